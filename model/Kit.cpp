@@ -1,0 +1,457 @@
+// Kit.cpp: the operations of class Elastic.  Each formula is written in the
+// order of evaluation that fixes its double-precision result; the build turns
+// off floating-point contraction so that no FMA changes a printed digit.
+#include "Kit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+double dabs(double x) { return x >= 0 ? x : -x; }
+
+namespace {
+
+// Bounded copy of a configuration name into its fixed field: a name longer
+// than the field is truncated, never written past the field's end.
+void copy_name(char (&field)[Elastic::NAME_SIZE], const char* name) {
+    int i = 0;
+    for (; i < Elastic::NAME_SIZE - 1 && name[i] != '\0'; ++i) field[i] = name[i];
+    field[i] = '\0';
+}
+
+bool same(const char* field, const char* name) { return std::strcmp(field, name) == 0; }
+
+// An unrecognised configuration name ends the run: one line on standard
+// output, exit status 1.
+[[noreturn]] void fail(const char* line) {
+    std::cout << line << std::endl;
+    std::exit(1);
+}
+
+// Inverse-polynomial fits G(Q) = G0 / (1 + sum_k p_k Q^k), Q = sqrt(-q2) in
+// GeV; pcoef holds p_1 first.  G0 is 1 for G_E^p, 1 + mu_p for G_M^p, mu_n
+// for G_M^n; unused trailing coefficients are absent (n < 6).
+struct InversePolynomial {
+    int n;
+    double pcoef[6];
+};
+constexpr InversePolynomial G_E_p_Zorv_CS_fit{6, {-0.04441, 4.1264, -3.66197, 5.68686, -1.23696, 0.08346}};
+constexpr InversePolynomial G_E_p_Zorv_CS_HallA_fit{6, {-0.21867, 5.89885, -9.96209, 16.23405, -9.63712, 2.90093}};
+constexpr InversePolynomial G_M_p_Zorv_CS_fit{6, {-0.53916, 6.88174, -7.59353, 7.63581, -2.11479, 0.33256}};
+constexpr InversePolynomial G_M_p_Zorv_CS_HallA_fit{6, {-0.43584, 6.18608, -6.25097, 6.52819, -1.75359, 0.28736}};
+constexpr InversePolynomial G_M_n_Zorv_fit{4, {-0.40468, 5.6569, -4.6645, 3.8811, 0.0, 0.0}};
+
+// Galster form of G_E^n: a * (-mu_n) * tau * G_D / (1 + b tau).
+struct GalsterForm {
+    double a_n_E, b_n_E;
+};
+constexpr GalsterForm G_E_n_Krutov_fit{0.942, 4.61};
+constexpr GalsterForm G_E_n_Galster_fit{1.0, 5.6};
+constexpr GalsterForm G_E_n_Zorv_fit{0.574, 16.37};
+
+// Continued-fraction fit of G_M^n in Q2 = -q2 (GeV^2), b_0 first.
+constexpr double Kubon_bcoef[5] = {3.26, -0.272, 0.0123, -2.52, 2.55};
+
+// Olsson form: G0 G_D [1 - (a + b Q) sin(c Q / (1 + d Q))] for
+// q2 > q2_switch, and the perturbative fall-off factor * G0 / q2^2 beyond.
+constexpr double Olsson_a = 0.053;
+constexpr double Olsson_b = 0.017;   // GeV^-1
+constexpr double Olsson_c = 4.0;     // GeV^-1
+constexpr double Olsson_d = 0.22;    // GeV^-1
+constexpr double Olsson_q2_switch = -500.8;  // GeV^2
+constexpr double Olsson_asymptotic = 0.4;    // GeV^4
+
+// Nuclear correction fit 1 - p0 exp(p1 (-q2)^p2), q2 in GeV^2.
+constexpr double SinghD_par[3] = {0.588918, -17.2306, 0.749157};
+
+}  // namespace
+
+Elastic::Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn,
+                 const char* fun_GMp, const char* fun_GMn, double mA, double gAcon, double ml,
+                 double gPfact)
+    : m_A(mA), g_A_con(gAcon), m_l(ml), g_P_fact(gPfact) {
+    copy_name(nucCorrType, nucCorrectionType);
+    copy_name(fun_G_E_p, fun_GEp);
+    copy_name(fun_G_E_n, fun_GEn);
+    copy_name(fun_G_M_p, fun_GMp);
+    copy_name(fun_G_M_n, fun_GMn);
+}
+
+void Elastic::set_nucCorrType(const char* nucCorTyp) { copy_name(nucCorrType, nucCorTyp); }
+void Elastic::set_fun_G_E_p(const char* fun_GEp) { copy_name(fun_G_E_p, fun_GEp); }
+void Elastic::set_fun_G_E_n(const char* fun_GEn) { copy_name(fun_G_E_n, fun_GEn); }
+void Elastic::set_fun_G_M_p(const char* fun_GMp) { copy_name(fun_G_M_p, fun_GMp); }
+void Elastic::set_fun_G_M_n(const char* fun_GMn) { copy_name(fun_G_M_n, fun_GMn); }
+
+// ---------------------------------------------------------------------------
+// Electromagnetic form factors.  q2 in GeV^2; results dimensionless.
+// ---------------------------------------------------------------------------
+
+// Dipole G_D = (1 - q2/m_V^2)^-2.
+double Elastic::dipole(double q2) const {
+    const double m_V2 = m_V * m_V;
+    const double dip = 1.0 / (1.0 - q2 / m_V2);
+    return dip * dip;
+}
+
+// tau = -q2 / (4 M^2).
+double Elastic::tau(double q2) const { return -q2 / (4.0 * M2); }
+
+namespace {
+
+double olsson(const Elastic& model, double q2, double G0) {
+    const double Q = std::sqrt(-q2);
+    if (q2 > Olsson_q2_switch)
+        return G0 * model.dipole(q2) * (1.0 - (Olsson_a + Olsson_b * Q) * std::sin(Olsson_c * Q / (1.0 + Olsson_d * Q)));
+    return Olsson_asymptotic * G0 / (q2 * q2);
+}
+
+double inverse_polynomial(const InversePolynomial& fit, double q2, double G0) {
+    const double Q = std::sqrt(-q2);
+    double denom = 1.0;
+    for (int k = 1; k <= fit.n; ++k) denom = denom + fit.pcoef[k - 1] * std::pow(Q, static_cast<double>(k));
+    return G0 / denom;
+}
+
+double galster(const Elastic& model, const GalsterForm& fit, double q2) {
+    const double tau = model.tau(q2);
+    return fit.a_n_E * (-mu_n) * tau * model.dipole(q2) / (1.0 + fit.b_n_E * tau);
+}
+
+}  // namespace
+
+double Elastic::G_E_p(double q2) const {
+    if (same(fun_G_E_p, "dipole")) return G_E_p_dipole(q2);
+    if (same(fun_G_E_p, "Zorv_CS")) return G_E_p_Zorv_CS(q2);
+    if (same(fun_G_E_p, "Zorv_CS_HallA")) return G_E_p_Zorv_CS_HallA(q2);
+    if (same(fun_G_E_p, "Olsson")) return G_E_p_Olsson(q2);
+    fail(" bad intentifier for G_E_p");
+}
+
+double Elastic::G_E_n(double q2) const {
+    if (same(fun_G_E_n, "zero")) return G_E_n_zero(q2);
+    if (same(fun_G_E_n, "Krutov")) return G_E_n_Krutov(q2);
+    if (same(fun_G_E_n, "Galster")) return G_E_n_Galster(q2);
+    if (same(fun_G_E_n, "Zorv")) return G_E_n_Zorv(q2);
+    fail(" bad intentifier for G_E_n");
+}
+
+double Elastic::G_M_p(double q2) const {
+    if (same(fun_G_M_p, "dipole")) return G_M_p_dipole(q2);
+    if (same(fun_G_M_p, "Zorv_CS")) return G_M_p_Zorv_CS(q2);
+    if (same(fun_G_M_p, "Zorv_CS_HallA")) return G_M_p_Zorv_CS_HallA(q2);
+    if (same(fun_G_M_p, "Olsson")) return G_M_p_Olsson(q2);
+    fail(" bad intentifier for G_M_p");
+}
+
+double Elastic::G_M_n(double q2) const {
+    if (same(fun_G_M_n, "dipole")) return G_M_n_dipole(q2);
+    if (same(fun_G_M_n, "Zorv")) return G_M_n_Zorv(q2);
+    if (same(fun_G_M_n, "Kubon")) return G_M_n_Kubon(q2);
+    if (same(fun_G_M_n, "Olsson")) return G_M_n_Olsson(q2);
+    fail(" bad intentifier for G_M_n");
+}
+
+double Elastic::G_E_p_dipole(double q2) const { return dipole(q2); }
+double Elastic::G_M_p_dipole(double q2) const { return (1.0 + mu_p) * dipole(q2); }
+double Elastic::G_M_n_dipole(double q2) const { return mu_n * dipole(q2); }
+
+double Elastic::G_E_p_Olsson(double q2) const { return olsson(*this, q2, 1.0); }
+double Elastic::G_M_p_Olsson(double q2) const { return olsson(*this, q2, 1.0 + mu_p); }
+double Elastic::G_M_n_Olsson(double q2) const { return olsson(*this, q2, mu_n); }
+
+double Elastic::G_E_p_Zorv_CS(double q2) const { return inverse_polynomial(G_E_p_Zorv_CS_fit, q2, 1.0); }
+double Elastic::G_E_p_Zorv_CS_HallA(double q2) const { return inverse_polynomial(G_E_p_Zorv_CS_HallA_fit, q2, 1.0); }
+double Elastic::G_M_p_Zorv_CS(double q2) const { return inverse_polynomial(G_M_p_Zorv_CS_fit, q2, 1.0 + mu_p); }
+double Elastic::G_M_p_Zorv_CS_HallA(double q2) const {
+    return inverse_polynomial(G_M_p_Zorv_CS_HallA_fit, q2, 1.0 + mu_p);
+}
+double Elastic::G_M_n_Zorv(double q2) const { return inverse_polynomial(G_M_n_Zorv_fit, q2, mu_n); }
+
+double Elastic::G_E_n_zero(double) const { return 0.0; }
+double Elastic::G_E_n_Krutov(double q2) const { return galster(*this, G_E_n_Krutov_fit, q2); }
+double Elastic::G_E_n_Galster(double q2) const { return galster(*this, G_E_n_Galster_fit, q2); }
+double Elastic::G_E_n_Zorv(double q2) const { return galster(*this, G_E_n_Zorv_fit, q2); }
+
+// Continued fraction, innermost term first; Q2 = -q2 in GeV^2.
+double Elastic::G_M_n_Kubon(double q2) const {
+    const double* b = Kubon_bcoef;
+    const double Q2 = -q2;
+    const double tmp3 = b[3] * Q2 / (1.0 + b[4] * Q2);
+    const double tmp2 = b[2] * Q2 / (1.0 + tmp3);
+    const double tmp1 = b[1] * Q2 / (1.0 + tmp2);
+    const double tmp0 = b[0] * Q2 / (1.0 + tmp1);
+    const double Gmn = mu_n / (1.0 + tmp0);
+    return Gmn;
+}
+
+// ---------------------------------------------------------------------------
+// Isovector and axial form factors.
+// ---------------------------------------------------------------------------
+
+// Isovector Sachs form factors: proton minus neutron (no factor 1/2).
+double Elastic::G_E_V(double q2) const {
+    const double GEp = G_E_p(q2);
+    const double GEn = G_E_n(q2);
+    return GEp - GEn;
+}
+
+double Elastic::G_M_V(double q2) const {
+    const double GMp = G_M_p(q2);
+    const double GMn = G_M_n(q2);
+    return GMp - GMn;
+}
+
+namespace {
+
+// F_1^V = (G_E^V + tau G_M^V) / (1 + tau), written with q2/(4M^2) = -tau.
+double dirac(double q2, double GEV, double GMV) {
+    const double q2_4M2 = q2 / (4.0 * M2);
+    return 1.0 / (1.0 - q2_4M2) * (GEV - q2_4M2 * GMV);
+}
+
+// xi F_2^V = (G_M^V - G_E^V) / (1 + tau).
+double pauli(double q2, double GEV, double GMV) { return 1.0 / (1.0 - q2 / (4.0 * M2)) * (GMV - GEV); }
+
+// F_A = g_A / (1 - q2/m_A^2)^2.
+double axial(double q2, double m_A, double g_A_con) {
+    const double mA2 = m_A * m_A;
+    const double base = 1.0 - q2 / mA2;
+    return g_A_con / (base * base);
+}
+
+// Pion-pole dominance: F_P = 2 M^2 F_A / (m_pi^2 - q2), times g_P_fact.
+double pseudoscalar(double q2, double g_P_fact, double FA) {
+    return 2.0 * g_P_fact * M2 * FA / (m_pi * m_pi - q2);
+}
+
+}  // namespace
+
+double Elastic::F_1_V(double q2) const {
+    const double GEV = G_E_V(q2);
+    const double GMV = G_M_V(q2);
+    return dirac(q2, GEV, GMV);
+}
+
+double Elastic::cF_2_V(double q2) const {
+    const double GMV = G_M_V(q2);
+    const double GEV = G_E_V(q2);
+    return pauli(q2, GEV, GMV);
+}
+
+double Elastic::F_A(double q2) const { return axial(q2, m_A, g_A_con); }
+
+double Elastic::F_P(double q2) const { return pseudoscalar(q2, g_P_fact, F_A(q2)); }
+
+// All four hadronic form factors at q2, the Sachs form factors met in the
+// order G_E^p, G_E^n, G_M^p, G_M^n (so a bad name is reported as by F_1_V).
+Elastic::FormFactors Elastic::form_factors(double q2) const {
+    const double GEV = G_E_V(q2);
+    const double GMV = G_M_V(q2);
+    const double FA = F_A(q2);
+    return {dirac(q2, GEV, GMV), pauli(q2, GEV, GMV), FA, pseudoscalar(q2, g_P_fact, FA)};
+}
+
+// ---------------------------------------------------------------------------
+// Structure terms of dsigma/dq2 = coef [A + isign B (s-u)/M^2 + C (s-u)^2/M^4].
+// ---------------------------------------------------------------------------
+
+double Elastic::A_of(double q2, const FormFactors& f) const {
+    const double m_l2 = m_l * m_l;
+    const double small_term = -(m_l2 / M2) * ((f.F1 + f.F2) * (f.F1 + f.F2) + (f.FA + 2.0 * f.FP) * (f.FA + 2.0 * f.FP) +
+                                              (q2 / M2 - 4.0) * f.FP * f.FP);
+    const double main_bracket = (4.0 - q2 / M2) * f.FA * f.FA - (4.0 + q2 / M2) * f.F1 * f.F1 -
+                                (q2 / M2) * f.F2 * f.F2 * (1.0 + q2 / (4.0 * M2)) - 4.0 * q2 * f.F1 * f.F2 / M2;
+    return (m_l * m_l - q2) / (4.0 * M2) * (main_bracket + small_term);
+}
+
+double Elastic::B_of(double q2, const FormFactors& f) const { return -(q2 / M2) * f.FA * (f.F1 + f.F2); }
+
+double Elastic::C_of(double q2, const FormFactors& f) const {
+    return 0.25 * (f.FA * f.FA + f.F1 * f.F1 - (q2 / M2) * f.F2 * f.F2 / 4.0);
+}
+
+double Elastic::A(double q2) const { return A_of(q2, form_factors(q2)); }
+double Elastic::B(double q2) const { return B_of(q2, form_factors(q2)); }
+double Elastic::C(double q2) const { return C_of(q2, form_factors(q2)); }
+
+// A with its four main terms printed; the printed A leaves out the lepton
+// mass term, the returned value is the full A(q2).
+double Elastic::Awrite(double q2) const {
+    const FormFactors f = form_factors(q2);
+    const double a1 = (4.0 - q2 / M2) * f.FA * f.FA;
+    const double a2 = -(4.0 + q2 / M2) * f.F1 * f.F1;
+    const double a3 = -(q2 / M2) * f.F2 * f.F2 * (1.0 + q2 / (4.0 * M2));
+    const double a4 = -4.0 * q2 * f.F1 * f.F2 / M2;
+    const double asum = a1 + a2 + a3 + a4;
+    const double A_printed = (m_l * m_l - q2) * asum / (4.0 * M2);
+    std::cout << " a1= " << a1 << " a2= " << a2 << " a3= " << a3 << " a4= " << a4 << std::endl;
+    std::cout << "asum = " << asum << " A = " << A_printed << std::endl;
+    return A_of(q2, f);
+}
+
+// A(0) for F_1^V(0) = 1, xi F_2^V(0) = mu_p - mu_n, F_A(0) = g_A and the
+// pion-pole F_P with g_P_fact = 1.
+double Elastic::A_q2zero() const {
+    const double m_l2 = m_l * m_l;
+    const double m_pi2 = m_pi * m_pi;
+    const double F1_plus_F2 = 1.0 + mu_p - mu_n;
+    const double term1 = F1_plus_F2 * F1_plus_F2;
+    return m_l2 / (4.0 * M2) *
+           (4.0 * g_A_con * g_A_con - 4.0 - m_l2 / M2 * (g_A_con * g_A_con * (1.0 + 8.0 * M2 / m_pi2) + term1));
+}
+
+// ---------------------------------------------------------------------------
+// Kinematics of nu + N -> l + N' with the target at rest.
+// ---------------------------------------------------------------------------
+
+// Threshold: s = (m_l + m_P)^2 gives e_nu = m_l + m_l^2 / (2 m_P).
+double Elastic::e_min() const { return m_l + m_l * m_l / (2.0 * m_P); }
+
+// q2 = m_l^2 - 2 (E_nu* E_l* - p_nu* p_l* cos_theta) from centre-of-mass
+// energies and momenta; very_small at or below threshold.
+double Elastic::q_squared(double e_nu, double M_1, double M_2, double cos_theta) const {
+    if (e_nu <= e_min()) return very_small;
+    const double s = (e_nu + e_nu) * m_P + M2;
+    const double e_nu_cm = (s - M_1 * M_1) / (2.0 * std::sqrt(s));
+    const double e_lep_cm = (m_l * m_l + s - M_2 * M_2) / (2.0 * std::sqrt(s));
+    const double p_nu_cm = e_nu_cm;
+    const double p_lep_cm = std::sqrt((1.0 - (m_l + M_2) * (m_l + M_2) / s) * (1.0 - (m_l - M_2) * (m_l - M_2) / s)) *
+                            (std::sqrt(s) / 2.0);
+    const double q_squa = m_l * m_l - 2.0 * (e_nu_cm * e_lep_cm - p_nu_cm * p_lep_cm * cos_theta);
+    return q_squa;
+}
+
+// Forward limit (cos_theta = +1), the end nearest zero.  For a massless
+// lepton it is zero up to a rounding residue; a positive residue would lie
+// outside the domain of sqrt(-q2) in the form factors, so it is held at 0.
+double Elastic::q2_min(double e_nu) const {
+    const double q2 = q_squared(e_nu, m_P, m_P, 1.0);
+    if (e_nu > e_min() && q2 > 0.0) return 0.0;
+    return q2;
+}
+
+// Backward limit (cos_theta = -1), the most negative q2.
+double Elastic::q2_max(double e_nu) const { return q_squared(e_nu, m_P, m_P, -1.0); }
+
+// ---------------------------------------------------------------------------
+// Nuclear correction factors.
+// ---------------------------------------------------------------------------
+
+double Elastic::Nuke(double q2) const {
+    if (same(nucCorrType, "one")) return 1.0;
+    if (same(nucCorrType, "SinghD")) return SinghD(q2);
+    if (same(nucCorrType, "Gatto")) return FermiGasGatto(q2);
+    std::cout << " In Nuke " << nucCorrType << " is not a valid option" << std::endl;
+    std::exit(1);
+}
+
+// Empirical suppression at small |q2|: 1 - p0 exp(p1 (-q2)^p2).
+double Elastic::SinghD(double q2) const {
+    const double* par = SinghD_par;
+    return 1.0 - par[0] * std::exp(par[1] * std::pow(-q2, par[2]));
+}
+
+// Pauli blocking in a Fermi gas of Z = 20 protons and N = 30 neutrons with
+// Fermi momentum kF; neutron and proton Fermi momenta are kF (2N/A)^(1/3)
+// and kF (2Z/A)^(1/3), the transfer |q| = sqrt(-q2) is measured in kF.
+double Elastic::FermiGasGatto(double q2) const {
+    const int num_proton = 20;
+    const int num_neutron = 30;
+    const double kF = 0.3;  // GeV
+    const double ZZ = 20.0;
+    const double NN = 30.0;
+    const double AA = static_cast<double>(num_neutron + num_proton);
+    const double uu = std::pow(2.0 * NN / AA, 1.0 / 3.0);
+    const double vv = std::pow(2.0 * ZZ / AA, 1.0 / 3.0);
+    const double xx = std::sqrt(-q2) / kF;
+    if (2.0 * xx <= uu - vv) return 1.0 - ZZ / NN;
+    if (uu - vv < 2.0 * xx && 2.0 * xx < uu + vv) {
+        const double uu2 = std::pow(uu, 2.0);
+        const double vv2 = std::pow(vv, 2.0);
+        const double T = 1.0 - 0.75 * xx * (uu2 + vv2) + std::pow(xx, 3.0) / 2.0 - 3.0 * std::pow(uu2 - vv2, 2.0) / (xx * 32.0);
+        return 1.0 - AA * 0.5 * T / NN;
+    }
+    return 1.0;
+}
+
+// ---------------------------------------------------------------------------
+// dsigma/dq2 in 1e-38 cm^2/GeV^2 (Llewellyn Smith), times the nuclear factor.
+// ---------------------------------------------------------------------------
+
+double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
+    if (e_nu <= e_min()) return very_small;
+    if (q2 > q2_min(e_nu)) return very_small;
+    if (q2 < q2_max(e_nu)) return very_small;
+    const double M4 = M2 * M2;
+    // G_F^2 cos^2(theta_C) M^2 (hbar c)^2 / (8 pi e_nu^2)
+    const double coef = M2 * Gfermi * Gfermi * cos2Cabibo * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
+    // s - u = 4 M e_nu + q2 - m_l^2
+    const double s_u = e_nu * (4.0 * m_P) + q2 - m_l * m_l;
+    const double N = Nuke(q2);
+    const FormFactors f = form_factors(q2);
+    const double A = A_of(q2, f);
+    const double B = B_of(q2, f);
+    const double C = C_of(q2, f);
+    return N * coef * (A + isign * s_u * B / M2 + C * s_u * s_u / M4);
+}
+
+// ---------------------------------------------------------------------------
+// sigma = integral of dsigma/dq2 over q2_max <= q2 <= q2_min, 1e-38 cm^2.
+// ---------------------------------------------------------------------------
+
+// One stage of the extended trapezoid rule: stage 1 uses the two ends, each
+// later stage adds the midpoints of the previous stage's intervals, so after
+// stage k the estimate is the trapezoid rule on 2^(k-1) intervals.
+double Elastic::trapzd(double sum_old, int ntimes, int isign, double e_nu) {
+    const double q2min = q2_min(e_nu);
+    const double q2max = q2_max(e_nu);
+    if (ntimes == 1) {
+        nstep_int = 1;
+        const double f_a = dsigma_dq2(q2max, isign, e_nu);
+        const double f_b = dsigma_dq2(q2min, isign, e_nu);
+        return (q2min - q2max) * 0.5 * (f_a + f_b);
+    }
+    const double step_int = nstep_int;
+    const double del = (q2min - q2max) / step_int;
+    double q2_val = del * 0.5 + q2max;
+    double sum = 0.0;
+    for (int j = 0; j < nstep_int; ++j) {
+        sum = sum + dsigma_dq2(q2_val, isign, e_nu);
+        q2_val = q2_val + del;
+    }
+    nstep_int = 2 * nstep_int;
+    return ((q2min - q2max) * sum / step_int + sum_old) * 0.5;
+}
+
+// Refine until two successive estimates agree to accur_int (relative);
+// at most max_integ_times - 1 stages.
+double Elastic::sigma(int isign, double e_nu) {
+    if (e_nu <= e_min()) return very_small;
+    double sum_old = 99999.0;
+    double sum_new = sum_old;
+    for (int i = 1; i < max_integ_times; ++i) {
+        sum_new = trapzd(sum_old, i, isign, e_nu);
+        if (dabs(sum_old - sum_new) < accur_int * dabs(sum_old)) return sum_new;
+        sum_old = sum_new;
+    }
+    std::cout << " Too many steps" << " e_nu=" << e_nu << std::endl;
+    return sum_new;
+}
+
+// Midpoint sum over 20000 equal intervals, from q2_min down to q2_max; the
+// ends are never evaluated.
+double Elastic::sigma_old(int isign, double e_nu) {
+    if (e_nu <= e_min()) return very_small;
+    const int nstep = 20000;
+    const double q2min = q2_min(e_nu);
+    const double step = (q2min - q2_max(e_nu)) / nstep;
+    double sig = 0.0;
+    for (int istep = 0; istep < nstep; ++istep) {
+        const double xstep = istep;
+        const double q2 = q2min - (xstep + 0.5) * step;
+        sig = sig + dsigma_dq2(q2, isign, e_nu) * step;
+    }
+    return sig;
+}

@@ -1,0 +1,171 @@
+// Kit.h: charged-current quasi-elastic (CCQE) neutrino-nucleon scattering.
+//
+// Class Elastic holds one configuration of the model (a parametrization name
+// for each of the four Sachs form factors, the nuclear correction, the axial
+// mass, the axial coupling, the lepton mass and a factor on the induced
+// pseudoscalar form factor) and evaluates, as functions of the four-momentum
+// transfer squared q2 and of the neutrino energy e_nu:
+//   - the electromagnetic form factors G_E^p, G_E^n, G_M^p, G_M^n,
+//   - the isovector and axial form factors F_1^V, xi F_2^V, F_A, F_P,
+//   - the Llewellyn Smith structure terms A, B, C,
+//   - the kinematic limits of q2 and the threshold energy,
+//   - a nuclear correction factor,
+//   - dsigma/dq2 and sigma(e_nu).
+//
+// Units: energies and masses in GeV, q2 in GeV^2 (space-like transfers are
+// negative), dsigma/dq2 in 1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2.
+//
+// Reference: C. H. Llewellyn Smith, Phys. Rept. 3 (1972) 261, eqs. (3.18),
+// (3.22) for the cross-section and the structure terms A, B, C.
+//
+// Every operation is a pure function of its arguments and the stored
+// configuration; nothing is cached.  The one exception is the refinement
+// counter nstep_int of the trapezoid integration, so two integrations must
+// not run on one object at the same time (one object per thread).
+#pragma once
+
+// ---------------------------------------------------------------------------
+// Physical constants.  Combinations (m_V*m_V, 4*M2, ...) are formed where they
+// are used, in double precision, from these named values.
+// ---------------------------------------------------------------------------
+constexpr double cos2Cabibo = 0.9737;        // cos^2 of the Cabibbo angle
+constexpr double m_V = 0.84;                 // GeV, vector dipole mass
+constexpr double m_P = 0.939;                // GeV, nucleon mass
+constexpr double M2 = m_P * m_P;             // GeV^2, nucleon mass squared (0.8817209999999999)
+constexpr double m_pi = 0.13957018;          // GeV, charged pion mass (PDG)
+constexpr double mu_p = 1.794;               // nuclear magnetons, anomalous moment of the proton
+constexpr double mu_n = -1.914;              // nuclear magnetons, magnetic moment of the neutron
+constexpr double Gfermi = 1.16632e-05;       // GeV^-2, Fermi coupling constant
+constexpr double pi = 3.141592653589793;     // pi
+constexpr double hbarc2 = 3.89379e10;        // GeV^2 * 1e-38 cm^2, (hbar c)^2
+constexpr double very_small = 1e-15;         // returned where the kinematics forbid the reaction
+constexpr double accur_int = 0.001;          // relative tolerance of the trapezoid refinement
+constexpr double max_integ_times = 20.0;     // bound on the refinement stage number
+
+// |x|; a NaN argument gives NaN.
+double dabs(double x);
+
+class Elastic {
+public:
+    // Width of a configuration name field: at most NAME_SIZE - 1 characters
+    // are kept, a longer name is truncated.
+    static constexpr int NAME_SIZE = 30;
+
+    // Names: nuclear correction, then the parametrizations of G_E^p, G_E^n,
+    // G_M^p, G_M^n.  mA: axial mass (GeV); gAcon: axial coupling F_A(0);
+    // ml: charged lepton mass (GeV); gPfact: factor on F_P.  Nothing is
+    // validated here; each name is checked by the operation that uses it.
+    Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn,
+            const char* fun_GMp, const char* fun_GMn, double mA, double gAcon, double ml,
+            double gPfact);
+
+    // Electromagnetic (Sachs) form factors; q2 in GeV^2.
+    double dipole(double q2) const;
+    double G_E_V(double q2) const;
+    double G_E_p(double q2) const;
+    double G_E_p_dipole(double q2) const;
+    double G_E_p_Zorv_CS(double q2) const;
+    double G_E_p_Zorv_CS_HallA(double q2) const;
+    double G_E_p_Olsson(double q2) const;
+    double G_E_n(double q2) const;
+    double G_E_n_zero(double q2) const;
+    double G_E_n_Krutov(double q2) const;
+    double G_E_n_Galster(double q2) const;
+    double G_E_n_Zorv(double q2) const;
+    double G_M_V(double q2) const;
+    double G_M_p(double q2) const;
+    double G_M_p_dipole(double q2) const;
+    double G_M_p_Olsson(double q2) const;
+    double G_M_p_Zorv_CS(double q2) const;
+    double G_M_p_Zorv_CS_HallA(double q2) const;
+    double G_M_n(double q2) const;
+    double G_M_n_dipole(double q2) const;
+    double G_M_n_Olsson(double q2) const;
+    double G_M_n_Zorv(double q2) const;
+    double G_M_n_Kubon(double q2) const;
+
+    // Isovector Dirac and Pauli (times xi) form factors, axial and induced
+    // pseudoscalar form factors; dimensionless.
+    double F_1_V(double q2) const;
+    double cF_2_V(double q2) const;
+    double F_A(double q2) const;
+    double F_P(double q2) const;
+
+    // Llewellyn Smith structure terms; dimensionless.
+    double A(double q2) const;
+    double B(double q2) const;
+    double C(double q2) const;
+
+    // Kinematics: allowed range q2_max <= q2 <= q2_min (GeV^2) at e_nu (GeV),
+    // threshold energy (GeV), q2 at a centre-of-mass angle.
+    double q2_min(double e_nu) const;
+    double q2_max(double e_nu) const;
+    double e_min() const;
+    double q_squared(double e_nu, double M_1, double M_2, double cos_theta) const;
+
+    // dsigma/dq2 in 1e-38 cm^2/GeV^2; isign is the sign of the B term
+    // (-1 neutrino, +1 antineutrino).
+    double dsigma_dq2(double q2, int isign, double e_nu) const;
+
+    // sigma in 1e-38 cm^2: trapezoid refinement (one stage per trapzd call)
+    // and a fixed 20000-interval midpoint sum.
+    double trapzd(double sum_old, int ntimes, int isign, double e_nu);
+    double sigma(int isign, double e_nu);
+    double sigma_old(int isign, double e_nu);
+
+    // A with a break-down of its main terms on standard output; A at q2 = 0
+    // in closed form.
+    double Awrite(double q2) const;
+    double A_q2zero() const;
+
+    // tau = -q2/(4 M^2).
+    double tau(double q2) const;
+
+    const char* ret_nucCorrType() const { return nucCorrType; }
+    const char* ret_fun_G_E_p() const { return fun_G_E_p; }
+    const char* ret_fun_G_E_n() const { return fun_G_E_n; }
+    const char* ret_fun_G_M_p() const { return fun_G_M_p; }
+    const char* ret_fun_G_M_n() const { return fun_G_M_n; }
+    double ret_m_A() const { return m_A; }
+    double ret_g_A_con() const { return g_A_con; }
+    double ret_m_l() const { return m_l; }
+    double ret_g_P_fact() const { return g_P_fact; }
+
+    void set_nucCorrType(const char* nucCorTyp);
+    void set_fun_G_E_p(const char* fun_GEp);
+    void set_fun_G_E_n(const char* fun_GEn);
+    void set_fun_G_M_p(const char* fun_GMp);
+    void set_fun_G_M_n(const char* fun_GMn);
+    void set_m_A(double mA) { m_A = mA; }
+    void set_g_A_con(double gAcon) { g_A_con = gAcon; }
+    void set_m_l(double ml) { m_l = ml; }
+    void set_g_P_fact(double gPfact) { g_P_fact = gPfact; }
+
+    // Nuclear correction factors; q2 in GeV^2.
+    double Nuke(double q2) const;
+    double SinghD(double q2) const;
+    double FermiGasGatto(double q2) const;
+
+private:
+    // The hadronic form factors at one q2, each evaluated once.  The values
+    // depend only on q2 and the configuration, so sharing them between A, B
+    // and C gives the same doubles as evaluating every occurrence afresh.
+    struct FormFactors {
+        double F1, F2, FA, FP;
+    };
+    FormFactors form_factors(double q2) const;
+    double A_of(double q2, const FormFactors& f) const;
+    double B_of(double q2, const FormFactors& f) const;
+    double C_of(double q2, const FormFactors& f) const;
+
+    char nucCorrType[NAME_SIZE];
+    char fun_G_E_p[NAME_SIZE];
+    char fun_G_E_n[NAME_SIZE];
+    char fun_G_M_p[NAME_SIZE];
+    char fun_G_M_n[NAME_SIZE];
+    double m_A;       // GeV
+    double g_A_con;   // F_A(0), sign included
+    double m_l;       // GeV
+    double g_P_fact;  // factor on F_P
+    int nstep_int = 0;  // new points of the next trapezoid stage
+};

@@ -1,0 +1,66 @@
+// Config.h: one configuration of the CCQE model as qe_tables takes it from the
+// command line, the vocabularies of the model's parametrization names, and
+// the physical lepton masses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Kit.h"
+
+namespace qe_tables {
+
+// The names one configuration field of Elastic understands, with the text
+// used for it in messages ("G_E^p parametrization").
+struct Vocabulary {
+    const char* option;  // command-line option, e.g. "--gep"
+    const char* what;    // what the name selects, for messages
+    std::vector<std::string> names;
+};
+
+const Vocabulary& nuclear_names();
+const Vocabulary& gep_names();
+const Vocabulary& gen_names();
+const Vocabulary& gmp_names();
+const Vocabulary& gmn_names();
+
+// Empty when name is in the vocabulary, otherwise a one-line message that
+// lists the valid names ("'x' is not a G_E^p parametrization; valid names:
+// ...").
+std::string check_name(const Vocabulary& vocabulary, const std::string& name);
+
+// Charged-lepton masses in GeV (PDG values).
+constexpr double electron_mass = 0.51099895e-3;
+constexpr double muon_mass = 0.1056583755;
+constexpr double tau_mass = 1.77686;
+
+// Mass of a lepton named "e", "mu" or "tau"; a negative value for any other
+// name.
+double lepton_mass(const std::string& name);
+
+// The fields of Elastic plus the neutrino/antineutrino choice.  The defaults
+// are the testkit configuration.
+struct ModelConfig {
+    std::string nuclear = "SinghD";
+    std::string gep = "Olsson";
+    std::string gen = "zero";
+    std::string gmp = "Olsson";
+    std::string gmn = "Olsson";
+    double m_A = 1.05;     // GeV
+    double g_A = -1.23;    // F_A(0)
+    double m_l = 0.0;      // GeV
+    double g_P_fact = 1.0;
+    std::string lepton;    // "e", "mu", "tau", or empty for a mass given as such
+    int isign = -1;        // -1 neutrino, +1 antineutrino
+
+    Elastic make_elastic() const;
+
+    // Empty when every name is in its vocabulary, else the message for the
+    // first name that is not, led by its option ("--gep: ...").
+    std::string check() const;
+
+    // Header lines describing the configuration (without the leading '#').
+    std::vector<std::string> describe() const;
+};
+
+}  // namespace qe_tables

@@ -1,0 +1,74 @@
+#include "Parallel.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qe_tables {
+
+Progress::Progress(std::ostream* terminal, std::string label, std::chrono::milliseconds delay)
+    : terminal_(terminal), label_(std::move(label)), delay_(delay), start_(std::chrono::steady_clock::now()) {}
+
+void Progress::update(long done, long total) {
+    if (!terminal_) return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < delay_) return;
+    shown_ = true;
+    *terminal_ << '\r' << label_ << ": " << done << '/' << total << std::flush;
+}
+
+void Progress::finish() {
+    if (!terminal_ || !shown_) return;
+    // Blank the line so that the next output starts on a clean line.
+    *terminal_ << '\r' << std::string(label_.size() + 24, ' ') << '\r' << std::flush;
+    shown_ = false;
+}
+
+std::ostream* progress_terminal() { return isatty(STDERR_FILENO) ? &std::cerr : nullptr; }
+
+int default_threads() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+void parallel_for(long count, int threads, const std::function<void(int, long)>& job, Progress* progress) {
+    if (count <= 0) return;
+    const int n_threads = static_cast<int>(std::max(1L, std::min<long>(threads, count)));
+    const bool report = progress != nullptr && progress->active();
+    std::atomic<long> next{0};
+    long done = 0;
+    std::mutex mutex;
+    std::condition_variable finished_one;
+    auto worker = [&](int id) {
+        for (long i = next++; i < count; i = next++) {
+            job(id, i);
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            finished_one.notify_one();
+        }
+    };
+    // With a progress line every worker gets a thread of its own and this
+    // thread reports; without one, this thread is worker 0.
+    std::vector<std::thread> pool;
+    if (report) progress->update(0, count);
+    for (int id = report ? 0 : 1; id < n_threads; ++id) pool.emplace_back(worker, id);
+    if (report) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (done < count) {
+            progress->update(done, count);
+            finished_one.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        lock.unlock();
+        progress->finish();
+    } else {
+        worker(0);
+    }
+    for (std::thread& t : pool) t.join();
+}
+
+}  // namespace qe_tables

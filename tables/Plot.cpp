@@ -1,0 +1,134 @@
+#include "Plot.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace qe_tables {
+
+namespace {
+
+// A gnuplot single-quoted string: a quote inside is written twice.
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string title(const std::string& text, bool literal) {
+    return "title " + quoted(text) + (literal ? " noenhanced" : "");
+}
+
+void inline_data(std::ostringstream& script, const Table& table, std::size_t column) {
+    for (const std::vector<double>& row : table.rows)
+        script << format_number(row[0]) << ' ' << format_number(row[column]) << '\n';
+    script << "e\n";
+}
+
+std::string script_for(const Table& table, const std::string& file, const std::string& format) {
+    std::ostringstream s;
+    s << "set encoding utf8\n";
+    if (format == "png")
+        s << "set terminal pngcairo size 960,640 enhanced font 'Sans,11'\n";
+    else
+        s << "set terminal svg size 960,640 enhanced font 'Sans,11' background '#ffffff'\n";
+    s << "set output " << quoted(file) << '\n';
+    s << "set grid\n";
+    if (table.log_x) s << "set logscale x\n";
+    s << "set xlabel " << quoted(table.x_label) << '\n';
+    if (table.panels) {
+        // One small frame per quantity: their scales differ by orders of
+        // magnitude (G_M^p near 2.8, F_P near -100 at Q2 = 0).
+        const std::size_t n = table.columns.size() - 1;
+        const std::size_t cols = n > 4 ? 3 : 2;
+        s << "set multiplot layout " << (n + cols - 1) / cols << ',' << cols << '\n';
+        for (std::size_t j = 1; j <= n; ++j) {
+            s << "set title " << quoted(table.columns[j].legend) << '\n';
+            s << "plot '-' using 1:2 with lines lw 2 notitle\n";
+            inline_data(s, table, j);
+        }
+        s << "unset multiplot\n";
+        return s.str();
+    }
+    s << "set ylabel " << quoted(table.y_label) << '\n';
+    s << "set key " << table.key << " box opaque\n";
+    s << "plot ";
+    bool first = true;
+    for (std::size_t j = 1; j < table.columns.size(); ++j) {
+        s << (first ? "" : ", ") << "'-' using 1:2 with lines lw 2 "
+          << title(table.columns[j].legend, table.columns[j].literal_legend);
+        first = false;
+    }
+    for (const Measurement& m : table.data) {
+        s << (first ? "" : ", ") << "'-' using 1:2:3 with yerrorbars pt 7 ps 0.8 " << title(m.experiment, true);
+        first = false;
+    }
+    s << '\n';
+    for (std::size_t j = 1; j < table.columns.size(); ++j) inline_data(s, table, j);
+    for (const Measurement& m : table.data) {
+        for (std::size_t i = 0; i < m.x.size(); ++i)
+            s << format_number(m.x[i]) << ' ' << format_number(m.y[i]) << ' ' << format_number(m.err[i]) << '\n';
+        s << "e\n";
+    }
+    return s.str();
+}
+
+}  // namespace
+
+std::string find_program(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+std::string plot_format(const std::string& file) {
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = file.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "png" || ext == "svg" ? ext : std::string();
+}
+
+std::string draw_plot(const Table& table, const std::string& file, const std::string& gnuplot) {
+    const std::string format = plot_format(file);
+    if (format.empty()) return "cannot draw " + file + ": the plot file must end in .png or .svg";
+    const std::string program = find_program(gnuplot);
+    if (program.empty()) return "cannot draw " + file + ": " + gnuplot + " not found (Debian package gnuplot-nox)";
+    if (table.rows.empty()) return "cannot draw " + file + ": the table is empty";
+
+    const std::string script = script_for(table, file, format);
+    // The program path goes to the shell in single quotes.
+    std::string command = "'";
+    for (char c : program) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "' -";
+    std::remove(file.c_str());
+    FILE* pipe = popen(command.c_str(), "w");
+    if (!pipe) return "cannot draw " + file + ": cannot start " + program;
+    const bool written = std::fwrite(script.data(), 1, script.size(), pipe) == script.size();
+    const int status = pclose(pipe);
+    if (!written || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "cannot draw " + file + ": gnuplot failed" +
+               (status != -1 && WIFEXITED(status) ? " with exit status " + std::to_string(WEXITSTATUS(status)) : "");
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || st.st_size == 0) return "cannot draw " + file + ": gnuplot wrote no file";
+    return {};
+}
+
+}  // namespace qe_tables

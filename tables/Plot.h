@@ -1,0 +1,24 @@
+// Plot.h: a table drawn by gnuplot into a PNG or SVG file.
+#pragma once
+
+#include <string>
+
+#include "Tables.h"
+
+namespace qe_tables {
+
+// Path of an executable: name itself when it holds a '/', else the first
+// match on PATH; empty when there is none.
+std::string find_program(const std::string& name);
+
+// "png" or "svg" from the file name's extension (any letter case), else
+// empty.
+std::string plot_format(const std::string& file);
+
+// Draws the table into file through a pipe to gnuplot (the program `gnuplot`
+// names): curves for the columns after the first, error bars for the
+// measurements.  Returns an empty string on success, else a one-line
+// message.
+std::string draw_plot(const Table& table, const std::string& file, const std::string& gnuplot = "gnuplot");
+
+}  // namespace qe_tables

@@ -1,0 +1,311 @@
+#include "Tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "Integrate.h"
+
+namespace qe_tables {
+
+std::string format_number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g", value);
+    return buffer;
+}
+
+namespace {
+
+constexpr int column_width = 18;
+
+std::string column_heading(const Column& column) {
+    return column.unit == "1" ? column.name : column.name + " [" + column.unit + "]";
+}
+
+std::string right(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line end.
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string join_numbers(const std::vector<double>& values, const char* unit) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + format_number(values[i]);
+    return text + unit;
+}
+
+// Q2 = -q2 without a negative zero.
+double Q2_of(double q2) { return 0.0 - q2; }
+double q2_of(double Q2) { return 0.0 - Q2; }
+
+}  // namespace
+
+void write_text(const Table& table, std::ostream& out) {
+    out << "# " << table.title << '\n';
+    for (const std::string& note : table.notes) out << "# " << note << '\n';
+    for (std::size_t j = 0; j < table.columns.size(); ++j)
+        out << "# column " << j + 1 << ": " << column_heading(table.columns[j]) << '\n';
+    // Names right-aligned over their numbers; "# " takes the first two places.
+    std::string names = "#";
+    for (std::size_t j = 0; j < table.columns.size(); ++j) {
+        const std::size_t width = j == 0 ? column_width - 1 : column_width;
+        names += right(table.columns[j].name, width);
+    }
+    out << names << '\n';
+    for (const std::vector<double>& row : table.rows) {
+        for (double value : row) out << right(format_number(value), column_width);
+        out << '\n';
+    }
+    for (const Measurement& m : table.data) {
+        out << "\n\n# experiment: " << m.experiment << '\n';
+        out << '#' << right(table.columns[0].name, column_width - 1) << right("value", column_width)
+            << right("error", column_width) << '\n';
+        for (std::size_t i = 0; i < m.x.size(); ++i)
+            out << right(format_number(m.x[i]), column_width) << right(format_number(m.y[i]), column_width)
+                << right(format_number(m.err[i]), column_width) << '\n';
+    }
+}
+
+void write_csv(const Table& table, std::ostream& out) {
+    if (table.data.empty()) {
+        for (std::size_t j = 0; j < table.columns.size(); ++j)
+            out << (j ? "," : "") << csv_field(column_heading(table.columns[j]));
+        out << '\n';
+        for (const std::vector<double>& row : table.rows) {
+            for (std::size_t j = 0; j < row.size(); ++j) out << (j ? "," : "") << format_number(row[j]);
+            out << '\n';
+        }
+        return;
+    }
+    const Column& x = table.columns.at(0);
+    out << "source," << csv_field(column_heading(x)) << ",value,error\n";
+    for (std::size_t j = 1; j < table.columns.size(); ++j)
+        for (const std::vector<double>& row : table.rows)
+            out << csv_field(table.columns[j].name) << ',' << format_number(row[0]) << ',' << format_number(row[j])
+                << ",\n";
+    for (const Measurement& m : table.data)
+        for (std::size_t i = 0; i < m.x.size(); ++i)
+            out << csv_field(m.experiment) << ',' << format_number(m.x[i]) << ',' << format_number(m.y[i]) << ','
+                << format_number(m.err[i]) << '\n';
+}
+
+const char* method_name(Method method) {
+    switch (method) {
+        case Method::trapezoid: return "trapezoid";
+        case Method::midpoint: return "midpoint";
+        case Method::adaptive: return "adaptive";
+    }
+    return "";
+}
+
+SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) {
+    SigmaOutcome outcome;
+    Table& table = outcome.table;
+    const std::vector<double> energies = make_grid(request.e_min, request.e_max, request.points, request.spacing);
+    const std::size_t n_models = request.models.size();
+    const std::size_t n_methods = request.methods.size();
+    const bool several = n_models > 1;
+
+    table.title = "qe_tables sigma: total CCQE cross-section sigma(E)";
+    std::vector<double> masses;
+    for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
+    table.notes = request.models.at(0).describe();
+    if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
+    table.notes.push_back("grid: " + std::to_string(energies.size()) + " energies, " +
+                          (request.spacing == Spacing::log ? "log" : "linear") + ", " +
+                          format_number(request.e_min) + " to " + format_number(request.e_max) + " GeV");
+    for (Method method : request.methods) {
+        switch (method) {
+            case Method::trapezoid:
+                table.notes.push_back("trapezoid: the model's sigma, trapezoid refinement to 0.1%");
+                break;
+            case Method::midpoint:
+                table.notes.push_back("midpoint: the model's sigma_old, 20000-interval midpoint sum");
+                break;
+            case Method::adaptive:
+                table.notes.push_back("adaptive: GSL QAG, 31-point Gauss-Kronrod in t = Q/(1 GeV + Q), rtol " +
+                                      format_number(request.rtol));
+                break;
+        }
+    }
+    table.notes.push_back("sigma is 0 at and below the threshold");
+
+    table.columns.push_back({"E", "GeV", "E"});
+    for (std::size_t m = 0; m < n_models; ++m) {
+        const std::string mass = format_number(masses[m]);
+        for (Method method : request.methods) {
+            Column c;
+            c.name = std::string("sigma_") + method_name(method) + (several ? "[m_A=" + mass + "]" : "");
+            c.unit = "1e-38 cm^2";
+            if (!several)
+                c.legend = method_name(method);
+            else if (n_methods == 1)
+                c.legend = "m_A = " + mass + " GeV";
+            else
+                c.legend = std::string(method_name(method)) + ", m_A = " + mass + " GeV";
+            table.columns.push_back(c);
+        }
+    }
+    table.x_label = "E_{/Symbol n} [GeV]";
+    table.y_label = "{/Symbol s} [10^{-38} cm^2]";
+    table.log_x = request.spacing == Spacing::log;
+    table.key = "bottom right";
+
+    // One copy of every model per thread: sigma and sigma_old change the
+    // refinement counter inside the object.
+    const int threads = std::max(1, std::min<int>(request.threads, static_cast<int>(energies.size())));
+    std::vector<std::vector<Elastic>> copies(static_cast<std::size_t>(threads));
+    for (auto& per_thread : copies)
+        for (const ModelConfig& m : request.models) per_thread.push_back(m.make_elastic());
+
+    table.rows.assign(energies.size(), std::vector<double>(1 + n_models * n_methods, 0.0));
+    std::vector<AdaptiveResult> adaptive(energies.size() * n_models);
+    parallel_for(
+        static_cast<long>(energies.size()), threads,
+        [&](int worker, long i) {
+            const double e_nu = energies[static_cast<std::size_t>(i)];
+            std::vector<double>& row = table.rows[static_cast<std::size_t>(i)];
+            row[0] = e_nu;
+            for (std::size_t m = 0; m < n_models; ++m) {
+                Elastic& model = copies[static_cast<std::size_t>(worker)][m];
+                const int isign = request.models[m].isign;
+                if (e_nu <= model.e_min()) continue;  // no reaction: the row keeps its zeros
+                for (std::size_t k = 0; k < n_methods; ++k) {
+                    double value = 0.0;
+                    switch (request.methods[k]) {
+                        case Method::trapezoid: value = model.sigma(isign, e_nu); break;
+                        case Method::midpoint: value = model.sigma_old(isign, e_nu); break;
+                        case Method::adaptive: {
+                            AdaptiveResult r = sigma_adaptive(model, isign, e_nu, request.rtol);
+                            adaptive[static_cast<std::size_t>(i) * n_models + m] = r;
+                            value = r.sigma;
+                            break;
+                        }
+                    }
+                    row[1 + m * n_methods + k] = value;
+                }
+            }
+        },
+        progress);
+
+    for (std::size_t i = 0; i < energies.size(); ++i)
+        for (std::size_t m = 0; m < n_models; ++m) {
+            const AdaptiveResult& r = adaptive[i * n_models + m];
+            outcome.adaptive_calls += r.calls;
+            if (r.status != 0) {
+                std::ostringstream w;
+                w << "adaptive integration at E = " << format_number(energies[i]) << " GeV (m_A "
+                  << format_number(masses[m]) << " GeV) did not reach rtol " << format_number(request.rtol)
+                  << ": GSL status " << r.status << ", estimated relative error "
+                  << format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr);
+                outcome.warnings.push_back(w.str());
+            }
+        }
+    if (std::find(request.methods.begin(), request.methods.end(), Method::adaptive) != request.methods.end())
+        table.notes.push_back("adaptive: " + std::to_string(outcome.adaptive_calls) +
+                              " dsigma_dq2 evaluations in all");
+    return outcome;
+}
+
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points) {
+    Table table;
+    const bool several = models.size() > 1;
+    std::vector<Elastic> elastic;
+    std::vector<double> masses;
+    for (const ModelConfig& m : models) {
+        elastic.push_back(m.make_elastic());
+        masses.push_back(m.m_A);
+    }
+    const double Q2_lo = Q2_of(elastic.at(0).q2_min(e_nu));
+    const double Q2_hi = Q2_of(elastic.at(0).q2_max(e_nu));
+    table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/dQ2 at E = " + format_number(e_nu) + " GeV";
+    table.notes = models.at(0).describe();
+    if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one column each");
+    table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, linear, over the allowed range " +
+                          format_number(Q2_lo) + " to " + format_number(Q2_hi) + " GeV^2");
+    table.columns.push_back({"Q2", "GeV^2", "Q2"});
+    for (double mass : masses)
+        table.columns.push_back({several ? "dsigma_dQ2[m_A=" + format_number(mass) + "]" : "dsigma_dQ2",
+                                 "1e-38 cm^2/GeV^2",
+                                 several ? "m_A = " + format_number(mass) + " GeV" : "d{/Symbol s}/dQ^2"});
+    for (double Q2 : make_grid(Q2_lo, Q2_hi, points, Spacing::linear)) {
+        std::vector<double> row{Q2};
+        for (std::size_t m = 0; m < models.size(); ++m)
+            row.push_back(elastic[m].dsigma_dq2(q2_of(Q2), models[m].isign, e_nu));
+        table.rows.push_back(row);
+    }
+    table.x_label = "Q^2 [GeV^2]";
+    table.y_label = "d{/Symbol s}/dQ^2 [10^{-38} cm^2/GeV^2]";
+    return table;
+}
+
+Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2) {
+    Table table;
+    const Elastic model = config.make_elastic();
+    table.title = "qe_tables ff: nucleon form factors";
+    table.notes = config.describe();
+    table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) +
+                          " to " + format_number(Q2.back()) + " GeV^2");
+    table.notes.push_back("xiF_2_V is the isovector Pauli form factor times xi = mu_p - mu_n; "
+                          "muGEp_over_GMp = (1 + 1.794) G_E^p/G_M^p; every form factor is dimensionless");
+    table.columns = {{"Q2", "GeV^2", "Q2"},
+                     {"G_E_p", "1", "G_E^p"},
+                     {"G_E_n", "1", "G_E^n"},
+                     {"G_M_p", "1", "G_M^p"},
+                     {"G_M_n", "1", "G_M^n"},
+                     {"F_1_V", "1", "F_1^V"},
+                     {"xiF_2_V", "1", "{/Symbol x}F_2^V"},
+                     {"F_A", "1", "F_A"},
+                     {"F_P", "1", "F_P"},
+                     {"muGEp_over_GMp", "1", "{/Symbol m}_p G_E^p/G_M^p"}};
+    for (double x : Q2) {
+        const double q2 = q2_of(x);
+        const double GEp = model.G_E_p(q2);
+        const double GMp = model.G_M_p(q2);
+        // mu_p in Kit.h is the anomalous moment; the proton's moment is 1 + mu_p.
+        table.rows.push_back({x, GEp, model.G_E_n(q2), GMp, model.G_M_n(q2), model.F_1_V(q2), model.cF_2_V(q2),
+                              model.F_A(q2), model.F_P(q2), (1.0 + mu_p) * GEp / GMp});
+    }
+    table.x_label = "Q^2 [GeV^2]";
+    table.panels = true;
+    return table;
+}
+
+Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> data, const std::string& data_notes) {
+    Table table;
+    table.title = "qe_tables ratio: proton form-factor ratio mu_p G_E^p/G_M^p";
+    table.notes.push_back("mu_p G_E^p/G_M^p = (1 + 1.794) G_E^p/G_M^p, G_E^p and G_M^p of one parametrization");
+    table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) +
+                          " to " + format_number(Q2.back()) + " GeV^2");
+    if (!data_notes.empty()) table.notes.push_back(data_notes);
+    table.columns.push_back({"Q2", "GeV^2", "Q2"});
+    std::vector<Elastic> models;
+    for (const std::string& name : gep_names().names) {
+        ModelConfig config;
+        config.gep = name;
+        config.gmp = name;
+        models.push_back(config.make_elastic());
+        table.columns.push_back({name, "1", name, true});
+    }
+    for (double x : Q2) {
+        std::vector<double> row{x};
+        for (const Elastic& model : models) row.push_back((1.0 + mu_p) * model.G_E_p(q2_of(x)) / model.G_M_p(q2_of(x)));
+        table.rows.push_back(row);
+    }
+    table.data = std::move(data);
+    table.x_label = "Q^2 [GeV^2]";
+    table.y_label = "{/Symbol m}_p G_E^p/G_M^p";
+    table.key = "bottom left";
+    return table;
+}
+
+}  // namespace qe_tables

@@ -1,0 +1,231 @@
+// The command line: options, validation, exit statuses, and the tables it
+// writes against the model.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "Config.h"
+
+namespace qe_tables {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun run_cli(std::vector<std::string> args, Environment env = {}) {
+    args.insert(args.begin(), "qe_tables");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, env);
+    return {status, out.str(), err.str()};
+}
+
+// Data rows (lines not starting with '#') as numbers.
+std::vector<std::vector<double>> rows_of(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::vector<double> row;
+        for (double v; fields >> v;) row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string expected;  // part of the message
+};
+
+TEST(Cli, UsageErrorsAreOneLineWithStatusTwo) {
+    const std::vector<UsageCase> cases{
+        {{}, "subcommand is required"},
+        {{"tables"}, "tables"},
+        {{"sigma", "--bogus"}, "--bogus"},
+        {{"--gep", "Dipole", "sigma"}, "valid names: dipole, Zorv_CS, Zorv_CS_HallA, Olsson"},
+        {{"sigma", "--gen", "Olsson"}, "valid names: zero, Krutov, Galster, Zorv"},
+        {{"--gmn", "Galster", "ff"}, "valid names: dipole, Zorv, Kubon, Olsson"},
+        {{"--nuclear", "none", "dsigma"}, "valid names: one, SinghD, Gatto"},
+        {{"--gmp", "HallA", "ff"}, "--gmp"},
+        {{"--lepton", "muon", "sigma"}, "--lepton"},
+        {{"--lepton", "mu", "--ml", "0.1", "sigma"}, "excludes"},
+        {{"--ma", "0", "sigma"}, "must be above 0"},
+        {{"--ma", "abc", "sigma"}, "'abc' is not a number"},
+        {{"--ma", "0.9,1.2", "ff"}, "only for sigma and dsigma"},
+        {{"--ga", "nan", "ff"}, "not a finite number"},
+        {{"--ml", "-0.1", "sigma"}, "--ml"},
+        {{"sigma", "--emin", "10", "--emax", "1"}, "--emax must be above --emin"},
+        {{"sigma", "--grid", "linear", "--emin", "0", "--points", "3"}, ""},  // valid: see below
+        {{"sigma", "--grid", "log", "--emin", "0"}, "a log grid needs --emin above 0"},
+        {{"sigma", "--method", "simpson"}, "--method"},
+        {{"sigma", "--rtol", "1e-20"}, "at least 1e-13"},
+        {{"sigma", "--points", "0"}, "--points"},
+        {{"sigma", "--threads", "-1"}, "--threads"},
+        {{"dsigma", "--lepton", "tau", "--energy", "3"}, "not above the threshold"},
+        {{"dsigma", "--points", "1"}, "--points"},
+        {{"ff", "--q2min", "2", "--q2max", "1"}, "--q2max must be above --q2min"},
+        {{"ff", "--plot", "out.pdf"}, ".png or .svg"},
+    };
+    for (const UsageCase& c : cases) {
+        const CliRun r = run_cli(c.args);
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        if (c.expected.empty()) {
+            EXPECT_EQ(r.status, 0) << joined << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << joined << "-> " << r.err;
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << joined << "-> not one line: " << r.err;
+    }
+}
+
+TEST(Cli, HelpGoesToStandardOutputWithStatusZero) {
+    const CliRun top = run_cli({"--help"});
+    EXPECT_EQ(top.status, 0);
+    for (const std::string word : {"sigma", "dsigma", "ff", "--nuclear", "--antineutrino", "--csv", "--plot"})
+        EXPECT_NE(top.out.find(word), std::string::npos) << word;
+    const CliRun sub = run_cli({"sigma", "--help"});
+    EXPECT_EQ(sub.status, 0);
+    EXPECT_NE(sub.out.find("--rtol"), std::string::npos);
+    EXPECT_EQ(sub.err, "");
+}
+
+TEST(Cli, ModelOptionsBeforeOrAfterTheSubcommandAgree) {
+    const std::vector<std::string> model{"--nuclear", "Gatto", "--gep", "Zorv_CS", "--gen", "Galster", "--gmp",
+                                         "Zorv_CS_HallA", "--gmn", "Kubon", "--ma", "1.2", "--ga", "-1.27",
+                                         "--gp", "0.5", "--lepton", "mu", "--antineutrino"};
+    std::vector<std::string> before = model, after{"dsigma", "--energy", "1.5", "--points", "5"};
+    before.insert(before.end(), after.begin(), after.end());
+    after.insert(after.end(), model.begin(), model.end());
+    const CliRun a = run_cli(before), b = run_cli(after);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    // And the table is the model built with exactly those fields.
+    Elastic elastic("Gatto", "Zorv_CS", "Galster", "Zorv_CS_HallA", "Kubon", 1.2, -1.27, muon_mass, 0.5);
+    for (const std::vector<double>& row : rows_of(a.out))
+        EXPECT_NEAR(row[1], elastic.dsigma_dq2(-row[0], +1, 1.5), 1e-7 * std::abs(row[1]));  // Q2 printed to 10 digits
+    EXPECT_NE(a.out.find("# model: nuclear Gatto, G_E^p Zorv_CS, G_E^n Galster, G_M^p Zorv_CS_HallA, "
+                         "G_M^n Kubon, m_A 1.2 GeV, g_A -1.27, g_P factor 0.5"),
+              std::string::npos)
+        << a.out;
+    EXPECT_NE(a.out.find("antineutrino (isign +1), lepton mu (m_l 0.1056583755 GeV)"), std::string::npos);
+}
+
+TEST(Cli, SigmaTableAllMethodsAgainstTheModel) {
+    const CliRun r = run_cli({"sigma", "--method", "all", "--emin", "0.5", "--emax", "8", "--points", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("# column 4: sigma_adaptive [1e-38 cm^2]"), std::string::npos);
+    Elastic model = ModelConfig{}.make_elastic();
+    const auto rows = rows_of(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    const double energies[] = {0.5, 2.0, 8.0};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 4u);
+        EXPECT_NEAR(rows[i][0], energies[i], 1e-12);
+        const double e = rows[i][0];
+        EXPECT_NEAR(rows[i][1], model.sigma(-1, e), 1e-9 * rows[i][1]);
+        EXPECT_NEAR(rows[i][2], model.sigma_old(-1, e), 1e-9 * rows[i][2]);
+        EXPECT_NEAR(rows[i][3], model.sigma_old(-1, e), 1e-3 * rows[i][3]);
+    }
+}
+
+TEST(Cli, SigmaDefaultGridStartsAtTheThresholdWhenAboveTenthGeV) {
+    const CliRun r = run_cli({"--lepton", "tau", "sigma", "--points", "2", "--csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string header, first;
+    std::getline(in, header);
+    std::getline(in, first);
+    EXPECT_EQ(header, "E [GeV],sigma_adaptive [1e-38 cm^2]");
+    const double threshold = tau_mass + tau_mass * tau_mass / (2.0 * m_P);
+    EXPECT_NEAR(std::stod(first.substr(0, first.find(','))), threshold, 1e-9);
+    EXPECT_EQ(first.substr(first.find(',') + 1), "0");
+}
+
+TEST(Cli, FormFactorTableCsv) {
+    const CliRun r = run_cli({"ff", "--csv", "--q2min", "0.5", "--q2max", "2", "--points", "4", "--grid", "log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Q2 [GeV^2],G_E_p,G_E_n,G_M_p,G_M_n,F_1_V,xiF_2_V,F_A,F_P,muGEp_over_GMp");
+    const Elastic model = ModelConfig{}.make_elastic();
+    int n = 0;
+    while (std::getline(in, line)) {
+        std::vector<double> v;
+        std::istringstream fields(line);
+        for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stod(f));
+        ASSERT_EQ(v.size(), 10u);
+        EXPECT_NEAR(v[0], 0.5 * std::pow(4.0, n / 3.0), 1e-9);
+        EXPECT_NEAR(v[1], model.G_E_p(-v[0]), 1e-9 * v[1]);
+        EXPECT_NEAR(v[8], model.F_P(-v[0]), 1e-9 * std::abs(v[8]));
+        ++n;
+    }
+    EXPECT_EQ(n, 4);
+}
+
+TEST(Cli, MissingGnuplotIsOneLineStatusOne) {
+    Environment env;
+    env.gnuplot = "/nonexistent/gnuplot";
+    const CliRun r = run_cli({"ff", "--points", "3", "--plot", "ff.png"}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qe_tables: cannot draw ff.png: /nonexistent/gnuplot not found (Debian package gnuplot-nox)\n");
+}
+
+// The installed program: exit statuses seen by a shell, nothing but the
+// table on standard output.
+int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string slurp(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Program, ExitStatusesAndStreams) {
+    const std::string program = QE_TABLES_PATH;
+    const std::string out = ::testing::TempDir() + "qe_tables_out.txt";
+    const std::string err = ::testing::TempDir() + "qe_tables_err.txt";
+    const std::string redirect = " >" + out + " 2>" + err;
+    EXPECT_EQ(shell(program + " --gep foo sigma" + redirect), 2);
+    EXPECT_EQ(slurp(out), "");
+    const std::string message = slurp(err);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+
+    EXPECT_EQ(shell(program + " --help" + redirect), 0);
+    EXPECT_NE(slurp(out).find("Usage"), std::string::npos);
+
+    // No gnuplot on PATH: a message, status 1, no crash.
+    EXPECT_EQ(shell("PATH=/nonexistent " + program + " ff --plot x.svg" + redirect), 1);
+    EXPECT_NE(slurp(err).find("gnuplot not found"), std::string::npos);
+
+    EXPECT_EQ(shell(program + " sigma --points 3 --method all" + redirect), 0);
+    EXPECT_EQ(slurp(err), "");
+    EXPECT_EQ(rows_of(slurp(out)).size(), 3u);
+}
+
+}  // namespace
+}  // namespace qe_tables

@@ -121,36 +121,53 @@ double galster(const Elastic& model, const GalsterForm& fit, double q2) {
 
 }  // namespace
 
+namespace {
+
+// A parametrization chosen by name: the dispatchers test the names in table
+// order and stop the run when none matches.
+using Parametrization = double (Elastic::*)(double) const;
+struct Choice {
+    const char* name;
+    Parametrization evaluate;
+};
+
+double dispatch(const Elastic& model, const char* configured, const Choice (&choices)[4], const char* error,
+                double q2) {
+    for (const Choice& choice : choices)
+        if (same(configured, choice.name)) return (model.*choice.evaluate)(q2);
+    fail(error);
+}
+
+constexpr Choice G_E_p_choices[4] = {{"dipole", &Elastic::G_E_p_dipole},
+                                     {"Zorv_CS", &Elastic::G_E_p_Zorv_CS},
+                                     {"Zorv_CS_HallA", &Elastic::G_E_p_Zorv_CS_HallA},
+                                     {"Olsson", &Elastic::G_E_p_Olsson}};
+constexpr Choice G_E_n_choices[4] = {{"zero", &Elastic::G_E_n_zero},
+                                     {"Krutov", &Elastic::G_E_n_Krutov},
+                                     {"Galster", &Elastic::G_E_n_Galster},
+                                     {"Zorv", &Elastic::G_E_n_Zorv}};
+constexpr Choice G_M_p_choices[4] = {{"dipole", &Elastic::G_M_p_dipole},
+                                     {"Zorv_CS", &Elastic::G_M_p_Zorv_CS},
+                                     {"Zorv_CS_HallA", &Elastic::G_M_p_Zorv_CS_HallA},
+                                     {"Olsson", &Elastic::G_M_p_Olsson}};
+constexpr Choice G_M_n_choices[4] = {{"dipole", &Elastic::G_M_n_dipole},
+                                     {"Zorv", &Elastic::G_M_n_Zorv},
+                                     {"Kubon", &Elastic::G_M_n_Kubon},
+                                     {"Olsson", &Elastic::G_M_n_Olsson}};
+
+}  // namespace
+
 double Elastic::G_E_p(double q2) const {
-    if (same(fun_G_E_p, "dipole")) return G_E_p_dipole(q2);
-    if (same(fun_G_E_p, "Zorv_CS")) return G_E_p_Zorv_CS(q2);
-    if (same(fun_G_E_p, "Zorv_CS_HallA")) return G_E_p_Zorv_CS_HallA(q2);
-    if (same(fun_G_E_p, "Olsson")) return G_E_p_Olsson(q2);
-    fail(" bad intentifier for G_E_p");
+    return dispatch(*this, fun_G_E_p, G_E_p_choices, " bad intentifier for G_E_p", q2);
 }
-
 double Elastic::G_E_n(double q2) const {
-    if (same(fun_G_E_n, "zero")) return G_E_n_zero(q2);
-    if (same(fun_G_E_n, "Krutov")) return G_E_n_Krutov(q2);
-    if (same(fun_G_E_n, "Galster")) return G_E_n_Galster(q2);
-    if (same(fun_G_E_n, "Zorv")) return G_E_n_Zorv(q2);
-    fail(" bad intentifier for G_E_n");
+    return dispatch(*this, fun_G_E_n, G_E_n_choices, " bad intentifier for G_E_n", q2);
 }
-
 double Elastic::G_M_p(double q2) const {
-    if (same(fun_G_M_p, "dipole")) return G_M_p_dipole(q2);
-    if (same(fun_G_M_p, "Zorv_CS")) return G_M_p_Zorv_CS(q2);
-    if (same(fun_G_M_p, "Zorv_CS_HallA")) return G_M_p_Zorv_CS_HallA(q2);
-    if (same(fun_G_M_p, "Olsson")) return G_M_p_Olsson(q2);
-    fail(" bad intentifier for G_M_p");
+    return dispatch(*this, fun_G_M_p, G_M_p_choices, " bad intentifier for G_M_p", q2);
 }
-
 double Elastic::G_M_n(double q2) const {
-    if (same(fun_G_M_n, "dipole")) return G_M_n_dipole(q2);
-    if (same(fun_G_M_n, "Zorv")) return G_M_n_Zorv(q2);
-    if (same(fun_G_M_n, "Kubon")) return G_M_n_Kubon(q2);
-    if (same(fun_G_M_n, "Olsson")) return G_M_n_Olsson(q2);
-    fail(" bad intentifier for G_M_n");
+    return dispatch(*this, fun_G_M_n, G_M_n_choices, " bad intentifier for G_M_n", q2);
 }
 
 double Elastic::G_E_p_dipole(double q2) const { return dipole(q2); }

@@ -18,7 +18,8 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(installed bin/testkit include/qekit/Kit.h lib/cmake/qekit/qekitConfig.cmake
+foreach(installed bin/testkit bin/dataqe_test include/qekit/Kit.h include/qekit/DataQE.h
+                  share/qekit/examples/ratio_p.dat share/qekit/examples/README.md lib/cmake/qekit/qekitConfig.cmake
                   lib/cmake/qekit/qekitConfigVersion.cmake lib/cmake/qekit/qekitTargets.cmake)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")

@@ -121,36 +121,53 @@ double galster(const Elastic& model, const GalsterForm& fit, double q2) {
 
 }  // namespace
 
+namespace {
+
+// A parametrization chosen by name: the dispatchers test the names in table
+// order and stop the run when none matches.
+using Parametrization = double (Elastic::*)(double) const;
+struct Choice {
+    const char* name;
+    Parametrization evaluate;
+};
+
+double dispatch(const Elastic& model, const char* configured, const Choice (&choices)[4], const char* error,
+                double q2) {
+    for (const Choice& choice : choices)
+        if (same(configured, choice.name)) return (model.*choice.evaluate)(q2);
+    fail(error);
+}
+
+constexpr Choice G_E_p_choices[4] = {{"dipole", &Elastic::G_E_p_dipole},
+                                     {"Zorv_CS", &Elastic::G_E_p_Zorv_CS},
+                                     {"Zorv_CS_HallA", &Elastic::G_E_p_Zorv_CS_HallA},
+                                     {"Olsson", &Elastic::G_E_p_Olsson}};
+constexpr Choice G_E_n_choices[4] = {{"zero", &Elastic::G_E_n_zero},
+                                     {"Krutov", &Elastic::G_E_n_Krutov},
+                                     {"Galster", &Elastic::G_E_n_Galster},
+                                     {"Zorv", &Elastic::G_E_n_Zorv}};
+constexpr Choice G_M_p_choices[4] = {{"dipole", &Elastic::G_M_p_dipole},
+                                     {"Zorv_CS", &Elastic::G_M_p_Zorv_CS},
+                                     {"Zorv_CS_HallA", &Elastic::G_M_p_Zorv_CS_HallA},
+                                     {"Olsson", &Elastic::G_M_p_Olsson}};
+constexpr Choice G_M_n_choices[4] = {{"dipole", &Elastic::G_M_n_dipole},
+                                     {"Zorv", &Elastic::G_M_n_Zorv},
+                                     {"Kubon", &Elastic::G_M_n_Kubon},
+                                     {"Olsson", &Elastic::G_M_n_Olsson}};
+
+}  // namespace
+
 double Elastic::G_E_p(double q2) const {
-    if (same(fun_G_E_p, "dipole")) return G_E_p_dipole(q2);
-    if (same(fun_G_E_p, "Zorv_CS")) return G_E_p_Zorv_CS(q2);
-    if (same(fun_G_E_p, "Zorv_CS_HallA")) return G_E_p_Zorv_CS_HallA(q2);
-    if (same(fun_G_E_p, "Olsson")) return G_E_p_Olsson(q2);
-    fail(" bad intentifier for G_E_p");
+    return dispatch(*this, fun_G_E_p, G_E_p_choices, " bad intentifier for G_E_p", q2);
 }
-
 double Elastic::G_E_n(double q2) const {
-    if (same(fun_G_E_n, "zero")) return G_E_n_zero(q2);
-    if (same(fun_G_E_n, "Krutov")) return G_E_n_Krutov(q2);
-    if (same(fun_G_E_n, "Galster")) return G_E_n_Galster(q2);
-    if (same(fun_G_E_n, "Zorv")) return G_E_n_Zorv(q2);
-    fail(" bad intentifier for G_E_n");
+    return dispatch(*this, fun_G_E_n, G_E_n_choices, " bad intentifier for G_E_n", q2);
 }
-
 double Elastic::G_M_p(double q2) const {
-    if (same(fun_G_M_p, "dipole")) return G_M_p_dipole(q2);
-    if (same(fun_G_M_p, "Zorv_CS")) return G_M_p_Zorv_CS(q2);
-    if (same(fun_G_M_p, "Zorv_CS_HallA")) return G_M_p_Zorv_CS_HallA(q2);
-    if (same(fun_G_M_p, "Olsson")) return G_M_p_Olsson(q2);
-    fail(" bad intentifier for G_M_p");
+    return dispatch(*this, fun_G_M_p, G_M_p_choices, " bad intentifier for G_M_p", q2);
 }
-
 double Elastic::G_M_n(double q2) const {
-    if (same(fun_G_M_n, "dipole")) return G_M_n_dipole(q2);
-    if (same(fun_G_M_n, "Zorv")) return G_M_n_Zorv(q2);
-    if (same(fun_G_M_n, "Kubon")) return G_M_n_Kubon(q2);
-    if (same(fun_G_M_n, "Olsson")) return G_M_n_Olsson(q2);
-    fail(" bad intentifier for G_M_n");
+    return dispatch(*this, fun_G_M_n, G_M_n_choices, " bad intentifier for G_M_n", q2);
 }
 
 double Elastic::G_E_p_dipole(double q2) const { return dipole(q2); }
@@ -309,27 +326,43 @@ double Elastic::A_q2zero() const {
 // Threshold: s = (m_l + m_P)^2 gives e_nu = m_l + m_l^2 / (2 m_P).
 double Elastic::e_min() const { return m_l + m_l * m_l / (2.0 * m_P); }
 
-// q2 = m_l^2 - 2 (E_nu* E_l* - p_nu* p_l* cos_theta) from centre-of-mass
-// energies and momenta; very_small at or below threshold.
+// Centre-of-mass energies and momenta of nu + N(M_1) -> l + N(M_2), target at
+// rest with mass m_P: s = 2 E m_P + M^2, E_nu* = (s - M_1^2)/(2 sqrt(s)),
+// E_l* = (s + m_l^2 - M_2^2)/(2 sqrt(s)), p_l* from the two-body momentum.
+Elastic::CentreOfMass Elastic::centre_of_mass(double e_nu, double M_1, double M_2) const {
+    const double s = (e_nu + e_nu) * m_P + M2;
+    const double sqrt_s = std::sqrt(s);
+    const double e_nu_cm = (s - M_1 * M_1) / (2.0 * sqrt_s);
+    const double e_lep_cm = (m_l * m_l + s - M_2 * M_2) / (2.0 * sqrt_s);
+    const double p_nu_cm = e_nu_cm;  // massless neutrino
+    const double p_lep_cm =
+        std::sqrt((1.0 - (m_l + M_2) * (m_l + M_2) / s) * (1.0 - (m_l - M_2) * (m_l - M_2) / s)) * (sqrt_s / 2.0);
+    return {e_nu_cm, e_lep_cm, p_nu_cm, p_lep_cm};
+}
+
+// q2 = m_l^2 - 2 (E_nu* E_l* - p_nu* p_l* cos_theta).
+double Elastic::q_squared(const CentreOfMass& cm, double cos_theta) const {
+    const double q_squa = m_l * m_l - 2.0 * (cm.e_nu_cm * cm.e_lep_cm - cm.p_nu_cm * cm.p_lep_cm * cos_theta);
+    return q_squa;
+}
+
+// q2 at the centre-of-mass angle theta; very_small at or below threshold.
 double Elastic::q_squared(double e_nu, double M_1, double M_2, double cos_theta) const {
     if (e_nu <= e_min()) return very_small;
-    const double s = (e_nu + e_nu) * m_P + M2;
-    const double e_nu_cm = (s - M_1 * M_1) / (2.0 * std::sqrt(s));
-    const double e_lep_cm = (m_l * m_l + s - M_2 * M_2) / (2.0 * std::sqrt(s));
-    const double p_nu_cm = e_nu_cm;
-    const double p_lep_cm = std::sqrt((1.0 - (m_l + M_2) * (m_l + M_2) / s) * (1.0 - (m_l - M_2) * (m_l - M_2) / s)) *
-                            (std::sqrt(s) / 2.0);
-    const double q_squa = m_l * m_l - 2.0 * (e_nu_cm * e_lep_cm - p_nu_cm * p_lep_cm * cos_theta);
-    return q_squa;
+    return q_squared(centre_of_mass(e_nu, M_1, M_2), cos_theta);
 }
 
 // Forward limit (cos_theta = +1), the end nearest zero.  For a massless
 // lepton it is zero up to a rounding residue; a positive residue would lie
 // outside the domain of sqrt(-q2) in the form factors, so it is held at 0.
+double Elastic::forward_limit(const CentreOfMass& cm) const {
+    const double q2 = q_squared(cm, 1.0);
+    return q2 > 0.0 ? 0.0 : q2;
+}
+
 double Elastic::q2_min(double e_nu) const {
-    const double q2 = q_squared(e_nu, m_P, m_P, 1.0);
-    if (e_nu > e_min() && q2 > 0.0) return 0.0;
-    return q2;
+    if (e_nu <= e_min()) return very_small;
+    return forward_limit(centre_of_mass(e_nu, m_P, m_P));
 }
 
 // Backward limit (cos_theta = -1), the most negative q2.
@@ -382,8 +415,9 @@ double Elastic::FermiGasGatto(double q2) const {
 
 double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
     if (e_nu <= e_min()) return very_small;
-    if (q2 > q2_min(e_nu)) return very_small;
-    if (q2 < q2_max(e_nu)) return very_small;
+    const CentreOfMass cm = centre_of_mass(e_nu, m_P, m_P);
+    if (q2 > forward_limit(cm)) return very_small;
+    if (q2 < q_squared(cm, -1.0)) return very_small;
     const double M4 = M2 * M2;
     // G_F^2 cos^2(theta_C) M^2 (hbar c)^2 / (8 pi e_nu^2)
     const double coef = M2 * Gfermi * Gfermi * cos2Cabibo * hbarc2 / (e_nu * (8.0 * pi) * e_nu);

@@ -154,6 +154,14 @@ private:
         double F1, F2, FA, FP;
     };
     FormFactors form_factors(double q2) const;
+
+    // Kinematics at one energy, shared by both ends of the q2 range.
+    struct CentreOfMass {
+        double e_nu_cm, e_lep_cm, p_nu_cm, p_lep_cm;  // GeV
+    };
+    CentreOfMass centre_of_mass(double e_nu, double M_1, double M_2) const;
+    double q_squared(const CentreOfMass& cm, double cos_theta) const;
+    double forward_limit(const CentreOfMass& cm) const;
     double A_of(double q2, const FormFactors& f) const;
     double B_of(double q2, const FormFactors& f) const;
     double C_of(double q2, const FormFactors& f) const;

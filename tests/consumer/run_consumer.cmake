@@ -1,0 +1,37 @@
+# Installs the build tree into an empty prefix, builds the consumer project
+# against it with find_package, and compares its output with the same program
+# built in the build tree.
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR REFERENCE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_consumer.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(installed bin/testkit bin/dataqe_test include/qekit/Kit.h include/qekit/DataQE.h
+                  share/qekit/examples/ratio_p.dat share/qekit/examples/README.md lib/cmake/qekit/qekitConfig.cmake
+                  lib/cmake/qekit/qekitConfigVersion.cmake lib/cmake/qekit/qekitTargets.cmake)
+  if(NOT EXISTS ${prefix}/${installed})
+    message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+endforeach()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+
+execute_process(COMMAND ${WORK_DIR}/build/sigma_at_1GeV OUTPUT_VARIABLE consumer RESULT_VARIABLE rc1)
+execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE reference RESULT_VARIABLE rc2)
+if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT consumer STREQUAL reference OR consumer STREQUAL "")
+  message(FATAL_ERROR "installed: '${consumer}' (${rc1}), build tree: '${reference}' (${rc2})")
+endif()
+message(STATUS "sigma(1 GeV) = ${consumer}")

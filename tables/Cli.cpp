@@ -11,6 +11,7 @@
 #include "Config.h"
 #include "Grid.h"
 #include "Plot.h"
+#include "RatioData.h"
 #include "Tables.h"
 
 namespace qe_tables {
@@ -22,15 +23,16 @@ struct UsageError {
     std::string message;
 };
 
-// The model writes its rare diagnostics (a trapezoid refinement that runs
-// out of stages) to standard output; while tables are computed they go to
-// standard error, so that standard output holds nothing but the table.
-class ModelMessagesToStderr {
+// The model and the data reader write their rare diagnostics (a trapezoid
+// refinement that runs out of stages, an unexpected keyword in a data file)
+// to standard output; while tables are computed they go to standard error,
+// so that standard output holds nothing but the table.
+class LibraryMessagesToStderr {
 public:
-    ModelMessagesToStderr() : saved_(std::cout.rdbuf(std::cerr.rdbuf())) {}
-    ~ModelMessagesToStderr() { std::cout.rdbuf(saved_); }
-    ModelMessagesToStderr(const ModelMessagesToStderr&) = delete;
-    ModelMessagesToStderr& operator=(const ModelMessagesToStderr&) = delete;
+    LibraryMessagesToStderr() : saved_(std::cout.rdbuf(std::cerr.rdbuf())) {}
+    ~LibraryMessagesToStderr() { std::cout.rdbuf(saved_); }
+    LibraryMessagesToStderr(const LibraryMessagesToStderr&) = delete;
+    LibraryMessagesToStderr& operator=(const LibraryMessagesToStderr&) = delete;
 
 private:
     std::streambuf* saved_;
@@ -180,6 +182,19 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     ff_cmd->add_option("--points", ff_grid.points, "Number of Q2 values")->check(number_check(1, Bound::at_least, 100000))->capture_default_str();
     ff_cmd->add_option("--grid", ff_grid.spacing, "Q2 spacing")->check(CLI::IsMember({"log", "linear"}))->capture_default_str();
 
+    // ratio
+    CLI::App* ratio_cmd = app.add_subcommand(
+        "ratio", "mu_p G_E^p/G_M^p of every proton parametrization, with the measurements a plot list names");
+    GridOptions ratio_grid{0.0, 10.0, 101, "linear"};
+    std::string data_file = env.data_file, plot_list = env.plot_list;
+    ratio_cmd->add_option("--q2min", ratio_grid.lo, "Lowest Q2, GeV^2")->check(number_check(0.0, Bound::at_least))->capture_default_str();
+    ratio_cmd->add_option("--q2max", ratio_grid.hi, "Highest Q2, GeV^2")->check(number_check(0.0, Bound::above))->capture_default_str();
+    ratio_cmd->add_option("--points", ratio_grid.points, "Number of Q2 values")->check(number_check(1, Bound::at_least, 100000))->capture_default_str();
+    ratio_cmd->add_option("--grid", ratio_grid.spacing, "Q2 spacing")->check(CLI::IsMember({"log", "linear"}))->capture_default_str();
+    ratio_cmd->add_option("--data", data_file, "Ratio data file")->type_name("FILE")->capture_default_str();
+    ratio_cmd->add_option("--plot-list", plot_list, "Plot list: the experiments to show, one name a line")
+        ->type_name("FILE")->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -228,7 +243,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
             return 1;
         }
 
-        ModelMessagesToStderr redirect;
+        LibraryMessagesToStderr redirect;
         if (sigma_cmd->parsed()) {
             const double threshold = config.make_elastic().e_min();
             if (emin_opt->count() == 0) e_grid.lo = std::max(e_grid.lo, threshold);
@@ -265,6 +280,23 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         } else if (ff_cmd->parsed()) {
             check_grid(ff_grid, "--q2min", "--q2max");
             table = build_ff_table(config, make_grid(ff_grid.lo, ff_grid.hi, ff_grid.points, spacing_of(ff_grid.spacing)));
+        } else if (ratio_cmd->parsed()) {
+            check_grid(ratio_grid, "--q2min", "--q2max");
+            RatioData data = read_ratio_data(data_file, plot_list);
+            if (!data.error.empty()) {
+                err << "qe_tables: " << data.error << '\n';
+                return 1;
+            }
+            for (const std::string& name : data.not_found)
+                err << "qe_tables: warning: " << plot_list << " names '" << name << "', which " << data_file
+                    << " has no " << proton_ratio_label << " block for\n";
+            const std::string notes = "data: " + std::to_string(data.experiments.size()) + " experiments of " +
+                                      plot_list + " (" + std::to_string(data.entries) + " entries) from " +
+                                      data_file + " (" + std::to_string(data.blocks) + " " + proton_ratio_label +
+                                      " blocks); columns Q2 [GeV^2], value, error";
+            table = build_ratio_table(
+                make_grid(ratio_grid.lo, ratio_grid.hi, ratio_grid.points, spacing_of(ratio_grid.spacing)),
+                std::move(data.experiments), notes);
         }
     } catch (const UsageError& e) {
         err << "qe_tables: " << e.message << " (see qe_tables --help)\n";

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -37,11 +39,16 @@ std::string script_for(const Table& table, const std::string& file, const std::s
     std::ostringstream s;
     s << "set encoding utf8\n";
     if (format == "png")
-        s << "set terminal pngcairo size 960,640 enhanced font 'Sans,11'\n";
+        s << "set terminal pngcairo size 960," << table.plot_height << " enhanced font 'Sans,11'\n";
     else
-        s << "set terminal svg size 960,640 enhanced font 'Sans,11' background '#ffffff'\n";
+        s << "set terminal svg size 960," << table.plot_height << " enhanced font 'Sans,11' background '#ffffff'\n";
     s << "set output " << quoted(file) << '\n';
     s << "set grid\n";
+    // Colours that stay apart on white (Dark2), and a dash pattern per curve
+    // so that curves lying on top of each other both show.
+    const char* colours[] = {"#1b9e77", "#d95f02", "#7570b3", "#e7298a", "#66a61e", "#e6ab02", "#a6761d", "#666666"};
+    for (int i = 0; i < 8; ++i) s << "set linetype " << i + 1 << " lc rgb '" << colours[i] << "' lw 2\n";
+    s << "set linetype cycle 8\n";
     if (table.log_x) s << "set logscale x\n";
     s << "set xlabel " << quoted(table.x_label) << '\n';
     if (table.panels) {
@@ -52,6 +59,17 @@ std::string script_for(const Table& table, const std::string& file, const std::s
         s << "set multiplot layout " << (n + cols - 1) / cols << ',' << cols << '\n';
         for (std::size_t j = 1; j <= n; ++j) {
             s << "set title " << quoted(table.columns[j].legend) << '\n';
+            // A constant quantity (G_E^n "zero") gets a range around its
+            // value instead of gnuplot's warning about an empty one.
+            double lo = table.rows.front()[j], hi = lo;
+            for (const std::vector<double>& row : table.rows) {
+                lo = std::min(lo, row[j]);
+                hi = std::max(hi, row[j]);
+            }
+            if (hi - lo <= 1e-9 * std::max(1.0, std::abs(hi)))
+                s << "set yrange [" << format_number(lo - 1.0) << ':' << format_number(hi + 1.0) << "]\n";
+            else
+                s << "set yrange [*:*]\n";
             s << "plot '-' using 1:2 with lines lw 2 notitle\n";
             inline_data(s, table, j);
         }
@@ -59,11 +77,11 @@ std::string script_for(const Table& table, const std::string& file, const std::s
         return s.str();
     }
     s << "set ylabel " << quoted(table.y_label) << '\n';
-    s << "set key " << table.key << " box opaque\n";
+    s << "set key " << table.key << '\n';
     s << "plot ";
     bool first = true;
     for (std::size_t j = 1; j < table.columns.size(); ++j) {
-        s << (first ? "" : ", ") << "'-' using 1:2 with lines lw 2 "
+        s << (first ? "" : ", ") << "'-' using 1:2 with lines lw 2 dt " << j << ' '
           << title(table.columns[j].legend, table.columns[j].literal_legend);
         first = false;
     }

@@ -158,7 +158,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     table.x_label = "E_{/Symbol n} [GeV]";
     table.y_label = "{/Symbol s} [10^{-38} cm^2]";
     table.log_x = request.spacing == Spacing::log;
-    table.key = "bottom right";
+    table.key = "bottom right box opaque";
 
     // One copy of every model per thread: sigma and sigma_old change the
     // refinement counter inside the object.
@@ -304,7 +304,9 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
     table.data = std::move(data);
     table.x_label = "Q^2 [GeV^2]";
     table.y_label = "{/Symbol m}_p G_E^p/G_M^p";
-    table.key = "bottom left";
+    // Long experiment names: the legend goes under the frame, one a line.
+    table.key = "below left Left reverse maxcols 1 font ',10'";
+    table.plot_height = 800;
     return table;
 }
 

@@ -37,7 +37,8 @@ struct Table {
     std::string x_label, y_label;
     bool log_x = false;
     bool panels = false;  // one panel per column instead of one frame
-    std::string key = "top right";  // where the legend goes
+    std::string key = "top right box opaque";  // gnuplot's "set key" for the legend
+    int plot_height = 640;                     // pixels; the width is 960
 };
 
 // "# " header lines, a line of column names, then one row a line; each

@@ -1,0 +1,28 @@
+// RatioData.h: the measurements of mu_p G_E^p/G_M^p that a plot list names,
+// read from a ratio data file with DataQE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Tables.h"
+
+namespace qe_tables {
+
+// The quantity label of the proton ratio blocks in a ratio data file.
+constexpr const char* proton_ratio_label = "muGEp/GMp";
+
+struct RatioData {
+    std::vector<Measurement> experiments;  // in plot-list order
+    std::vector<std::string> not_found;    // plot-list entries without a block in the data file
+    int blocks = 0;                        // proton ratio blocks in the data file
+    int entries = 0;                       // entries of the plot list
+    std::string error;                     // a file that cannot be opened or read; empty if none
+};
+
+// Reads data_file and plot_list.  DataQE's own warnings (an unexpected
+// keyword, a block too long for its store) go to standard output as it
+// writes them; the caller decides where standard output points meanwhile.
+RatioData read_ratio_data(const std::string& data_file, const std::string& plot_list);
+
+}  // namespace qe_tables

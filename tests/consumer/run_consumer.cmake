@@ -34,4 +34,7 @@ execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE reference RESULT_VARIABLE r
 if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT consumer STREQUAL reference OR consumer STREQUAL "")
   message(FATAL_ERROR "installed: '${consumer}' (${rc1}), build tree: '${reference}' (${rc2})")
 endif()
+if(EXPECT_QE_TABLES AND NOT EXISTS ${prefix}/bin/qe_tables)
+  message(FATAL_ERROR "not installed: bin/qe_tables")
+endif()
 message(STATUS "sigma(1 GeV) = ${consumer}")

@@ -11,8 +11,7 @@ namespace {
 
 // Copies text into a fixed text field, cut to its first CHAR_SIZ_MAX - 1
 // characters; returns true when it had to cut.
-bool CopyField(char (&field)[DataQE::CHAR_SIZ_MAX], const std::string& text)
-{
+bool CopyField(char (&field)[DataQE::CHAR_SIZ_MAX], const std::string& text) {
     const std::size_t n = std::min<std::size_t>(text.size(), DataQE::CHAR_SIZ_MAX - 1);
     std::memcpy(field, text.data(), n);
     field[n] = '\0';
@@ -33,8 +32,7 @@ public:
 
 protected:
     int_type underflow() override { return source_ ? source_->sgetc() : traits_type::eof(); }
-    int_type uflow() override
-    {
+    int_type uflow() override {
         const int_type c = source_ ? source_->sbumpc() : traits_type::eof();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             last_ = traits_type::to_char_type(c);
@@ -50,8 +48,7 @@ private:
 };
 
 // The file-based readers stop the run on an error: the message alone, then status 1.
-void ExitOnError(const DataQE::ReadStatus& status)
-{
+void ExitOnError(const DataQE::ReadStatus& status) {
     if (status.ok) return;
     std::cout << status.message << std::endl;
     std::exit(1);
@@ -59,22 +56,18 @@ void ExitOnError(const DataQE::ReadStatus& status)
 
 }  // namespace
 
-DataQE::DataQE(const char* formFactor_, const char* dataFile_, const char* plotFile_)
-{
+DataQE::DataQE(const char* formFactor_, const char* dataFile_, const char* plotFile_) {
     CopyField(formFactor, formFactor_ ? formFactor_ : "");
     CopyField(dataFile, dataFile_ ? dataFile_ : "");
     CopyField(plotFile, plotFile_ ? plotFile_ : "");
 }
 
-void DataQE::ReadFile()
-{
+void DataQE::ReadFile() {
     std::ifstream in(dataFile);
-    ExitOnError(in.is_open() ? ReadStream(in, dataFile)
-                             : ReadStatus{false, std::string(" Cannot open ") + dataFile});
+    ExitOnError(in.is_open() ? ReadStream(in, dataFile) : ReadStatus{false, std::string(" Cannot open ") + dataFile});
 }
 
-void DataQE::ReadExperPlotFile()
-{
+void DataQE::ReadExperPlotFile() {
     std::ifstream in(plotFile);
     ExitOnError(in.is_open() ? ReadExperPlotStream(in, plotFile)
                              : ReadStatus{false, std::string(" Cannot open ") + plotFile});
@@ -93,14 +86,15 @@ void DataQE::ReadExperPlotFile()
 // comment item.  The first keyword of the file is skipped without a word (a
 // comment may open the file); every later keyword that is not "DATA" is
 // reported.  Reading ends when a keyword read reaches the end of the file.
-DataQE::ReadStatus DataQE::ReadStream(std::istream& source, const char* sourceName)
-{
+DataQE::ReadStatus DataQE::ReadStream(std::istream& source, const char* sourceName) {
     LineCounter counter(source.rdbuf());
     std::istream in(&counter);
     const auto failure = [&](const std::string& expected) {
         return ReadStatus{false, " Cannot read " + std::string(sourceName) + ", line " +
                                      std::to_string(counter.line(in.eof())) + ": expected " + expected +
-                                     (in.eof() ? " before the end of the file" : in.bad() ? " (read error)" : "")};
+                                     (in.eof()   ? " before the end of the file"
+                                      : in.bad() ? " (read error)"
+                                                 : "")};
     };
 
     bool overflowReported = false;
@@ -110,8 +104,7 @@ DataQE::ReadStatus DataQE::ReadStream(std::istream& source, const char* sourceNa
         std::getline(in, word, '!');
         if (in.eof()) break;  // text after the last '!' is ignored
         if (in.fail()) return failure("a keyword");
-        if (!first && word != "DATA")
-            std::cout << " input_word seems wrong, input_word = " << word << std::endl;
+        if (!first && word != "DATA") std::cout << " input_word seems wrong, input_word = " << word << std::endl;
         first = false;
         if (word == "DATA") {
             std::string expected;
@@ -126,9 +119,7 @@ DataQE::ReadStatus DataQE::ReadStream(std::istream& source, const char* sourceNa
     return {};
 }
 
-bool DataQE::ReadBlock(std::istream& in, const char* sourceName, bool& overflowReported,
-                       std::string& expected)
-{
+bool DataQE::ReadBlock(std::istream& in, const char* sourceName, bool& overflowReported, std::string& expected) {
     std::string label, name;
     std::getline(in, label, '!');
     if (in.fail() || in.eof()) {
@@ -153,8 +144,8 @@ bool DataQE::ReadBlock(std::istream& in, const char* sourceName, bool& overflowR
     const bool stored = matches && numExp < MAX_NUM_EXPER;
     const int i = numExp;
     if (matches && !stored && !overflowReported) {
-        std::cout << " More than " << MAX_NUM_EXPER << " experiments of " << formFactor << " in "
-                  << sourceName << ": only the first " << MAX_NUM_EXPER << " are kept" << std::endl;
+        std::cout << " More than " << MAX_NUM_EXPER << " experiments of " << formFactor << " in " << sourceName
+                  << ": only the first " << MAX_NUM_EXPER << " are kept" << std::endl;
         overflowReported = true;
     }
     if (stored) {
@@ -165,8 +156,8 @@ bool DataQE::ReadBlock(std::istream& in, const char* sourceName, bool& overflowR
         // it should be; only the first MAX_DATA_SIZE fit the row.
         numData[i] = std::min(n, MAX_DATA_SIZE);
         if (n > MAX_DATA_SIZE)
-            std::cout << " Experiment " << exper[i] << " has " << n << " points: only the first "
-                      << MAX_DATA_SIZE << " are kept" << std::endl;
+            std::cout << " Experiment " << exper[i] << " has " << n << " points: only the first " << MAX_DATA_SIZE
+                      << " are kept" << std::endl;
     }
 
     // Counts and values are not checked: a negative count reads no point.
@@ -175,8 +166,7 @@ bool DataQE::ReadBlock(std::istream& in, const char* sourceName, bool& overflowR
         static const char* const what[3] = {"x", "the measured value", "the error"};
         for (int k = 0; k < 3; ++k) {
             if (!(in >> v[k])) {
-                expected = std::string(what[k]) + " of point " + std::to_string(j + 1) + " of " +
-                           std::to_string(n);
+                expected = std::string(what[k]) + " of point " + std::to_string(j + 1) + " of " + std::to_string(n);
                 return false;
             }
         }
@@ -193,27 +183,24 @@ bool DataQE::ReadBlock(std::istream& in, const char* sourceName, bool& overflowR
 // The plot list is one entry a line, kept exactly as read.  A last line
 // without its newline is not an entry.  Lines beyond MAX_NUM_EXPER are read
 // and counted but not stored; the limit is tested once the whole file is read.
-DataQE::ReadStatus DataQE::ReadExperPlotStream(std::istream& in, const char* sourceName)
-{
+DataQE::ReadStatus DataQE::ReadExperPlotStream(std::istream& in, const char* sourceName) {
     std::string line;
     for (long lineNo = 1;; ++lineNo) {
         std::getline(in, line);
         if (in.eof()) break;
         if (in.fail())
-            return {false, " Cannot read " + std::string(sourceName) + ", line " + std::to_string(lineNo) +
-                               ": read error"};
+            return {false,
+                    " Cannot read " + std::string(sourceName) + ", line " + std::to_string(lineNo) + ": read error"};
         if (numExpPlot < MAX_NUM_EXPER && CopyField(experPlot[numExpPlot], line))
             std::cout << " Plot entry longer than " << CHAR_SIZ_MAX - 1
                       << " characters, truncated to: " << experPlot[numExpPlot] << std::endl;
         ++numExpPlot;
     }
-    if (numExpPlot > MAX_NUM_EXPER)
-        return {false, " Too Many Experiments to Plot = " + std::to_string(numExpPlot)};
+    if (numExpPlot > MAX_NUM_EXPER) return {false, " Too Many Experiments to Plot = " + std::to_string(numExpPlot)};
     return {};
 }
 
-void DataQE::WriteFile() const
-{
+void DataQE::WriteFile() const {
     std::cout << " Number of Experiments=" << numExp << std::endl;
     for (int i = 0; i < numExp; ++i) {
         std::cout << " Exp # =" << i << " exp = " << exper[i] << std::endl;
@@ -222,13 +209,11 @@ void DataQE::WriteFile() const
     }
 }
 
-void DataQE::WriteExperPlotFile() const
-{
+void DataQE::WriteExperPlotFile() const {
     for (int i = 0; i < numExpPlot && i < MAX_NUM_EXPER; ++i) std::cout << experPlot[i] << std::endl;
 }
 
-int DataQE::iExperNum(const char* name) const
-{
+int DataQE::iExperNum(const char* name) const {
     for (int i = 0; i < numExp; ++i)
         if (std::strcmp(exper[i], name) == 0) return i;
     return -1;

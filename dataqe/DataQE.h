@@ -73,8 +73,7 @@ public:
 private:
     // Reads the rest of a block after its "DATA!" keyword; on a failed read
     // returns false with what was expected in `expected`.
-    bool ReadBlock(std::istream& in, const char* sourceName, bool& overflowReported,
-                   std::string& expected);
+    bool ReadBlock(std::istream& in, const char* sourceName, bool& overflowReported, std::string& expected);
 
     // Entries beyond the counts carry no meaning; they start as zeros so that
     // an accessor never hands out an indeterminate value.

@@ -3,12 +3,11 @@
 // measurements and writes how many experiments and plot entries it found.
 // Exit status 0; 1 when a file cannot be opened or read, or when the plot list
 // holds more than DataQE::MAX_NUM_EXPER entries.
-#include "DataQE.h"
-
 #include <iostream>
 
-int main()
-{
+#include "DataQE.h"
+
+int main() {
     DataQE data("muGEp/GMp", "ratio_p.dat", "ratio_p_plot.txt");
     data.ReadFile();
     data.WriteFile();

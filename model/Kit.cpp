@@ -56,9 +56,9 @@ constexpr double Kubon_bcoef[5] = {3.26, -0.272, 0.0123, -2.52, 2.55};
 // Olsson form: G0 G_D [1 - (a + b Q) sin(c Q / (1 + d Q))] for
 // q2 > q2_switch, and the perturbative fall-off factor * G0 / q2^2 beyond.
 constexpr double Olsson_a = 0.053;
-constexpr double Olsson_b = 0.017;   // GeV^-1
-constexpr double Olsson_c = 4.0;     // GeV^-1
-constexpr double Olsson_d = 0.22;    // GeV^-1
+constexpr double Olsson_b = 0.017;           // GeV^-1
+constexpr double Olsson_c = 4.0;             // GeV^-1
+constexpr double Olsson_d = 0.22;            // GeV^-1
 constexpr double Olsson_q2_switch = -500.8;  // GeV^2
 constexpr double Olsson_asymptotic = 0.4;    // GeV^4
 
@@ -67,9 +67,8 @@ constexpr double SinghD_par[3] = {0.588918, -17.2306, 0.749157};
 
 }  // namespace
 
-Elastic::Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn,
-                 const char* fun_GMp, const char* fun_GMn, double mA, double gAcon, double ml,
-                 double gPfact)
+Elastic::Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn, const char* fun_GMp,
+                 const char* fun_GMn, double mA, double gAcon, double ml, double gPfact)
     : m_A(mA), g_A_con(gAcon), m_l(ml), g_P_fact(gPfact) {
     copy_name(nucCorrType, nucCorrectionType);
     copy_name(fun_G_E_p, fun_GEp);
@@ -103,7 +102,8 @@ namespace {
 double olsson(const Elastic& model, double q2, double G0) {
     const double Q = std::sqrt(-q2);
     if (q2 > Olsson_q2_switch)
-        return G0 * model.dipole(q2) * (1.0 - (Olsson_a + Olsson_b * Q) * std::sin(Olsson_c * Q / (1.0 + Olsson_d * Q)));
+        return G0 * model.dipole(q2) *
+               (1.0 - (Olsson_a + Olsson_b * Q) * std::sin(Olsson_c * Q / (1.0 + Olsson_d * Q)));
     return Olsson_asymptotic * G0 / (q2 * q2);
 }
 
@@ -239,9 +239,7 @@ double axial(double q2, double m_A, double g_A_con) {
 }
 
 // Pion-pole dominance: F_P = 2 M^2 F_A / (m_pi^2 - q2), times g_P_fact.
-double pseudoscalar(double q2, double g_P_fact, double FA) {
-    return 2.0 * g_P_fact * M2 * FA / (m_pi * m_pi - q2);
-}
+double pseudoscalar(double q2, double g_P_fact, double FA) { return 2.0 * g_P_fact * M2 * FA / (m_pi * m_pi - q2); }
 
 }  // namespace
 
@@ -276,8 +274,9 @@ Elastic::FormFactors Elastic::form_factors(double q2) const {
 
 double Elastic::A_of(double q2, const FormFactors& f) const {
     const double m_l2 = m_l * m_l;
-    const double small_term = -(m_l2 / M2) * ((f.F1 + f.F2) * (f.F1 + f.F2) + (f.FA + 2.0 * f.FP) * (f.FA + 2.0 * f.FP) +
-                                              (q2 / M2 - 4.0) * f.FP * f.FP);
+    const double small_term =
+        -(m_l2 / M2) *
+        ((f.F1 + f.F2) * (f.F1 + f.F2) + (f.FA + 2.0 * f.FP) * (f.FA + 2.0 * f.FP) + (q2 / M2 - 4.0) * f.FP * f.FP);
     const double main_bracket = (4.0 - q2 / M2) * f.FA * f.FA - (4.0 + q2 / M2) * f.F1 * f.F1 -
                                 (q2 / M2) * f.F2 * f.F2 * (1.0 + q2 / (4.0 * M2)) - 4.0 * q2 * f.F1 * f.F2 / M2;
     return (m_l * m_l - q2) / (4.0 * M2) * (main_bracket + small_term);
@@ -403,7 +402,8 @@ double Elastic::FermiGasGatto(double q2) const {
     if (uu - vv < 2.0 * xx && 2.0 * xx < uu + vv) {
         const double uu2 = std::pow(uu, 2.0);
         const double vv2 = std::pow(vv, 2.0);
-        const double T = 1.0 - 0.75 * xx * (uu2 + vv2) + std::pow(xx, 3.0) / 2.0 - 3.0 * std::pow(uu2 - vv2, 2.0) / (xx * 32.0);
+        const double T =
+            1.0 - 0.75 * xx * (uu2 + vv2) + std::pow(xx, 3.0) / 2.0 - 3.0 * std::pow(uu2 - vv2, 2.0) / (xx * 32.0);
         return 1.0 - AA * 0.5 * T / NN;
     }
     return 1.0;
@@ -470,7 +470,8 @@ double Elastic::sigma(int isign, double e_nu) {
         if (dabs(sum_old - sum_new) < accur_int * dabs(sum_old)) return sum_new;
         sum_old = sum_new;
     }
-    std::cout << " Too many steps" << " e_nu=" << e_nu << std::endl;
+    std::cout << " Too many steps"
+              << " e_nu=" << e_nu << std::endl;
     return sum_new;
 }
 

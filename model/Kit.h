@@ -28,19 +28,19 @@
 // Physical constants.  Combinations (m_V*m_V, 4*M2, ...) are formed where they
 // are used, in double precision, from these named values.
 // ---------------------------------------------------------------------------
-constexpr double cos2Cabibo = 0.9737;        // cos^2 of the Cabibbo angle
-constexpr double m_V = 0.84;                 // GeV, vector dipole mass
-constexpr double m_P = 0.939;                // GeV, nucleon mass
-constexpr double M2 = m_P * m_P;             // GeV^2, nucleon mass squared (0.8817209999999999)
-constexpr double m_pi = 0.13957018;          // GeV, charged pion mass (PDG)
-constexpr double mu_p = 1.794;               // nuclear magnetons, anomalous moment of the proton
-constexpr double mu_n = -1.914;              // nuclear magnetons, magnetic moment of the neutron
-constexpr double Gfermi = 1.16632e-05;       // GeV^-2, Fermi coupling constant
-constexpr double pi = 3.141592653589793;     // pi
-constexpr double hbarc2 = 3.89379e10;        // GeV^2 * 1e-38 cm^2, (hbar c)^2
-constexpr double very_small = 1e-15;         // returned where the kinematics forbid the reaction
-constexpr double accur_int = 0.001;          // relative tolerance of the trapezoid refinement
-constexpr double max_integ_times = 20.0;     // bound on the refinement stage number
+constexpr double cos2Cabibo = 0.9737;     // cos^2 of the Cabibbo angle
+constexpr double m_V = 0.84;              // GeV, vector dipole mass
+constexpr double m_P = 0.939;             // GeV, nucleon mass
+constexpr double M2 = m_P * m_P;          // GeV^2, nucleon mass squared (0.8817209999999999)
+constexpr double m_pi = 0.13957018;       // GeV, charged pion mass (PDG)
+constexpr double mu_p = 1.794;            // nuclear magnetons, anomalous moment of the proton
+constexpr double mu_n = -1.914;           // nuclear magnetons, magnetic moment of the neutron
+constexpr double Gfermi = 1.16632e-05;    // GeV^-2, Fermi coupling constant
+constexpr double pi = 3.141592653589793;  // pi
+constexpr double hbarc2 = 3.89379e10;     // GeV^2 * 1e-38 cm^2, (hbar c)^2
+constexpr double very_small = 1e-15;      // returned where the kinematics forbid the reaction
+constexpr double accur_int = 0.001;       // relative tolerance of the trapezoid refinement
+constexpr double max_integ_times = 20.0;  // bound on the refinement stage number
 
 // |x|; a NaN argument gives NaN.
 double dabs(double x);
@@ -55,9 +55,8 @@ public:
     // G_M^p, G_M^n.  mA: axial mass (GeV); gAcon: axial coupling F_A(0);
     // ml: charged lepton mass (GeV); gPfact: factor on F_P.  Nothing is
     // validated here; each name is checked by the operation that uses it.
-    Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn,
-            const char* fun_GMp, const char* fun_GMn, double mA, double gAcon, double ml,
-            double gPfact);
+    Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn, const char* fun_GMp,
+            const char* fun_GMn, double mA, double gAcon, double ml, double gPfact);
 
     // Electromagnetic (Sachs) form factors; q2 in GeV^2.
     double dipole(double q2) const;
@@ -171,9 +170,9 @@ private:
     char fun_G_E_n[NAME_SIZE];
     char fun_G_M_p[NAME_SIZE];
     char fun_G_M_n[NAME_SIZE];
-    double m_A;       // GeV
-    double g_A_con;   // F_A(0), sign included
-    double m_l;       // GeV
-    double g_P_fact;  // factor on F_P
+    double m_A;         // GeV
+    double g_A_con;     // F_A(0), sign included
+    double m_l;         // GeV
+    double g_P_fact;    // factor on F_P
     int nstep_int = 0;  // new points of the next trapezoid stage
 };

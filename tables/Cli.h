@@ -8,10 +8,10 @@ namespace qe_tables {
 
 // What a run takes from its surroundings, so that tests can replace it.
 struct Environment {
-    std::string gnuplot = "gnuplot";                         // program for --plot
-    std::ostream* progress = nullptr;                        // terminal for the progress line, or none
-    std::string data_file = "examples/ratio_p.dat";          // ratio --data default
-    std::string plot_list = "examples/ratio_p_plot.txt";     // ratio --plot-list default
+    std::string gnuplot = "gnuplot";                      // program for --plot
+    std::ostream* progress = nullptr;                     // terminal for the progress line, or none
+    std::string data_file = "examples/ratio_p.dat";       // ratio --data default
+    std::string plot_list = "examples/ratio_p_plot.txt";  // ratio --plot-list default
 };
 
 // Exit status of a run: 0 done; 1 a failure after the command line was

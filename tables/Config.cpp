@@ -46,9 +46,11 @@ Elastic ModelConfig::make_elastic() const {
 }
 
 std::string ModelConfig::check() const {
-    const std::pair<const Vocabulary*, const std::string*> fields[] = {
-        {&nuclear_names(), &nuclear}, {&gep_names(), &gep}, {&gen_names(), &gen},
-        {&gmp_names(), &gmp},         {&gmn_names(), &gmn}};
+    const std::pair<const Vocabulary*, const std::string*> fields[] = {{&nuclear_names(), &nuclear},
+                                                                       {&gep_names(), &gep},
+                                                                       {&gen_names(), &gen},
+                                                                       {&gmp_names(), &gmp},
+                                                                       {&gmn_names(), &gmn}};
     for (const auto& field : fields) {
         const std::string message = check_name(*field.first, *field.second);
         if (!message.empty()) return std::string(field.first->option) + ": " + message;
@@ -60,8 +62,8 @@ std::vector<std::string> ModelConfig::describe() const {
     std::ostringstream model, lepton_line;
     model.precision(10);
     lepton_line.precision(10);
-    model << "model: nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen << ", G_M^p " << gmp
-          << ", G_M^n " << gmn << ", m_A " << m_A << " GeV, g_A " << g_A << ", g_P factor " << g_P_fact;
+    model << "model: nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen << ", G_M^p " << gmp << ", G_M^n "
+          << gmn << ", m_A " << m_A << " GeV, g_A " << g_A << ", g_P factor " << g_P_fact;
     lepton_line << (isign < 0 ? "neutrino (isign -1)" : "antineutrino (isign +1)") << ", lepton ";
     if (!lepton.empty())
         lepton_line << lepton << " (m_l " << m_l << " GeV)";

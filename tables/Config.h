@@ -46,12 +46,12 @@ struct ModelConfig {
     std::string gen = "zero";
     std::string gmp = "Olsson";
     std::string gmn = "Olsson";
-    double m_A = 1.05;     // GeV
-    double g_A = -1.23;    // F_A(0)
-    double m_l = 0.0;      // GeV
+    double m_A = 1.05;   // GeV
+    double g_A = -1.23;  // F_A(0)
+    double m_l = 0.0;    // GeV
     double g_P_fact = 1.0;
-    std::string lepton;    // "e", "mu", "tau", or empty for a mass given as such
-    int isign = -1;        // -1 neutrino, +1 antineutrino
+    std::string lepton;  // "e", "mu", "tau", or empty for a mass given as such
+    int isign = -1;      // -1 neutrino, +1 antineutrino
 
     Elastic make_elastic() const;
 

@@ -54,8 +54,8 @@ AdaptiveResult sigma_adaptive(const Elastic& model, int isign, double e_nu, doub
     // q2_min (nearest zero) is the lower end in t, q2_max the upper.
     const double t_lo = t_of_q2(model.q2_min(e_nu));
     const double t_hi = t_of_q2(model.q2_max(e_nu));
-    result.status = gsl_integration_qag(&f, t_lo, t_hi, 0.0, rtol, adaptive_limit, GSL_INTEG_GAUSS31,
-                                        workspace.get(), &result.sigma, &result.abserr);
+    result.status = gsl_integration_qag(&f, t_lo, t_hi, 0.0, rtol, adaptive_limit, GSL_INTEG_GAUSS31, workspace.get(),
+                                        &result.sigma, &result.abserr);
     result.calls = integrand.calls;
     return result;
 }

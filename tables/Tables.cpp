@@ -100,9 +100,12 @@ void write_csv(const Table& table, std::ostream& out) {
 
 const char* method_name(Method method) {
     switch (method) {
-        case Method::trapezoid: return "trapezoid";
-        case Method::midpoint: return "midpoint";
-        case Method::adaptive: return "adaptive";
+        case Method::trapezoid:
+            return "trapezoid";
+        case Method::midpoint:
+            return "midpoint";
+        case Method::adaptive:
+            return "adaptive";
     }
     return "";
 }
@@ -121,8 +124,8 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     table.notes = request.models.at(0).describe();
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
     table.notes.push_back("grid: " + std::to_string(energies.size()) + " energies, " +
-                          (request.spacing == Spacing::log ? "log" : "linear") + ", " +
-                          format_number(request.e_min) + " to " + format_number(request.e_max) + " GeV");
+                          (request.spacing == Spacing::log ? "log" : "linear") + ", " + format_number(request.e_min) +
+                          " to " + format_number(request.e_max) + " GeV");
     for (Method method : request.methods) {
         switch (method) {
             case Method::trapezoid:
@@ -182,8 +185,12 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
                 for (std::size_t k = 0; k < n_methods; ++k) {
                     double value = 0.0;
                     switch (request.methods[k]) {
-                        case Method::trapezoid: value = model.sigma(isign, e_nu); break;
-                        case Method::midpoint: value = model.sigma_old(isign, e_nu); break;
+                        case Method::trapezoid:
+                            value = model.sigma(isign, e_nu);
+                            break;
+                        case Method::midpoint:
+                            value = model.sigma_old(isign, e_nu);
+                            break;
                         case Method::adaptive: {
                             AdaptiveResult r = sigma_adaptive(model, isign, e_nu, request.rtol);
                             adaptive[static_cast<std::size_t>(i) * n_models + m] = r;
@@ -211,8 +218,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
             }
         }
     if (std::find(request.methods.begin(), request.methods.end(), Method::adaptive) != request.methods.end())
-        table.notes.push_back("adaptive: " + std::to_string(outcome.adaptive_calls) +
-                              " dsigma_dq2 evaluations in all");
+        table.notes.push_back("adaptive: " + std::to_string(outcome.adaptive_calls) + " dsigma_dq2 evaluations in all");
     return outcome;
 }
 
@@ -253,10 +259,11 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2) {
     const Elastic model = config.make_elastic();
     table.title = "qe_tables ff: nucleon form factors";
     table.notes = config.describe();
-    table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) +
-                          " to " + format_number(Q2.back()) + " GeV^2");
-    table.notes.push_back("xiF_2_V is the isovector Pauli form factor times xi = mu_p - mu_n; "
-                          "muGEp_over_GMp = (1 + 1.794) G_E^p/G_M^p; every form factor is dimensionless");
+    table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
+                          format_number(Q2.back()) + " GeV^2");
+    table.notes.push_back(
+        "xiF_2_V is the isovector Pauli form factor times xi = mu_p - mu_n; "
+        "muGEp_over_GMp = (1 + 1.794) G_E^p/G_M^p; every form factor is dimensionless");
     table.columns = {{"Q2", "GeV^2", "Q2"},
                      {"G_E_p", "1", "G_E^p"},
                      {"G_E_n", "1", "G_E^n"},
@@ -284,8 +291,8 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
     Table table;
     table.title = "qe_tables ratio: proton form-factor ratio mu_p G_E^p/G_M^p";
     table.notes.push_back("mu_p G_E^p/G_M^p = (1 + 1.794) G_E^p/G_M^p, G_E^p and G_M^p of one parametrization");
-    table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) +
-                          " to " + format_number(Q2.back()) + " GeV^2");
+    table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
+                          format_number(Q2.back()) + " GeV^2");
     if (!data_notes.empty()) table.notes.push_back(data_notes);
     table.columns.push_back({"Q2", "GeV^2", "Q2"});
     std::vector<Elastic> models;

@@ -15,9 +15,9 @@
 namespace qe_tables {
 
 struct Column {
-    std::string name;    // identifier, e.g. "sigma_adaptive"
-    std::string unit;    // e.g. "1e-38 cm^2"; "1" for a dimensionless number
-    std::string legend;  // curve title in a plot (gnuplot enhanced text)
+    std::string name;             // identifier, e.g. "sigma_adaptive"
+    std::string unit;             // e.g. "1e-38 cm^2"; "1" for a dimensionless number
+    std::string legend;           // curve title in a plot (gnuplot enhanced text)
     bool literal_legend = false;  // legend shown as is, '_' and '^' included
 };
 
@@ -32,11 +32,11 @@ struct Table {
     std::vector<std::string> notes;  // configuration lines
     std::vector<Column> columns;     // column 0 is the abscissa
     std::vector<std::vector<double>> rows;
-    std::vector<Measurement> data;   // measurements drawn with the curves
+    std::vector<Measurement> data;  // measurements drawn with the curves
     // How a plot shows it.
     std::string x_label, y_label;
     bool log_x = false;
-    bool panels = false;  // one panel per column instead of one frame
+    bool panels = false;                       // one panel per column instead of one frame
     std::string key = "top right box opaque";  // gnuplot's "set key" for the legend
     int plot_height = 640;                     // pixels; the width is 960
 };
@@ -87,7 +87,6 @@ Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2);
 
 // mu_p G_E^p/G_M^p of every proton parametrization on a Q2 grid, with the
 // measurements to be drawn against it.
-Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> data,
-                        const std::string& data_notes);
+Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> data, const std::string& data_notes);
 
 }  // namespace qe_tables

@@ -1,12 +1,12 @@
 // Ratio data file reader: how it consumes the file, what it stores and echoes,
 // the limits of the store, and the errors that stop it.
-#include "support.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace {
 
@@ -23,25 +23,20 @@ struct ParseCase {
 };
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<ParseCase> ParseCases()
-{
+std::vector<ParseCase> ParseCases() {
     const std::string P = kPrefix;
     return {
         {"EmptyFile", "", "", " Number of Experiments=0\n"},
-        {"OtherLabelsOnly",
-         "DATA!muGEn/GMn!A\n 1\n1 2 3\nDATA!GEn!B\n 1\n4 5 6\n", "", " Number of Experiments=0\n"},
+        {"OtherLabelsOnly", "DATA!muGEn/GMn!A\n 1\n1 2 3\nDATA!GEn!B\n 1\n4 5 6\n", "", " Number of Experiments=0\n"},
         {"LabelsMatchOnlyExactly",
          "DATA!muGEp/GMp !Trailing\n 1\n1 1 1\nDATA!MUGEP/GMP!Capitals\n 1\n2 2 2\n"
          "DATA! muGEp/GMp!Leading\n 1\n3 3 3\nDATA!muGEp/GMp!Exact\n 1\n4 4 4\n",
          "", " Number of Experiments=1\n Exp # =0 exp = Exact\n x y yer = 4 4 4\n"},
-        {"ZeroCountIsAnExperimentWithoutPoints",
-         "DATA!muGEp/GMp!Empty\n 0\nDATA!muGEp/GMp!One\n 1\n1 2 3\n", "",
+        {"ZeroCountIsAnExperimentWithoutPoints", "DATA!muGEp/GMp!Empty\n 0\nDATA!muGEp/GMp!One\n 1\n1 2 3\n", "",
          " Number of Experiments=2\n Exp # =0 exp = Empty\n Exp # =1 exp = One\n x y yer = 1 2 3\n"},
-        {"NegativeCountReadsNoPoint",
-         "DATA!muGEp/GMp!Neg\n -2\nDATA!muGEp/GMp!One\n 1\n1 2 3\n", "",
+        {"NegativeCountReadsNoPoint", "DATA!muGEp/GMp!Neg\n -2\nDATA!muGEp/GMp!One\n 1\n1 2 3\n", "",
          " Number of Experiments=2\n Exp # =0 exp = Neg\n Exp # =1 exp = One\n x y yer = 1 2 3\n"},
-        {"NameRunsToTheEndOfItsLineBangsIncluded",
-         "DATA!muGEp/GMp!Smith! et al. (2005)!\n 1\n0.5 0.9 0.01\n", "",
+        {"NameRunsToTheEndOfItsLineBangsIncluded", "DATA!muGEp/GMp!Smith! et al. (2005)!\n 1\n0.5 0.9 0.01\n", "",
          " Number of Experiments=1\n Exp # =0 exp = Smith! et al. (2005)!\n x y yer = 0.5 0.9 0.01\n"},
         {"LastValueWithoutLineEnd", "DATA!muGEp/GMp!A\n 2\n1 2 3\n4 5 6", "",
          " Number of Experiments=1\n Exp # =0 exp = A\n x y yer = 1 2 3\n x y yer = 4 5 6\n"},
@@ -59,13 +54,11 @@ std::vector<ParseCase> ParseCases()
         // The blank after "3" is the dropped character, so the next keyword is
         // "\nDATA"; then 'm' is dropped and "uGEp/GMp" is a keyword; then 'B' is
         // dropped and the rest runs to the end of the file without a '!'.
-        {"BlankAfterLastValueHidesTheNextBlock",
-         "DATA!muGEp/GMp!A\n 1\n1 2 3 \nDATA!muGEp/GMp!B\n 1\n4 5 6\n",
-         P + "\nDATA\n" + P + "uGEp/GMp\n",
-         " Number of Experiments=1\n Exp # =0 exp = A\n x y yer = 1 2 3\n"},
+        {"BlankAfterLastValueHidesTheNextBlock", "DATA!muGEp/GMp!A\n 1\n1 2 3 \nDATA!muGEp/GMp!B\n 1\n4 5 6\n",
+         P + "\nDATA\n" + P + "uGEp/GMp\n", " Number of Experiments=1\n Exp # =0 exp = A\n x y yer = 1 2 3\n"},
         // "12" in the first column: the '1' is dropped, two points are read.
-        {"CountInFirstColumnLosesItsFirstDigit",
-         "DATA!muGEp/GMp!A\n12\n1 2 3\n4 5 6\nDATA!muGEp/GMp!B\n 1\n7 8 9\n", "",
+        {"CountInFirstColumnLosesItsFirstDigit", "DATA!muGEp/GMp!A\n12\n1 2 3\n4 5 6\nDATA!muGEp/GMp!B\n 1\n7 8 9\n",
+         "",
          " Number of Experiments=2\n Exp # =0 exp = A\n x y yer = 1 2 3\n x y yer = 4 5 6\n"
          " Exp # =1 exp = B\n x y yer = 7 8 9\n"},
         // Free spacing, exponents, and the default output form: 6 significant
@@ -79,8 +72,7 @@ std::vector<ParseCase> ParseCases()
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTest, StoresAndEchoesWhatTheFileHolds)
-{
+TEST_P(ParseTest, StoresAndEchoesWhatTheFileHolds) {
     const ParseCase& c = GetParam();
     auto data = NewStore();
     const ReadResult r = ReadData(*data, c.text);
@@ -92,8 +84,7 @@ TEST_P(ParseTest, StoresAndEchoesWhatTheFileHolds)
 INSTANTIATE_TEST_SUITE_P(DataFile, ParseTest, testing::ValuesIn(ParseCases()),
                          [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
-TEST(DataFile, AccessorsAndLookupByName)
-{
+TEST(DataFile, AccessorsAndLookupByName) {
     auto data = NewStore();
     const ReadResult r = ReadData(*data,
                                   "DATA!muGEp/GMp!Dup\n 1\n1 2 3\n"
@@ -111,16 +102,15 @@ TEST(DataFile, AccessorsAndLookupByName)
         EXPECT_EQ(data->return_ydat(1)[j], want[j][1]);
         EXPECT_EQ(data->return_yerr(1)[j], want[j][2]);
     }
-    EXPECT_EQ(data->iExperNum("Dup"), 0);      // the lower of two indices
+    EXPECT_EQ(data->iExperNum("Dup"), 0);  // the lower of two indices
     EXPECT_EQ(data->iExperNum("Second"), 1);
-    EXPECT_EQ(data->iExperNum("Other"), -1);   // only in a block of another label
-    EXPECT_EQ(data->iExperNum("dup"), -1);     // case counts
-    EXPECT_EQ(data->iExperNum("Du"), -1);      // whole names only
+    EXPECT_EQ(data->iExperNum("Other"), -1);  // only in a block of another label
+    EXPECT_EQ(data->iExperNum("dup"), -1);    // case counts
+    EXPECT_EQ(data->iExperNum("Du"), -1);     // whole names only
     EXPECT_EQ(data->iExperNum(""), -1);
 }
 
-TEST(DataFile, ReadingAgainAppendsAndStartsWithASilentKeyword)
-{
+TEST(DataFile, ReadingAgainAppendsAndStartsWithASilentKeyword) {
     auto data = NewStore();
     const std::string file = "Comment!\nDATA!muGEp/GMp!A\n 1\n1 2 3\n";
     EXPECT_TRUE(ReadData(*data, file).status.ok);
@@ -131,8 +121,7 @@ TEST(DataFile, ReadingAgainAppendsAndStartsWithASilentKeyword)
     EXPECT_STREQ(data->return_exper(1), "A");
 }
 
-TEST(DataFile, ConstructorCutsLongTextsTo99Characters)
-{
+TEST(DataFile, ConstructorCutsLongTextsTo99Characters) {
     const std::string longLabel(150, 'L');
     DataQE data(longLabel.c_str(), std::string(120, 'd').c_str(), "plot.txt");
     EXPECT_EQ(std::string(data.return_formFactor()), longLabel.substr(0, 99));
@@ -143,8 +132,7 @@ TEST(DataFile, ConstructorCutsLongTextsTo99Characters)
 // ---------------------------------------------------------------------------
 // Limits of the store.
 
-TEST(DataFileLimits, LongNamesAreCutTo99CharactersWithOneWarning)
-{
+TEST(DataFileLimits, LongNamesAreCutTo99CharactersWithOneWarning) {
     for (const int length : {98, 99, 100, 300}) {
         SCOPED_TRACE(length);
         const std::string name(length, 'n');
@@ -163,8 +151,7 @@ TEST(DataFileLimits, LongNamesAreCutTo99CharactersWithOneWarning)
     }
 }
 
-TEST(DataFileLimits, PointsBeyondFiftyAreReadButNotStored)
-{
+TEST(DataFileLimits, PointsBeyondFiftyAreReadButNotStored) {
     for (const int count : {49, 50, 51, 75}) {
         SCOPED_TRACE(count);
         std::string text = "DATA!muGEp/GMp!Big\n " + std::to_string(count) + "\n";
@@ -175,9 +162,9 @@ TEST(DataFileLimits, PointsBeyondFiftyAreReadButNotStored)
         const ReadResult r = ReadData(*data, text);
         ASSERT_TRUE(r.status.ok) << r.status.message;
         const int kept = count < 50 ? count : 50;
-        EXPECT_EQ(r.out, count > 50 ? " Experiment Big has " + std::to_string(count) +
-                                          " points: only the first 50 are kept\n"
-                                    : std::string());
+        EXPECT_EQ(r.out, count > 50
+                             ? " Experiment Big has " + std::to_string(count) + " points: only the first 50 are kept\n"
+                             : std::string());
         ASSERT_EQ(data->return_numExp(), 2);
         EXPECT_EQ(data->return_numData(0), kept);
         for (int j = 0; j < kept; ++j) {
@@ -197,16 +184,14 @@ TEST(DataFileLimits, PointsBeyondFiftyAreReadButNotStored)
     }
 }
 
-TEST(DataFileLimits, ExperimentsBeyondFiftyAreDroppedWithOneWarningPerFile)
-{
+TEST(DataFileLimits, ExperimentsBeyondFiftyAreDroppedWithOneWarningPerFile) {
     std::string text;
     for (int i = 0; i < 53; ++i) {
         text += "DATA!muGEp/GMp!E" + std::to_string(i) + "\n 1\n" + std::to_string(i) + " 1 1\n";
         text += "DATA!GEn!N" + std::to_string(i) + "\n 1\n0 0 0\n";
     }
     auto data = NewStore();
-    const std::string warning =
-        " More than 50 experiments of muGEp/GMp in ratio.dat: only the first 50 are kept\n";
+    const std::string warning = " More than 50 experiments of muGEp/GMp in ratio.dat: only the first 50 are kept\n";
     const ReadResult r = ReadData(*data, text + "Note!\n");
     ASSERT_TRUE(r.status.ok) << r.status.message;
     EXPECT_EQ(r.out, warning + kPrefix + "Note\n");  // the file is still read to its end
@@ -232,34 +217,28 @@ struct ErrorCase {
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<ErrorCase> ErrorCases()
-{
+std::vector<ErrorCase> ErrorCases() {
     const std::string C = " Cannot read ratio.dat, line ";
     const std::string eof = " before the end of the file";
     return {
         {"CountNotANumber", "DATA!muGEp/GMp!A\n x\n1 2 3\n", C + "2: expected the point count", 0},
         {"CountTooLarge", "DATA!muGEp/GMp!A\n 99999999999\n", C + "2: expected the point count", 0},
-        {"ValueNotANumberAfterAGoodBlock",
-         "DATA!muGEp/GMp!A\n 1\n1 2 3\nDATA!muGEp/GMp!B\n 2\n1 2 3\n4 abc 6\n",
+        {"ValueNotANumberAfterAGoodBlock", "DATA!muGEp/GMp!A\n 1\n1 2 3\nDATA!muGEp/GMp!B\n 2\n1 2 3\n4 abc 6\n",
          C + "7: expected the measured value of point 2 of 2", 1},
         {"ValueNotANumberInABlockOfAnotherLabel", "DATA!GEn!B\n 1\n1 2 x3\n",
          C + "3: expected the error of point 1 of 1", 0},
-        {"TooFewValues", "DATA!muGEp/GMp!A\n 2\n1 2 3\n4 5\n",
-         C + "4: expected the error of point 2 of 2" + eof, 0},
-        {"TooFewValuesNoLineEnd", "DATA!muGEp/GMp!A\n 1\n\n1 2", C + "4: expected the error of point 1 of 1" + eof,
-         0},
+        {"TooFewValues", "DATA!muGEp/GMp!A\n 2\n1 2 3\n4 5\n", C + "4: expected the error of point 2 of 2" + eof, 0},
+        {"TooFewValuesNoLineEnd", "DATA!muGEp/GMp!A\n 1\n\n1 2", C + "4: expected the error of point 1 of 1" + eof, 0},
         {"EndRightAfterData", "Comment!\nDATA!", C + "2: expected the quantity label" + eof, 0},
         {"LabelWithoutBang", "DATA!muGEp/GMp", C + "1: expected the quantity label" + eof, 0},
         {"NameAtTheEnd", "DATA!muGEp/GMp!A", C + "1: expected the point count" + eof, 0},
-        {"CountMissing", "DATA!muGEp/GMp!A\n 1\n1 2 3\nDATA!muGEp/GMp!B\n",
-         C + "4: expected the point count" + eof, 1},
+        {"CountMissing", "DATA!muGEp/GMp!A\n 1\n1 2 3\nDATA!muGEp/GMp!B\n", C + "4: expected the point count" + eof, 1},
     };
 }
 
 class ErrorTest : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ErrorTest, StopsWithFileLineAndWhatWasExpected)
-{
+TEST_P(ErrorTest, StopsWithFileLineAndWhatWasExpected) {
     const ErrorCase& c = GetParam();
     auto data = NewStore();
     const ReadResult r = ReadData(*data, c.text);
@@ -272,8 +251,7 @@ TEST_P(ErrorTest, StopsWithFileLineAndWhatWasExpected)
 INSTANTIATE_TEST_SUITE_P(DataFile, ErrorTest, testing::ValuesIn(ErrorCases()),
                          [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
-TEST(DataFileErrors, DeviceErrorStopsTheReader)
-{
+TEST(DataFileErrors, DeviceErrorStopsTheReader) {
     FailingBuf buf("DATA!muGEp/GMp!A\n 1\n1 2 3\nDA");
     std::istream in(&buf);
     auto data = NewStore();
@@ -288,8 +266,7 @@ TEST(DataFileErrors, DeviceErrorStopsTheReader)
 // No input makes the reader hang or write outside the store: every cut of a
 // realistic file and many mutated copies of it end with a status, within the
 // limits of the store (the sanitizer build checks the memory accesses).
-TEST(DataFileRobustness, EveryCutAndMutationEnds)
-{
+TEST(DataFileRobustness, EveryCutAndMutationEnds) {
     std::string base = "Ratio data!\n";
     for (int i = 0; i < 3; ++i)
         base += "DATA!muGEp/GMp!Exp " + std::to_string(i) + "! et al.\n 2\n0.5 0.9 1e-2\n1.5 0.8 0.02\n";
@@ -316,9 +293,15 @@ TEST(DataFileRobustness, EveryCutAndMutationEnds)
             const std::size_t pos = rng() % text.size();
             const char c = alphabet[rng() % (sizeof alphabet - 1)];
             switch (rng() % 3) {
-            case 0: text[pos] = c; break;
-            case 1: text.insert(pos, 1, c); break;
-            default: text.erase(pos, 1); break;
+                case 0:
+                    text[pos] = c;
+                    break;
+                case 1:
+                    text.insert(pos, 1, c);
+                    break;
+                default:
+                    text.erase(pos, 1);
+                    break;
             }
         }
         check(text);

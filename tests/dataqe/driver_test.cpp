@@ -1,7 +1,6 @@
 // The dataqe_test program, run in a temporary folder: its output in order,
 // the stops on bad or missing files, and its exit status.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -16,8 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
+std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -41,30 +39,26 @@ struct RunResult {
 
 class Driver : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "dataqe-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
-    void Lay(const char* name, const Input& input) const
-    {
+    void Lay(const char* name, const Input& input) const {
         if (input.kind == Kind::Text) std::ofstream(dir_ / name, std::ios::binary) << input.text;
         if (input.kind == Kind::Directory) fs::create_directory(dir_ / name);
     }
 
-    RunResult Run(const Input& data, const Input& plot) const
-    {
+    RunResult Run(const Input& data, const Input& plot) const {
         Lay("ratio_p.dat", data);
         Lay("ratio_p_plot.txt", plot);
-        const std::string command = "cd '" + dir_.string() + "' && '" DATAQE_TEST_EXE
-                                    "' > stdout.txt 2> stderr.txt < /dev/null";
+        const std::string command =
+            "cd '" + dir_.string() + "' && '" DATAQE_TEST_EXE "' > stdout.txt 2> stderr.txt < /dev/null";
         const int rc = std::system(command.c_str());
         EXPECT_EQ(Slurp(dir_ / "stderr.txt"), "");
         return {Slurp(dir_ / "stdout.txt"), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
@@ -82,15 +76,13 @@ struct DriverCase {
 };
 void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
 
-std::string PlotLines(int n)
-{
+std::string PlotLines(int n) {
     std::string text;
     for (int i = 0; i < n; ++i) text += "Exp " + std::to_string(i) + "\n";
     return text;
 }
 
-std::vector<DriverCase> DriverCases()
-{
+std::vector<DriverCase> DriverCases() {
     const std::string oneBlock = "DATA!muGEp/GMp!A\n 1\n1 2 3\n";
     const std::string echo = " Number of Experiments=1\n Exp # =0 exp = A\n x y yer = 1 2 3\n";
     return {
@@ -117,8 +109,7 @@ std::vector<DriverCase> DriverCases()
 
 class DriverRun : public Driver, public testing::WithParamInterface<DriverCase> {};
 
-TEST_P(DriverRun, WritesExactlyThisAndEndsWithThisStatus)
-{
+TEST_P(DriverRun, WritesExactlyThisAndEndsWithThisStatus) {
     const DriverCase& c = GetParam();
     const RunResult r = Run(c.data, c.plot);
     EXPECT_EQ(r.out, c.out);
@@ -131,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Driver, DriverRun, testing::ValuesIn(DriverCases()),
 // The example files: the expected echo is derived from the data file by a
 // plain line-by-line reading of its regular layout (a "DATA!" line, a count
 // line, one line per point), not from the program.
-TEST_F(Driver, ExampleFilesEchoEveryProtonPointAndSkipTheOthers)
-{
+TEST_F(Driver, ExampleFilesEchoEveryProtonPointAndSkipTheOthers) {
     const fs::path examples = QEKIT_EXAMPLES_DIR;
     const std::string dataText = Slurp(examples / "ratio_p.dat");
     const std::string plotText = Slurp(examples / "ratio_p_plot.txt");

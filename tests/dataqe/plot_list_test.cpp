@@ -1,23 +1,21 @@
 // Plot list reader: one entry a line, kept exactly as read; the count, the
 // too-many-entries error and the echo.
-#include "support.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support.h"
+
 namespace {
 
-std::string Lines(int n, bool lastEnded = true)
-{
+std::string Lines(int n, bool lastEnded = true) {
     std::string text;
     for (int i = 0; i < n; ++i) text += "Exp " + std::to_string(i) + (i + 1 < n || lastEnded ? "\n" : "");
     return text;
 }
 
-std::vector<std::string> Names(int n)
-{
+std::vector<std::string> Names(int n) {
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) names.push_back("Exp " + std::to_string(i));
     return names;
@@ -32,8 +30,7 @@ struct PlotCase {
 };
 void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<PlotCase> PlotCases()
-{
+std::vector<PlotCase> PlotCases() {
     std::vector<std::string> fifty = Names(50);
     return {
         {"EmptyFile", "", {}, 0, ""},
@@ -51,8 +48,7 @@ std::vector<PlotCase> PlotCases()
 
 class PlotTest : public testing::TestWithParam<PlotCase> {};
 
-TEST_P(PlotTest, StoresCountsAndEchoesEntries)
-{
+TEST_P(PlotTest, StoresCountsAndEchoesEntries) {
     const PlotCase& c = GetParam();
     auto data = NewStore();
     const ReadResult r = ReadPlot(*data, c.text);
@@ -73,16 +69,14 @@ TEST_P(PlotTest, StoresCountsAndEchoesEntries)
 INSTANTIATE_TEST_SUITE_P(PlotList, PlotTest, testing::ValuesIn(PlotCases()),
                          [](const testing::TestParamInfo<PlotCase>& info) { return info.param.name; });
 
-TEST(PlotList, NewObjectEchoesNothing)
-{
+TEST(PlotList, NewObjectEchoesNothing) {
     auto data = NewStore();
     CoutCapture capture;
     data->WriteExperPlotFile();
     EXPECT_EQ(capture.str(), "");
 }
 
-TEST(PlotList, CountIsNotResetBetweenReads)
-{
+TEST(PlotList, CountIsNotResetBetweenReads) {
     auto data = NewStore();
     EXPECT_TRUE(ReadPlot(*data, Lines(30)).status.ok);
     const ReadResult second = ReadPlot(*data, "X\n" + Lines(29));
@@ -93,8 +87,7 @@ TEST(PlotList, CountIsNotResetBetweenReads)
     EXPECT_STREQ(data->return_experPlot(49), "Exp 18");
 }
 
-TEST(PlotList, LongEntriesAreCutTo99CharactersWithOneWarning)
-{
+TEST(PlotList, LongEntriesAreCutTo99CharactersWithOneWarning) {
     for (const int length : {99, 100, 400}) {
         SCOPED_TRACE(length);
         const std::string entry(length, 'p');
@@ -102,16 +95,15 @@ TEST(PlotList, LongEntriesAreCutTo99CharactersWithOneWarning)
         auto data = NewStore();
         const ReadResult r = ReadPlot(*data, "first\n" + entry + "\nlast\n");
         EXPECT_TRUE(r.status.ok);
-        EXPECT_EQ(r.out, length > 99 ? " Plot entry longer than 99 characters, truncated to: " + kept + "\n"
-                                     : std::string());
+        EXPECT_EQ(r.out,
+                  length > 99 ? " Plot entry longer than 99 characters, truncated to: " + kept + "\n" : std::string());
         ASSERT_EQ(data->return_numExpPlot(), 3);
         EXPECT_EQ(std::string(data->return_experPlot(1)), kept);
         EXPECT_STREQ(data->return_experPlot(2), "last");
     }
 }
 
-TEST(PlotList, DeviceErrorStopsTheReader)
-{
+TEST(PlotList, DeviceErrorStopsTheReader) {
     FailingBuf buf("A\nB\nC");
     std::istream in(&buf);
     auto data = NewStore();

@@ -3,12 +3,12 @@
 #ifndef QEKIT_TESTS_DATAQE_SUPPORT_H
 #define QEKIT_TESTS_DATAQE_SUPPORT_H
 
-#include "DataQE.h"
-
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include "DataQE.h"
 
 // Sends std::cout into a string while alive.
 class CoutCapture {
@@ -25,8 +25,7 @@ private:
 };
 
 // A DataQE object is some 70 kB: keep it off the test's stack.
-inline std::unique_ptr<DataQE> NewStore(const char* formFactor = "muGEp/GMp")
-{
+inline std::unique_ptr<DataQE> NewStore(const char* formFactor = "muGEp/GMp") {
     return std::make_unique<DataQE>(formFactor, "ratio.dat", "plot.txt");
 }
 
@@ -35,24 +34,21 @@ struct ReadResult {
     std::string out;  // what the reader wrote to standard output
 };
 
-inline ReadResult ReadData(DataQE& data, const std::string& text)
-{
+inline ReadResult ReadData(DataQE& data, const std::string& text) {
     std::istringstream in(text);
     CoutCapture capture;
     DataQE::ReadStatus status = data.ReadStream(in, "ratio.dat");
     return {status, capture.str()};
 }
 
-inline ReadResult ReadPlot(DataQE& data, const std::string& text)
-{
+inline ReadResult ReadPlot(DataQE& data, const std::string& text) {
     std::istringstream in(text);
     CoutCapture capture;
     DataQE::ReadStatus status = data.ReadExperPlotStream(in, "plot.txt");
     return {status, capture.str()};
 }
 
-inline std::string Echo(const DataQE& data)
-{
+inline std::string Echo(const DataQE& data) {
     CoutCapture capture;
     data.WriteFile();
     return capture.str();
@@ -61,8 +57,7 @@ inline std::string Echo(const DataQE& data)
 // Serves its text, then fails the way a device error does: the next read throws.
 class FailingBuf : public std::streambuf {
 public:
-    explicit FailingBuf(std::string text) : text_(std::move(text))
-    {
+    explicit FailingBuf(std::string text) : text_(std::move(text)) {
         setg(text_.data(), text_.data(), text_.data() + text_.size());
     }
 

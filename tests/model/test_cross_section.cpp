@@ -307,8 +307,8 @@ TEST(Integration, SigmaAgreesWithAnAccurateQuadrature) {
         double m_l;
         double e_nu;
     };
-    const Case cases[] = {{"SinghD", 0.0, 0.111602416}, {"SinghD", 0.0, 1.0},  {"one", 0.0, 10.0},
-                          {"Gatto", m_mu, 0.3},          {"one", m_mu, 3.0},    {"one", m_tau, 5.0}};
+    const Case cases[] = {{"SinghD", 0.0, 0.111602416}, {"SinghD", 0.0, 1.0}, {"one", 0.0, 10.0},
+                          {"Gatto", m_mu, 0.3},         {"one", m_mu, 3.0},   {"one", m_tau, 5.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.nuclear) + " m_l=" + std::to_string(c.m_l) + " E=" + std::to_string(c.e_nu));
         Elastic elas(c.nuclear, "Olsson", "Galster", "Olsson", "Olsson", 1.05, -1.23, c.m_l, 1.0);

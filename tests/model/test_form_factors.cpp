@@ -19,12 +19,12 @@ using FormFactor = double (Elastic::*)(double) const;
 
 // Runs statement in a death test with standard output sent to standard error,
 // where gtest can match it.
-#define EXPECT_STOPS_WITH_LINE(statement, line)                  \
-    EXPECT_EXIT(                                                 \
-        {                                                        \
-            std::cout.rdbuf(std::cerr.rdbuf());                  \
-            statement;                                           \
-        },                                                       \
+#define EXPECT_STOPS_WITH_LINE(statement, line) \
+    EXPECT_EXIT(                                \
+        {                                       \
+            std::cout.rdbuf(std::cerr.rdbuf()); \
+            statement;                          \
+        },                                      \
         ::testing::ExitedWithCode(1), "^" line "\n$")
 
 TEST(Constants, NucleonMassSquaredIsTheDoubleProduct) {
@@ -184,20 +184,20 @@ TEST(ElectromagneticFormFactors, ZorvFitsAreInversePolynomialsInQ) {
     EXPECT_DOUBLE_EQ(elas.G_E_p_Zorv_CS(-1.0), 1.0 / (1.0 - 0.04441 + 4.1264 - 3.66197 + 5.68686 - 1.23696 + 0.08346));
     EXPECT_DOUBLE_EQ(elas.G_M_n_Zorv(-1.0), -1.914 / (1.0 - 0.40468 + 5.6569 - 4.6645 + 3.8811));
     // Q = 2 GeV.
-    EXPECT_DOUBLE_EQ(elas.G_M_p_Zorv_CS_HallA(-4.0),
-                     2.794 / (1.0 - 0.43584 * 2 + 6.18608 * 4 - 6.25097 * 8 + 6.52819 * 16 - 1.75359 * 32 + 0.28736 * 64));
+    EXPECT_DOUBLE_EQ(elas.G_M_p_Zorv_CS_HallA(-4.0), 2.794 / (1.0 - 0.43584 * 2 + 6.18608 * 4 - 6.25097 * 8 +
+                                                              6.52819 * 16 - 1.75359 * 32 + 0.28736 * 64));
 }
 
 // sqrt(-q2) of a positive q2 is NaN: the Olsson and Zorv fits are undefined
 // there, the rational ones stay finite away from their poles.
 TEST(ElectromagneticFormFactors, PositiveQ2GivesNaNOnlyWhereQIsUsed) {
     const Elastic elas = driver_model();
-    const FormFactor nan_at_positive[] = {&Elastic::G_E_p_Olsson,  &Elastic::G_M_p_Olsson,        &Elastic::G_M_n_Olsson,
-                                          &Elastic::G_E_p_Zorv_CS, &Elastic::G_E_p_Zorv_CS_HallA, &Elastic::G_M_p_Zorv_CS,
-                                          &Elastic::G_M_p_Zorv_CS_HallA, &Elastic::G_M_n_Zorv};
-    const FormFactor finite_at_positive[] = {&Elastic::G_E_p_dipole,  &Elastic::G_M_p_dipole,   &Elastic::G_M_n_dipole,
-                                             &Elastic::G_E_n_Krutov,  &Elastic::G_E_n_Galster, &Elastic::G_E_n_Zorv,
-                                             &Elastic::G_M_n_Kubon,   &Elastic::G_E_n_zero};
+    const FormFactor nan_at_positive[] = {
+        &Elastic::G_E_p_Olsson,        &Elastic::G_M_p_Olsson,  &Elastic::G_M_n_Olsson,        &Elastic::G_E_p_Zorv_CS,
+        &Elastic::G_E_p_Zorv_CS_HallA, &Elastic::G_M_p_Zorv_CS, &Elastic::G_M_p_Zorv_CS_HallA, &Elastic::G_M_n_Zorv};
+    const FormFactor finite_at_positive[] = {&Elastic::G_E_p_dipole, &Elastic::G_M_p_dipole,  &Elastic::G_M_n_dipole,
+                                             &Elastic::G_E_n_Krutov, &Elastic::G_E_n_Galster, &Elastic::G_E_n_Zorv,
+                                             &Elastic::G_M_n_Kubon,  &Elastic::G_E_n_zero};
     for (double q2 : {1e-18, 0.1}) {
         for (FormFactor f : nan_at_positive) EXPECT_TRUE(std::isnan((elas.*f)(q2))) << q2;
         for (FormFactor f : finite_at_positive) EXPECT_TRUE(std::isfinite((elas.*f)(q2))) << q2;

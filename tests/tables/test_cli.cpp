@@ -1,7 +1,6 @@
 // The command line: options, validation, exit statuses, and the tables it
 // writes against the model.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -109,9 +108,10 @@ TEST(Cli, HelpGoesToStandardOutputWithStatusZero) {
 }
 
 TEST(Cli, ModelOptionsBeforeOrAfterTheSubcommandAgree) {
-    const std::vector<std::string> model{"--nuclear", "Gatto", "--gep", "Zorv_CS", "--gen", "Galster", "--gmp",
-                                         "Zorv_CS_HallA", "--gmn", "Kubon", "--ma", "1.2", "--ga", "-1.27",
-                                         "--gp", "0.5", "--lepton", "mu", "--antineutrino"};
+    const std::vector<std::string> model{"--nuclear",     "Gatto",         "--gep", "Zorv_CS", "--gen",    "Galster",
+                                         "--gmp",         "Zorv_CS_HallA", "--gmn", "Kubon",   "--ma",     "1.2",
+                                         "--ga",          "-1.27",         "--gp",  "0.5",     "--lepton", "mu",
+                                         "--antineutrino"};
     std::vector<std::string> before = model, after{"dsigma", "--energy", "1.5", "--points", "5"};
     before.insert(before.end(), after.begin(), after.end());
     after.insert(after.end(), model.begin(), model.end());

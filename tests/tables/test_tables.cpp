@@ -152,8 +152,8 @@ TEST(FormFactors, RowsAreTheModelAndClosedFormsAtZero) {
     ASSERT_EQ(table.columns.size(), 10u);
     const std::vector<double>& zero = table.rows.front();
     const double g_A = config.g_A;
-    const std::vector<double> at_zero{0.0,    1.0, 0.0, 1.0 + mu_p, mu_n, 1.0, mu_p - mu_n, g_A,
-                                      2.0 * M2 * g_A / (m_pi * m_pi), 1.0};
+    const std::vector<double> at_zero{
+        0.0, 1.0, 0.0, 1.0 + mu_p, mu_n, 1.0, mu_p - mu_n, g_A, 2.0 * M2 * g_A / (m_pi * m_pi), 1.0};
     for (std::size_t j = 0; j < at_zero.size(); ++j)
         EXPECT_NEAR(zero[j], at_zero[j], 1e-12 * std::max(1.0, std::abs(at_zero[j]))) << table.columns[j].name;
     const Elastic model = config.make_elastic();
@@ -235,10 +235,13 @@ TEST(Parallel, EveryIndexOnceWithProgressShownAndCleared) {
         std::vector<std::atomic<int>> seen(37);
         std::ostringstream terminal;
         Progress progress(&terminal, "work", std::chrono::milliseconds(0));
-        parallel_for(37, threads, [&](int worker, long i) {
-            EXPECT_LT(worker, threads);
-            ++seen[static_cast<std::size_t>(i)];
-        }, &progress);
+        parallel_for(
+            37, threads,
+            [&](int worker, long i) {
+                EXPECT_LT(worker, threads);
+                ++seen[static_cast<std::size_t>(i)];
+            },
+            &progress);
         for (const auto& s : seen) EXPECT_EQ(s.load(), 1);
         EXPECT_EQ(terminal.str().rfind("\rwork: 0/37", 0), 0u) << terminal.str();
         EXPECT_EQ(terminal.str().back(), '\r');  // the line is blanked at the end
@@ -246,7 +249,8 @@ TEST(Parallel, EveryIndexOnceWithProgressShownAndCleared) {
     // A silent progress (no terminal) writes nothing and the work still runs.
     Progress silent(nullptr, "work", std::chrono::milliseconds(0));
     long sum = 0;
-    parallel_for(10, 1, [&](int, long i) { sum += i; }, &silent);
+    parallel_for(
+        10, 1, [&](int, long i) { sum += i; }, &silent);
     EXPECT_EQ(sum, 45);
 }
 

@@ -2,7 +2,6 @@
 // by line.  Expected numbers are closed forms evaluated here and printed the
 // way the report prints them (six significant digits).
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cmath>
@@ -59,10 +58,24 @@ double q2_max(double e_nu) { return -4.0 * 0.939 * e_nu * e_nu / (0.939 + 2.0 * 
 void expect_report(const Report& run, double e_nu, double q2) {
     ASSERT_EQ(run.lines.size(), 18u);
     EXPECT_EQ(run.status, 1);
-    const std::vector<std::string> labels = {
-        " neutrino energy, q**2", " form factors GEP GEN GMP GMN ",
-        "dipole= ", "G_E_p= ", "G_E_n= ", "G_M_p= ", "G_M_n= ", "F_A= ", "F_P= ", "A= ", "B= ", "C= ",
-        " SinghD = ", " FermiGasGatto = ", " dsigma/dq2 = ", "q2_min = ", " sigma = ", " sigma = "};
+    const std::vector<std::string> labels = {" neutrino energy, q**2",
+                                             " form factors GEP GEN GMP GMN ",
+                                             "dipole= ",
+                                             "G_E_p= ",
+                                             "G_E_n= ",
+                                             "G_M_p= ",
+                                             "G_M_n= ",
+                                             "F_A= ",
+                                             "F_P= ",
+                                             "A= ",
+                                             "B= ",
+                                             "C= ",
+                                             " SinghD = ",
+                                             " FermiGasGatto = ",
+                                             " dsigma/dq2 = ",
+                                             "q2_min = ",
+                                             " sigma = ",
+                                             " sigma = "};
     for (std::size_t i = 0; i < labels.size(); ++i)
         EXPECT_EQ(run.lines[i].substr(0, labels[i].size()), labels[i]) << "line " << i + 1;
     EXPECT_EQ(run.lines[0], labels[0]);
@@ -92,14 +105,10 @@ TEST(TestKit, InputTable) {
         bool warns;
     };
     const Case cases[] = {
-        {"", 0.111602416, -0.010034, false},
-        {"  \n\t ", 0.111602416, -0.010034, false},
-        {"1.5", 1.5, -0.010034, false},
-        {"1.5\n", 1.5, -0.010034, false},
-        {"0.6 -0.2", 0.6, -0.2, false},
-        {"  0.6\n\n -0.2\n", 0.6, -0.2, false},
-        {"6e-1 -2E-1 ignored", 0.6, -0.2, false},
-        {"abc 0.6 -0.2", 0.111602416, -0.010034, true},
+        {"", 0.111602416, -0.010034, false},      {"  \n\t ", 0.111602416, -0.010034, false},
+        {"1.5", 1.5, -0.010034, false},           {"1.5\n", 1.5, -0.010034, false},
+        {"0.6 -0.2", 0.6, -0.2, false},           {"  0.6\n\n -0.2\n", 0.6, -0.2, false},
+        {"6e-1 -2E-1 ignored", 0.6, -0.2, false}, {"abc 0.6 -0.2", 0.111602416, -0.010034, true},
         {"0.6 x", 0.6, -0.010034, true},
     };
     for (const Case& c : cases) {

@@ -240,8 +240,7 @@ double FermiGas::e_low(double Q2, double omega, int isign) const {
 // b = E~_F^2 - p_F^2) absorbs (omega, q) when
 // (E~_F + omega)^2 - |p + q|^2 = M_f^2 can hold for some direction of p:
 //   omega_+- = [a E~_F +- p_F sqrt(a^2 + b Q2)] / b,  a = (Q2 + M_f^2 - b)/2.
-Interval FermiGas::omega_band(double Q2, int isign) const {
-    const Reaction r = reaction(isign);
+Interval FermiGas::band(const Reaction& r, double Q2) const {
     const double Et = r.E_F - par.E_B;
     const double b = Et * Et - par.p_F * par.p_F;
     const double a = 0.5 * (Q2 + r.M_f * r.M_f - b);
@@ -249,24 +248,27 @@ Interval FermiGas::omega_band(double Q2, int isign) const {
     return {(a * Et - s) / b, (a * Et + s) / b};
 }
 
-// omega in [max(omega_-, omega_P, 0), min(omega_+, e_nu - E_mu,min)], with
-// omega_P = E'_F + E_B - E_F/kappa (below it the Pauli bound exceeds E_F) and
-// E_mu,min from -1 <= cos theta_mu <= 1: both ends of the cosine range bound
-// E_mu + |k'| from below by max(X, Y), X = 2 e_nu m^2/(Q2 + m^2),
-// Y = (Q2 + m^2)/(2 e_nu), and E_mu = (Z^2 + m^2)/(2Z) for E_mu + |k'| = Z > m.
-Interval FermiGas::omega_range(const Reaction& r, double Q2, double e_nu) const {
-    const double Et = r.E_F - par.E_B;
-    const double b = Et * Et - par.p_F * par.p_F;
-    const double a = 0.5 * (Q2 + r.M_f * r.M_f - b);
-    const double s = par.p_F * std::sqrt(a * a + b * Q2);
-    const double omega_P = r.E_Ff + par.E_B - r.E_F / par.kappa;
+Interval FermiGas::omega_band(double Q2, int isign) const { return band(reaction(isign), Q2); }
+
+// Largest omega allowed by the muon kinematics, e_nu - E_mu,min: the ends
+// -1 <= cos theta_mu <= 1 bound E_mu + |k'| from below by max(X, Y),
+// X = 2 e_nu m^2/(Q2 + m^2), Y = (Q2 + m^2)/(2 e_nu), and E_mu = (Z^2 + m^2)/(2Z)
+// for E_mu + |k'| = Z > m.
+double FermiGas::omega_lepton(const Reaction& r, double Q2, double e_nu) const {
     const double m2 = r.m * r.m;
     const double Y = (Q2 + m2) / (2.0 * e_nu);
     const double Z = (m2 > 0.0) ? std::max(2.0 * e_nu * m2 / (Q2 + m2), Y) : Y;
     const double E_mu_min = (Z > r.m) ? (Z * Z + m2) / (2.0 * Z) : r.m;
-    const double lo = std::max({(a * Et - s) / b, omega_P, 0.0});
-    const double hi = std::min((a * Et + s) / b, e_nu - E_mu_min);
-    return {lo, hi};
+    return e_nu - E_mu_min;
+}
+
+// Below omega_P = E'_F + E_B - E_F/kappa the Pauli bound exceeds E_F.
+double FermiGas::omega_pauli(const Reaction& r) const { return r.E_Ff + par.E_B - r.E_F / par.kappa; }
+
+// omega in [max(omega_-, omega_P, 0), min(omega_+, omega_lepton)].
+Interval FermiGas::omega_range(const Reaction& r, double Q2, double e_nu) const {
+    const Interval b = band(r, Q2);
+    return {std::max({b.lo, omega_pauli(r), 0.0}), std::min(b.hi, omega_lepton(r, Q2, e_nu))};
 }
 
 Interval FermiGas::omega_range(double Q2, int isign, double e_nu) const {
@@ -414,10 +416,44 @@ double FermiGas::dsigma_dQ2(double Q2, int isign, double e_nu) const {
     return sum_w(responses(*model, Q2), c);
 }
 
+// dsigma/dQ2 has kinks where an end of the omega interval changes branch
+// (nuclear band, Pauli bound, the two lepton bounds) and where a kink of the
+// E limit enters the interval at one of its ends; these Q2 are located by a
+// scan and Brent, and each smooth piece is integrated adaptively.
+std::vector<double> FermiGas::q2_breaks(const Reaction& r, double e_nu, Interval support) const {
+    auto lower = [&](double Q2) { return band(r, Q2).lo - omega_pauli(r); };
+    auto upper = [&](double Q2) { return band(r, Q2).hi - omega_lepton(r, Q2, e_nu); };
+    auto lepton = [&](double Q2) { return Q2 + r.m * r.m - 2.0 * e_nu * r.m; };  // X = Y
+    auto kink_lo = [&](double Q2) {
+        const double w = omega_range(r, Q2, e_nu).lo;
+        return e_kinematic(r, Q2, w) - e_pauli(r, w);
+    };
+    auto kink_hi = [&](double Q2) {
+        const double w = omega_range(r, Q2, e_nu).hi;
+        return e_kinematic(r, Q2, w) - e_pauli(r, w);
+    };
+    std::vector<double> out;
+    for (double x : sign_changes({lower, upper, lepton, kink_lo, kink_hi}, support.lo, support.hi, support_scan_points))
+        if (x > support.lo && x < support.hi) out.push_back(x);
+    return out;
+}
+
 Integral FermiGas::sigma(int isign, double e_nu, double rtol) const {
     const Interval s = q2_range(isign, e_nu);
     if (s.empty()) return {};
-    return adaptive([&](double Q2) { return dsigma_dQ2(Q2, isign, e_nu); }, s.lo, s.hi, rtol);
+    const Reaction r = reaction(isign);
+    std::vector<double> cuts{s.lo};
+    for (double x : q2_breaks(r, e_nu, s)) cuts.push_back(x);
+    cuts.push_back(s.hi);
+    Integral total;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const Integral piece =
+            adaptive([&](double Q2) { return dsigma_dQ2(Q2, isign, e_nu); }, cuts[i], cuts[i + 1], rtol);
+        total.value += piece.value;
+        total.abserr += piece.abserr;
+        if (piece.status != 0) total.status = piece.status;
+    }
+    return total;
 }
 
 // ---------------------------------------------------------------------------

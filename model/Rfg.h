@@ -197,10 +197,14 @@ private:
     Reaction reaction(int isign) const;
     double e_kinematic(const Reaction& r, double Q2, double omega) const;
     double e_pauli(const Reaction& r, double omega) const;
+    Interval band(const Reaction& r, double Q2) const;
+    double omega_lepton(const Reaction& r, double Q2, double e_nu) const;
+    double omega_pauli(const Reaction& r) const;
     Interval omega_range(const Reaction& r, double Q2, double e_nu) const;
     std::array<double, 5> coefficients(const Reaction& r, double E, double Q2, double omega, double e_nu) const;
     std::array<double, 5> d2sigma_coefficients(const Reaction& r, double Q2, double omega, double e_nu) const;
     std::vector<double> omega_breaks(const Reaction& r, double Q2, Interval range) const;
+    std::vector<double> q2_breaks(const Reaction& r, double e_nu, Interval support) const;
     std::array<double, 5> omega_integral(const Reaction& r, double Q2, double a, double b, double e_nu,
                                          int nodes) const;
 

@@ -5,7 +5,7 @@
 namespace qe_tables {
 
 const Vocabulary& nuclear_names() {
-    static const Vocabulary v{"--nuclear", "nuclear correction", {"one", "SinghD", "Gatto"}};
+    static const Vocabulary v{"--nuclear", "nuclear correction", {"one", "SinghD", "Gatto", "rfg"}};
     return v;
 }
 const Vocabulary& gep_names() {
@@ -42,7 +42,8 @@ double lepton_mass(const std::string& name) {
 }
 
 Elastic ModelConfig::make_elastic() const {
-    return Elastic(nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A, m_l, g_P_fact);
+    return Elastic(fermi_gas() ? "one" : nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A,
+                   m_l, g_P_fact);
 }
 
 std::string ModelConfig::check() const {
@@ -72,7 +73,13 @@ std::vector<std::string> ModelConfig::describe() const {
     else
         lepton_line << "of mass m_l " << m_l << " GeV";
     lepton_line << ", threshold E " << make_elastic().e_min() << " GeV";
-    return {model.str(), lepton_line.str()};
+    if (!fermi_gas()) return {model.str(), lepton_line.str()};
+    std::ostringstream gas_line;
+    gas_line.precision(10);
+    gas_line << "nuclear model: relativistic Fermi gas (Smith-Moniz), p_F " << gas.p_F << " GeV, E_B " << gas.E_B
+             << " GeV, kappa " << gas.kappa << " (Pauli bound E >= kappa (E'_F - omega + E_B)), lab-frame flux factor "
+             << "1/E; per target " << (isign < 0 ? "neutron" : "proton");
+    return {model.str(), lepton_line.str(), gas_line.str()};
 }
 
 }  // namespace qe_tables

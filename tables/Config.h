@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kit.h"
+#include "Rfg.h"
 
 namespace qe_tables {
 
@@ -39,7 +40,9 @@ constexpr double tau_mass = 1.77686;
 double lepton_mass(const std::string& name);
 
 // The fields of Elastic plus the neutrino/antineutrino choice.  The defaults
-// are the testkit configuration.
+// are the testkit configuration.  nuclear "rfg" is the relativistic Fermi gas
+// (per target neutron, proton for antineutrinos) with p_F, E_B, kappa; its
+// nucleon is the Elastic of the other fields with the correction "one".
 struct ModelConfig {
     std::string nuclear = "SinghD";
     std::string gep = "Olsson";
@@ -50,8 +53,11 @@ struct ModelConfig {
     double g_A = -1.23;  // F_A(0)
     double m_l = 0.0;    // GeV
     double g_P_fact = 1.0;
-    std::string lepton;  // "e", "mu", "tau", or empty for a mass given as such
-    int isign = -1;      // -1 neutrino, +1 antineutrino
+    std::string lepton;   // "e", "mu", "tau", or empty for a mass given as such
+    int isign = -1;       // -1 neutrino, +1 antineutrino
+    rfg::Parameters gas;  // p_F, E_B, kappa of nuclear "rfg" (carbon defaults)
+
+    bool fermi_gas() const { return nuclear == "rfg"; }
 
     Elastic make_elastic() const;
 

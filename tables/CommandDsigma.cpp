@@ -21,6 +21,11 @@ public:
         c.add_option("--points", points_, "Number of Q2 values")
             ->check(number_check(2, Bound::at_least, 100000))
             ->capture_default_str();
+        c.add_option("--grid", grid_,
+                     "Q2 spacing: transfer (uniform in Q/(1 GeV + Q), dense at small Q2 where dsigma/dQ2 bends) or "
+                     "linear")
+            ->check(CLI::IsMember({"transfer", "linear"}))
+            ->capture_default_str();
         c.add_option("--variable", variable_,
                      "Q2 (true), or Q2QE (reconstructed from the muon as MiniBooNE does; needs --nuclear rfg)")
             ->check(CLI::IsMember({"Q2", "Q2QE"}))
@@ -40,7 +45,9 @@ public:
             msg << "--energy " << energy_ << " GeV is not above the threshold " << threshold << " GeV";
             throw UsageError{msg.str()};
         }
-        return {build_dsigma_table(context.models, energy_, points_), {}};
+        return {build_dsigma_table(context.models, energy_, points_,
+                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer),
+                {}};
     }
 
 private:
@@ -58,12 +65,14 @@ private:
             throw UsageError{msg.str()};
         }
         return {
-            build_fermi_gas_dsigma_table(models, energy_, points_, variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2),
+            build_fermi_gas_dsigma_table(models, energy_, points_, variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2,
+                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer),
             {}};
     }
 
     double energy_ = 1.0;
     int points_ = 50;
+    std::string grid_ = "transfer";
     std::string variable_ = "Q2";
 };
 

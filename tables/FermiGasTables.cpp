@@ -82,7 +82,8 @@ SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* 
     return outcome;
 }
 
-Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Variable variable) {
+Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Variable variable,
+                                   Spacing spacing) {
     Table table;
     const bool several = models.size() > 1;
     std::vector<Elastic> nucleons;
@@ -105,7 +106,8 @@ Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, doubl
         table.notes.push_back("Q2QE: Q2 reconstructed from the muon as MiniBooNE does (struck nucleon at rest, E_B " +
                               format_number(rfg::E_B_miniboone) + " GeV; PRD 81 (2010) 092005)");
     table.notes.push_back(
-        "grid: " + std::to_string(points) + " " + name + " values, linear, " + format_number(lo) + " to " +
+        "grid: " + std::to_string(points) + " " + name + " values, " +
+        (spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") + ", " + format_number(lo) + " to " +
         format_number(hi) + " GeV^2" +
         (qe ? " (twice the top of the true Q2 range; Q2QE has a thin tail beyond)" : " (where the gas can react)"));
     table.columns.push_back({name, "GeV^2", name});
@@ -116,7 +118,7 @@ Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, doubl
              several ? "m_A = " + format_number(m.m_A) + " GeV"
                      : (qe ? "d{/Symbol s}/dQ^2_{QE}" : "d{/Symbol s}/dQ^2")});
     if (!support.empty()) {
-        for (double x : make_grid(lo, hi, points, Spacing::linear)) {
+        for (double x : make_grid(lo, hi, points, spacing)) {
             std::vector<double> row{x};
             for (std::size_t m = 0; m < models.size(); ++m)
                 row.push_back(qe ? gases[m].dsigma_dQ2QE(x, models[m].isign, e_nu)

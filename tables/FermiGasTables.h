@@ -23,7 +23,9 @@ SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* 
 enum class Variable { Q2, Q2QE };
 
 // dsigma/dQ2 on `points` Q2 values over the gas's Q2 support at e_nu, or
-// dsigma/dQ2_QE from 0 to twice the top of that support; one column per model.
-Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Variable variable);
+// dsigma/dQ2_QE from 0 to twice the top of that support, spaced linear or
+// transfer (uniform in Q/(1 GeV + Q)); one column per model.
+Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Variable variable,
+                                   Spacing spacing = Spacing::transfer);
 
 }  // namespace qe_tables

@@ -384,7 +384,7 @@ TEST(RfgQ2QE, DistributionIntegratesToBinsAndToSigma) {
 
 namespace {
 std::vector<rfg::FoldedQ2QE::FluxBin> miniboone_flux() {
-    std::ifstream in(QEKIT_DATA_DIR "/neutrino/miniboone_numu_flux.txt");
+    std::ifstream in(QEKIT_DATA_DIR "/neutrino/miniboone2010/miniboone_numu_flux.txt");
     std::vector<rfg::FoldedQ2QE::FluxBin> flux;
     std::string line;
     while (std::getline(in, line)) {

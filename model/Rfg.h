@@ -219,6 +219,9 @@ private:
 // runs over the whole flux), each bin sampled at Gauss-Legendre points in E.
 // The geometry (nodes, limits, Q2_QE of each node) is set up once; evaluate()
 // then needs only the nucleon responses, so a fit of m_A re-evaluates quickly.
+// It keeps a pointer to the gas (which must outlive it) and evaluates with the
+// gas's nucleon as it is at the call; the gas's p_F, E_B, kappa are those of
+// the set-up.
 class FoldedQ2QE {
 public:
     struct FluxBin {

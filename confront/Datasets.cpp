@@ -78,4 +78,26 @@ Dataset load_dataset(const DatasetInfo& info, const std::string& directory) {
     return d;
 }
 
+Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi) {
+    Dataset d;
+    d.info = dataset.info;
+    d.flux = dataset.flux;
+    std::vector<std::size_t> kept;
+    const Binned& b = dataset.data;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (!(b.lo[i] >= q2_lo && b.hi[i] <= q2_hi)) continue;
+        kept.push_back(i);
+        d.data.lo.push_back(b.lo[i]);
+        d.data.hi.push_back(b.hi[i]);
+        d.data.value.push_back(b.value[i]);
+        if (!b.error.empty()) d.data.error.push_back(b.error[i]);
+    }
+    if (dataset.covariance.n > 0) {
+        d.covariance.n = kept.size();
+        for (std::size_t i : kept)
+            for (std::size_t j : kept) d.covariance.a.push_back(dataset.covariance(i, j));
+    }
+    return d;
+}
+
 }  // namespace confront

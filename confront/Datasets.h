@@ -80,6 +80,10 @@ struct Dataset {
 // covariance does not match the number of bins.
 Dataset load_dataset(const DatasetInfo& info, const std::string& directory);
 
+// The bins lying wholly inside q2_lo <= Q2 <= q2_hi (GeV^2), with the
+// matching block of the covariance.
+Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi);
+
 // Relative path of a dataset's folder, "data/neutrino/<name>".
 std::string dataset_folder(const DatasetInfo& info);
 

@@ -86,6 +86,12 @@ public:
             ->delimiter(',')
             ->capture_default_str();
         c.add_option("--json", json_file_, "Also write the result as JSON into FILE")->type_name("FILE");
+        c.add_option("--q2min", q2_lo_, "Fit only the bins above this Q2, GeV^2")
+            ->check(number_check(0.0, Bound::at_least, highest_Q2))
+            ->capture_default_str();
+        c.add_option("--q2max", q2_hi_, "Fit only the bins below this Q2, GeV^2")
+            ->check(number_check(0.0, Bound::above, highest_Q2))
+            ->capture_default_str();
         c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
             ->check(number_check(1e-12, Bound::at_least, 1e-3))
             ->capture_default_str();
@@ -123,10 +129,11 @@ public:
                                qekit::not_found_message(confront::dataset_folder(info) + "/" + info.data_file)};
             const std::string folder = data_path.substr(0, data_path.rfind('/'));
             try {
-                datasets_.push_back(confront::load_dataset(info, folder));
+                datasets_.push_back(confront::restrict_q2(confront::load_dataset(info, folder), q2_lo_, q2_hi_));
             } catch (const confront::ReadError& e) {
                 throw RunError{e.what()};
             }
+            if (datasets_.back().data.size() == 0) throw UsageError{"--q2min/--q2max leave no bin of " + name};
             ModelConfig config = context.models.at(0);
             const bool own_nuclear = given(context, "--nuclear");
             const bool own_lepton = given(context, "--lepton") || given(context, "--ml");
@@ -143,6 +150,9 @@ public:
                                   (own_lepton ? "" : " (dataset default)") + "; compared as " +
                                   comparison_text(info.comparison));
             table.notes.push_back(name + ": " + config.describe().front());
+            if (q2_lo_ > 0.0 || q2_hi_ < highest_Q2)
+                table.notes.push_back(name + ": " + std::to_string(datasets_.back().data.size()) + " bins inside " +
+                                      number(q2_lo_) + " <= Q2 <= " + number(q2_hi_) + " GeV^2");
             const Elastic base = config.make_elastic();
             const int isign = config.isign;
             terms.push_back({&datasets_.back(), [base, isign, m_A_index](const std::vector<double>& values) {
@@ -299,6 +309,7 @@ private:
     std::vector<std::string> free_{"m_A"};
     std::string json_file_;
     double rtol_ = 1e-7;
+    double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
     std::vector<confront::Dataset> datasets_;
 };
 

@@ -227,7 +227,13 @@ public:
         std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
         const Table drawn = outcome.table;
         const std::vector<std::string> names = names_;
-        outcome.plot = [drawn, names, shared_fitter, result](const std::string& file, const std::string& gnuplot) {
+        std::vector<std::string> labels;
+        for (const confront::Dataset& d : datasets_)
+            labels.push_back(d.info->observable == confront::Observable::event_rate
+                                 ? "events"
+                                 : "<d{/Symbol s}/dQ^2> (10^{-38} cm^2/GeV^2)");
+        outcome.plot = [drawn, names, labels, shared_fitter, result](const std::string& file,
+                                                                     const std::string& gnuplot) {
             std::vector<std::string> parameter_names;
             std::vector<std::vector<std::pair<double, double>>> profiles;
             std::vector<double> best;
@@ -251,7 +257,7 @@ public:
             }
             return draw_script(
                 [&](const std::string& output, const std::string& format) {
-                    return fit_script(drawn, names, parameter_names, profiles, output, format);
+                    return fit_script(drawn, names, labels, parameter_names, profiles, output, format);
                 },
                 file, gnuplot);
         };
@@ -265,8 +271,15 @@ private:
         return s;
     }
 
+    // A gnuplot string in single quotes, where '' stands for one quote.
+    static std::string gnuplot_quoted(const std::string& text) {
+        std::string out = "'";
+        for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out + "'";
+    }
+
     static std::string fit_script(const Table& table, const std::vector<std::string>& names,
-                                  const std::vector<std::string>& parameters,
+                                  const std::vector<std::string>& labels, const std::vector<std::string>& parameters,
                                   const std::vector<std::vector<std::pair<double, double>>>& profiles,
                                   const std::string& output, const std::string& format) {
         std::ostringstream s;
@@ -275,11 +288,11 @@ private:
         s << "set encoding utf8\n";
         s << "set terminal " << (format == "png" ? "pngcairo" : "svg") << " size " << 480 * cols << ',' << 400 * rows
           << " enhanced font 'Sans,10'" << (format == "svg" ? " background '#ffffff'" : "") << '\n';
-        s << "set output '" << output << "'\nset grid\nset multiplot layout " << rows << ',' << cols << '\n';
+        s << "set output " << gnuplot_quoted(output) << "\nset grid\nset multiplot layout " << rows << ',' << cols
+          << '\n';
         for (std::size_t t = 0; t < names.size(); ++t) {
-            s << "set title '" << names[t] << "' noenhanced\nset xlabel 'Q^2 (GeV^2)'\nset logscale y\n"
-              << "set ylabel '" << (table.notes.empty() ? "" : "events or d{/Symbol s}/dQ^2 (10^{-38} cm^2/GeV^2)")
-              << "'\nplot '-' using 1:2:3 with yerrorbars pt 7 ps 0.6 title 'data', "
+            s << "set title " << gnuplot_quoted(names[t]) << " noenhanced\nset xlabel 'Q^2 (GeV^2)'\nset logscale y\n"
+              << "set ylabel '" << labels[t] << "'\nplot '-' using 1:2:3 with yerrorbars pt 7 ps 0.6 title 'data', "
               << "'-' using 1:2 with steps lw 2 title 'best fit'\n";
             for (const auto& row : table.rows)
                 if (row[1] == static_cast<double>(t + 1) && row[4] > 0.0)

@@ -197,13 +197,17 @@ public:
             "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
             "counts or 1e-38 cm^2/GeV^2");
 
-        table.columns = {{"Q2", "GeV^2", "Q2"},
-                         {"dataset", "1", "dataset"},
-                         {"Q2_low", "GeV^2", "Q2 low"},
-                         {"Q2_high", "GeV^2", "Q2 high"},
-                         {"data", "", "data"},
-                         {"error", "", "error"},
-                         {"fit", "", "fit"}};
+        // Events, or a flux-averaged cross-section in 1e-38 cm^2/GeV^2 per nucleon.
+        bool counts = false, cross_sections = false;
+        for (const confront::Dataset& d : datasets_)
+            (d.info->observable == confront::Observable::event_rate ? counts : cross_sections) = true;
+        const std::string unit = counts && cross_sections ? "events or 1e-38 cm^2/GeV^2"
+                                 : counts                 ? "events"
+                                                          : "1e-38 cm^2/GeV^2";
+        table.columns = {{"Q2", "GeV^2", "Q2"},         {"dataset", "1", "dataset"},
+                         {"Q2_low", "GeV^2", "Q2 low"}, {"Q2_high", "GeV^2", "Q2 high"},
+                         {"data", unit, "data"},        {"error", unit, "error"},
+                         {"fit", unit, "fit"}};
         for (std::size_t t = 0; t < datasets_.size(); ++t) {
             const confront::Binned& b = datasets_[t].data;
             for (std::size_t i = 0; i < b.size(); ++i) {

@@ -1,6 +1,7 @@
 // qe_tables fit: refused command lines, the per-dataset model defaults and
 // their override, and the JSON result.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -64,7 +65,8 @@ TEST(FitCommand, DatasetDefaultsAndTheirOverride) {
 }
 
 TEST(FitCommand, JsonHoldsTheParametersAndTheChi2) {
-    const std::string file = ::testing::TempDir() + "fit_result.json";
+    // A name of this process alone: tests of several builds may run at once.
+    const std::string file = ::testing::TempDir() + "fit_result_" + std::to_string(getpid()) + ".json";
     const CliRun r = run_cli({"fit", "minerva2023", "--free", "m_A,norm", "--json", file});
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream in(file);

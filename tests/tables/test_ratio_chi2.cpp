@@ -1,6 +1,7 @@
 // qe_tables ratio --chi2 against closed forms: the dipole parametrization
 // gives mu_p G_E^p/G_M^p = 1 at every Q2, so its chi2 is sum ((y - 1)/err)^2.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,7 +15,9 @@ namespace qe_tables {
 namespace {
 
 TEST(RatioChi2, DipoleColumnIsTheClosedForm) {
-    const std::string data = ::testing::TempDir() + "ratio_chi2.dat", list = ::testing::TempDir() + "ratio_chi2.txt";
+    // Names of this process alone: tests of several builds may run at once.
+    const std::string stem = ::testing::TempDir() + "ratio_chi2_" + std::to_string(getpid());
+    const std::string data = stem + ".dat", list = stem + ".txt";
     std::ofstream(data) << "Test data!\nDATA!muGEp/GMp!First\n 2\n0.5 0.9 0.1\n1.0 0.8 0.05\n"
                            "DATA!GEn!Not a proton ratio\n 1\n1.0 0.05 0.01\n"
                            "DATA!muGEp/GMp!Second\n 1\n2.0 1.1 0.2\n";

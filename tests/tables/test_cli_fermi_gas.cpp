@@ -89,6 +89,26 @@ TEST(CliFermiGas, DifferentialTablesIntegrateToSigma) {
     }
 }
 
+// The MiniBooNE m_A fit in Q2_QE with the normalisation pulled.  The reference
+// calculation of the same model (rfg_reference_output.txt) finds, with dipole
+// vector form factors and kappa = 1.007, m_A = 1.414 -0.054 +0.057 GeV,
+// chi2 = 5.14 for 16 degrees of freedom and lambda = 1.076; its coupling
+// G_F^2 |V_ud|^2 is 1/1.0268 of the model's, which lowers the fitted
+// normalisation by that factor and leaves the shape (and m_A) alone.
+TEST(CliFermiGas, MiniBooNEFitMatchesReference) {
+    const CliRun r = run_cli(with(dipole_muon, {"--kappa", "1.007", "fit", "miniboone2010", "--free", "m_A"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto number_after = [&](const std::string& key) {
+        const std::size_t at = r.out.find(key);
+        EXPECT_NE(at, std::string::npos) << key;
+        return at == std::string::npos ? std::nan("") : std::strtod(r.out.c_str() + at + key.size(), nullptr);
+    };
+    EXPECT_NEAR(number_after("fit: m_A = "), 1.414, 0.005);
+    EXPECT_NEAR(number_after("fit: chi2 "), 5.14, 0.3);
+    EXPECT_NEAR(number_after("bins, normalisation "), 1.076 / 1.0268, 0.01);
+    EXPECT_NE(r.out.find("ndf 16"), std::string::npos);
+}
+
 TEST(CliFermiGas, UsageErrorsAreOneLineWithStatusTwo) {
     struct Case {
         std::vector<std::string> args;

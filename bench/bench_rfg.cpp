@@ -3,24 +3,23 @@
 //     1e-5 (with the accuracy reached against a 1e-10 evaluation), against the
 //     1 s budget and against the free-nucleon sigma of the same energies
 //     (GSL's adaptive rule at the same tolerance);
-//   - the MiniBooNE 2010 m_A fit in Q2_QE (flux folding set up once, chi^2
-//     with the 10.7 % normalisation pulled, GSL Brent minimisation, the
-//     Delta chi^2 = 1 crossings), against the 5 s budget; its result is printed.
+//   - the MiniBooNE 2010 m_A fit in Q2_QE as qe_tables fit makes it (flux
+//     folding set up once, chi^2 with the 10.7 % normalisation pulled,
+//     confront's Fitter), against the 5 s budget; its result is printed.
 #include <benchmark/benchmark.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
-#include <gsl/gsl_min.h>
-#include <gsl/gsl_roots.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Config.h"
+#include "Datasets.h"
+#include "FermiGasFit.h"
+#include "Fit.h"
 #include "Ratios.h"
 #include "Rfg.h"
 
@@ -85,115 +84,52 @@ void BM_FreeSigma100Energies(benchmark::State& state) {
 BENCHMARK(BM_FreeSigma100Energies)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
-// The MiniBooNE fit.
+// The MiniBooNE fit, as qe_tables fit makes it: confront's Fitter (GSL
+// minimisation, Delta chi^2 = 1 crossings, Hessian) over the folded gas.
 // ---------------------------------------------------------------------------
 
-std::vector<std::vector<double>> read_columns(const std::string& path, int n) {
-    std::ifstream in(path);
-    std::vector<std::vector<double>> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream is(line);
-        std::vector<double> row(n);
-        bool ok = true;
-        for (double& x : row) ok = ok && static_cast<bool>(is >> x);
-        if (ok) rows.push_back(row);
-    }
-    return rows;
-}
-
-// The minimum of f on [lo, hi] by GSL's Brent minimiser from `guess`.
-double minimum(const std::function<double(double)>& f, double lo, double guess, double hi) {
-    gsl_function F{[](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); },
-                   const_cast<std::function<double(double)>*>(&f)};
-    gsl_min_fminimizer* s = gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent);
-    gsl_min_fminimizer_set(s, &F, guess, lo, hi);
-    for (int i = 0; i < 100; ++i) {
-        gsl_min_fminimizer_iterate(s);
-        if (gsl_min_test_interval(gsl_min_fminimizer_x_lower(s), gsl_min_fminimizer_x_upper(s), 1e-5, 0.0) ==
-            GSL_SUCCESS)
-            break;
-    }
-    const double x = gsl_min_fminimizer_x_minimum(s);
-    gsl_min_fminimizer_free(s);
-    return x;
-}
-
-double root(const std::function<double(double)>& f, double a, double b) {
-    gsl_function F{[](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); },
-                   const_cast<std::function<double(double)>*>(&f)};
-    gsl_root_fsolver* s = gsl_root_fsolver_alloc(gsl_root_fsolver_brent);
-    gsl_root_fsolver_set(s, &F, a, b);
-    for (int i = 0; i < 100; ++i) {
-        gsl_root_fsolver_iterate(s);
-        if (gsl_root_test_interval(gsl_root_fsolver_x_lower(s), gsl_root_fsolver_x_upper(s), 1e-6, 0.0) == GSL_SUCCESS)
-            break;
-    }
-    const double x = gsl_root_fsolver_root(s);
-    gsl_root_fsolver_free(s);
-    return x;
-}
-
 void BM_MiniBooNEFit(benchmark::State& state) {
-    const std::string folder = QEKIT_DATA_DIR "/neutrino/miniboone2010/";
-    std::vector<rfg::FoldedQ2QE::FluxBin> flux;
-    for (const auto& r : read_columns(folder + "miniboone_numu_flux.txt", 3)) flux.push_back({r[0], r[1], r[2]});
-    std::vector<double> edges, data, error;
-    for (const auto& r : read_columns(folder + "miniboone2010_numu_ccqe_dsigma_dq2.txt", 4)) {
-        if (edges.empty()) edges.push_back(r[0]);
-        edges.push_back(r[1]);
-        data.push_back(r[2] / 1e-38);  // cm^2/GeV^2 -> 1e-38 cm^2/GeV^2
-        error.push_back(r[3] / 1e-38);
-    }
-    constexpr double sigma_norm = 0.107;  // MiniBooNE's normalisation uncertainty
-    // chi^2 at (m_A, lambda) and with lambda profiled in closed form.
-    Elastic nucleon = dipole_nucleon(1.35);
-    rfg::Parameters carbon;
-    carbon.kappa = 1.007;
-    const rfg::FermiGas gas(nucleon, carbon);
-    double m_A = 0.0, lam = 0.0, chi2 = 0.0, lo = 0.0, hi = 0.0, lam_err = 0.0;
+    const confront::DatasetInfo& info = *confront::find_dataset("miniboone2010");
+    const confront::Dataset dataset = confront::load_dataset(info, QEKIT_DATA_DIR "/neutrino/miniboone2010");
+    qe_tables::ModelConfig config;
+    config.nuclear = "rfg";
+    config.gep = config.gmp = config.gmn = "dipole";
+    config.gen = "zero";
+    config.g_A = g_A;
+    config.m_l = m_mu;
+    config.m_A = 1.2;
+    config.gas.kappa = 1.007;
+    confront::FitResult result;
+    confront::ModelAt model;
     for (auto _ : state) {
-        const rfg::FoldedQ2QE fold(gas, flux, edges, -1);
-        auto prediction = [&](double mA) {
-            nucleon.set_m_A(mA);
-            return fold.evaluate();
-        };
-        auto chi2_at = [&](const std::vector<double>& T, double l) {
-            double c = (l - 1.0) * (l - 1.0) / (sigma_norm * sigma_norm);
-            for (size_t b = 0; b < T.size(); ++b) c += std::pow((data[b] - l * T[b]) / error[b], 2);
-            return c;
-        };
-        auto profiled = [&](double mA, double* l_out = nullptr) {
-            const std::vector<double> T = prediction(mA);
-            double a = 1.0 / (sigma_norm * sigma_norm), b = a;
-            for (size_t i = 0; i < T.size(); ++i) {
-                a += T[i] * T[i] / (error[i] * error[i]);
-                b += data[i] * T[i] / (error[i] * error[i]);
-            }
-            if (l_out) *l_out = b / a;
-            return chi2_at(T, b / a);
-        };
-        m_A = minimum([&](double x) { return profiled(x); }, 0.8, 1.3, 2.2);
-        chi2 = profiled(m_A, &lam);
-        lo = root([&](double x) { return profiled(x) - chi2 - 1.0; }, m_A - 0.5, m_A);
-        hi = root([&](double x) { return profiled(x) - chi2 - 1.0; }, m_A, m_A + 0.5);
-        // lambda's error with m_A free: the Hessian of chi^2(m_A, lambda) by
-        // central differences, covariance = 2 H^-1.
-        const double h = 0.01, k = 0.005;
-        const std::vector<double> Tm = prediction(m_A - h), T0 = prediction(m_A), Tp = prediction(m_A + h);
-        const double c00 = chi2_at(T0, lam);
-        const double Haa = (chi2_at(Tp, lam) - 2.0 * c00 + chi2_at(Tm, lam)) / (h * h);
-        const double Hll = (chi2_at(T0, lam + k) - 2.0 * c00 + chi2_at(T0, lam - k)) / (k * k);
-        const double Hal =
-            (chi2_at(Tp, lam + k) - chi2_at(Tp, lam - k) - chi2_at(Tm, lam + k) + chi2_at(Tm, lam - k)) / (4.0 * h * k);
-        lam_err = std::sqrt(2.0 * Haa / (Haa * Hll - Hal * Hal));
+        model = qe_tables::fermi_gas_model(config, dataset, 0);
+        confront::Fitter fitter({{&dataset, model}}, {{"m_A", config.m_A, 0.05, 0.2, 5.0}});
+        result = fitter.fit();
     }
+    // The normalisation's error with m_A free: the Hessian of
+    // chi^2(m_A, lambda) = sum ((d - lambda T(m_A))/sigma)^2 + ((lambda - 1)/0.107)^2
+    // by central differences, covariance = 2 H^-1.
+    const double m_A = result.parameters.at(0).value, lam = result.terms.at(0).norm;
+    auto T = [&](double x) { return model({x}).binned(dataset); };
+    auto chi2 = [&](const std::vector<double>& t, double l) {
+        double c = std::pow((l - 1.0) / info.normalisation_error, 2);
+        for (size_t b = 0; b < t.size(); ++b)
+            c += std::pow((dataset.data.value[b] - l * t[b]) / dataset.data.error[b], 2);
+        return c;
+    };
+    const double h = 0.01, k = 0.005;
+    const std::vector<double> Tm = T(m_A - h), T0 = T(m_A), Tp = T(m_A + h);
+    const double c0 = chi2(T0, lam);
+    const double Haa = (chi2(Tp, lam) - 2.0 * c0 + chi2(Tm, lam)) / (h * h);
+    const double Hll = (chi2(T0, lam + k) - 2.0 * c0 + chi2(T0, lam - k)) / (k * k);
+    const double Hal = (chi2(Tp, lam + k) - chi2(Tp, lam - k) - chi2(Tm, lam + k) + chi2(Tm, lam - k)) / (4.0 * h * k);
+    const double lam_err = std::sqrt(2.0 * Haa / (Haa * Hll - Hal * Hal));
     state.counters["m_A"] = m_A;
+    state.counters["predictions"] = static_cast<double>(result.predictions);
     std::printf(
-        "MiniBooNE 2010, RFG p_F 0.220 GeV, E_B 0.034 GeV, kappa 1.007, dipole vector form factors, "
-        "g_A 1.2723:\n  m_A = %.3f -%.3f +%.3f GeV, normalisation lambda = %.3f +- %.3f, chi2/ndf = %.2f/%zu\n",
-        m_A, m_A - lo, hi - m_A, lam, lam_err, chi2, data.size() - 1);
+        "MiniBooNE 2010, RFG p_F 0.220 GeV, E_B 0.034 GeV, kappa 1.007, dipole vector form factors, g_A 1.2723:\n"
+        "  m_A = %.3f -%.3f +%.3f GeV, normalisation lambda = %.3f +- %.3f, chi2/ndf = %.2f/%d\n",
+        m_A, result.parameters[0].error_minus, result.parameters[0].error_plus, lam, lam_err, result.chi2, result.ndf);
 }
 BENCHMARK(BM_MiniBooNEFit)->Unit(benchmark::kMillisecond)->Iterations(1);
 

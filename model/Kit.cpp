@@ -4,6 +4,7 @@
 #include "Kit.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -70,18 +71,12 @@ constexpr double SinghD_par[3] = {0.588918, -17.2306, 0.749157};
 Elastic::Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn, const char* fun_GMp,
                  const char* fun_GMn, double mA, double gAcon, double ml, double gPfact)
     : m_A(mA), g_A_con(gAcon), m_l(ml), g_P_fact(gPfact) {
-    copy_name(nucCorrType, nucCorrectionType);
-    copy_name(fun_G_E_p, fun_GEp);
-    copy_name(fun_G_E_n, fun_GEn);
-    copy_name(fun_G_M_p, fun_GMp);
-    copy_name(fun_G_M_n, fun_GMn);
+    set_nucCorrType(nucCorrectionType);
+    set_fun_G_E_p(fun_GEp);
+    set_fun_G_E_n(fun_GEn);
+    set_fun_G_M_p(fun_GMp);
+    set_fun_G_M_n(fun_GMn);
 }
-
-void Elastic::set_nucCorrType(const char* nucCorTyp) { copy_name(nucCorrType, nucCorTyp); }
-void Elastic::set_fun_G_E_p(const char* fun_GEp) { copy_name(fun_G_E_p, fun_GEp); }
-void Elastic::set_fun_G_E_n(const char* fun_GEn) { copy_name(fun_G_E_n, fun_GEn); }
-void Elastic::set_fun_G_M_p(const char* fun_GMp) { copy_name(fun_G_M_p, fun_GMp); }
-void Elastic::set_fun_G_M_n(const char* fun_GMn) { copy_name(fun_G_M_n, fun_GMn); }
 
 // ---------------------------------------------------------------------------
 // Electromagnetic form factors.  q2 in GeV^2; results dimensionless.
@@ -123,51 +118,81 @@ double galster(const Elastic& model, const GalsterForm& fit, double q2) {
 
 namespace {
 
-// A parametrization chosen by name: the dispatchers test the names in table
-// order and stop the run when none matches.
-using Parametrization = double (Elastic::*)(double) const;
+// A parametrization chosen by name.  Each configured name is looked up once,
+// when it is set; the lookup stores the function that evaluates it, or, for a
+// name not in the table, one that stops the run with the message of that
+// form factor when the first evaluation reaches it.
+using Evaluator = double (*)(const Elastic&, double);
 struct Choice {
     const char* name;
-    Parametrization evaluate;
+    Evaluator evaluate;
 };
 
-double dispatch(const Elastic& model, const char* configured, const Choice (&choices)[4], const char* error,
-                double q2) {
+template <std::size_t N>
+Evaluator resolve(const char* configured, const Choice (&choices)[N], Evaluator unknown) {
     for (const Choice& choice : choices)
-        if (same(configured, choice.name)) return (model.*choice.evaluate)(q2);
-    fail(error);
+        if (same(configured, choice.name)) return choice.evaluate;
+    return unknown;
 }
 
-constexpr Choice G_E_p_choices[4] = {{"dipole", &Elastic::G_E_p_dipole},
-                                     {"Zorv_CS", &Elastic::G_E_p_Zorv_CS},
-                                     {"Zorv_CS_HallA", &Elastic::G_E_p_Zorv_CS_HallA},
-                                     {"Olsson", &Elastic::G_E_p_Olsson}};
-constexpr Choice G_E_n_choices[4] = {{"zero", &Elastic::G_E_n_zero},
-                                     {"Krutov", &Elastic::G_E_n_Krutov},
-                                     {"Galster", &Elastic::G_E_n_Galster},
-                                     {"Zorv", &Elastic::G_E_n_Zorv}};
-constexpr Choice G_M_p_choices[4] = {{"dipole", &Elastic::G_M_p_dipole},
-                                     {"Zorv_CS", &Elastic::G_M_p_Zorv_CS},
-                                     {"Zorv_CS_HallA", &Elastic::G_M_p_Zorv_CS_HallA},
-                                     {"Olsson", &Elastic::G_M_p_Olsson}};
-constexpr Choice G_M_n_choices[4] = {{"dipole", &Elastic::G_M_n_dipole},
-                                     {"Zorv", &Elastic::G_M_n_Zorv},
-                                     {"Kubon", &Elastic::G_M_n_Kubon},
-                                     {"Olsson", &Elastic::G_M_n_Olsson}};
+constexpr Choice G_E_p_choices[] = {
+    {"dipole", [](const Elastic& m, double q2) { return m.G_E_p_dipole(q2); }},
+    {"Zorv_CS", [](const Elastic& m, double q2) { return m.G_E_p_Zorv_CS(q2); }},
+    {"Zorv_CS_HallA", [](const Elastic& m, double q2) { return m.G_E_p_Zorv_CS_HallA(q2); }},
+    {"Olsson", [](const Elastic& m, double q2) { return m.G_E_p_Olsson(q2); }}};
+constexpr Choice G_E_n_choices[] = {{"zero", [](const Elastic& m, double q2) { return m.G_E_n_zero(q2); }},
+                                    {"Krutov", [](const Elastic& m, double q2) { return m.G_E_n_Krutov(q2); }},
+                                    {"Galster", [](const Elastic& m, double q2) { return m.G_E_n_Galster(q2); }},
+                                    {"Zorv", [](const Elastic& m, double q2) { return m.G_E_n_Zorv(q2); }}};
+constexpr Choice G_M_p_choices[] = {
+    {"dipole", [](const Elastic& m, double q2) { return m.G_M_p_dipole(q2); }},
+    {"Zorv_CS", [](const Elastic& m, double q2) { return m.G_M_p_Zorv_CS(q2); }},
+    {"Zorv_CS_HallA", [](const Elastic& m, double q2) { return m.G_M_p_Zorv_CS_HallA(q2); }},
+    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_p_Olsson(q2); }}};
+constexpr Choice G_M_n_choices[] = {{"dipole", [](const Elastic& m, double q2) { return m.G_M_n_dipole(q2); }},
+                                    {"Zorv", [](const Elastic& m, double q2) { return m.G_M_n_Zorv(q2); }},
+                                    {"Kubon", [](const Elastic& m, double q2) { return m.G_M_n_Kubon(q2); }},
+                                    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_n_Olsson(q2); }}};
+constexpr Choice nuclear_choices[] = {{"one", [](const Elastic&, double) { return 1.0; }},
+                                      {"SinghD", [](const Elastic& m, double q2) { return m.SinghD(q2); }},
+                                      {"Gatto", [](const Elastic& m, double q2) { return m.FermiGasGatto(q2); }}};
+
+[[noreturn]] double unknown_G_E_p(const Elastic&, double) { fail(" bad intentifier for G_E_p"); }
+[[noreturn]] double unknown_G_E_n(const Elastic&, double) { fail(" bad intentifier for G_E_n"); }
+[[noreturn]] double unknown_G_M_p(const Elastic&, double) { fail(" bad intentifier for G_M_p"); }
+[[noreturn]] double unknown_G_M_n(const Elastic&, double) { fail(" bad intentifier for G_M_n"); }
+[[noreturn]] double unknown_nuclear(const Elastic& m, double) {
+    std::cout << " In Nuke " << m.ret_nucCorrType() << " is not a valid option" << std::endl;
+    std::exit(1);
+}
 
 }  // namespace
 
-double Elastic::G_E_p(double q2) const {
-    return dispatch(*this, fun_G_E_p, G_E_p_choices, " bad intentifier for G_E_p", q2);
+double Elastic::G_E_p(double q2) const { return eval_G_E_p(*this, q2); }
+double Elastic::G_E_n(double q2) const { return eval_G_E_n(*this, q2); }
+double Elastic::G_M_p(double q2) const { return eval_G_M_p(*this, q2); }
+double Elastic::G_M_n(double q2) const { return eval_G_M_n(*this, q2); }
+
+// The stored (possibly truncated) name is the one resolved.
+void Elastic::set_nucCorrType(const char* nucCorTyp) {
+    copy_name(nucCorrType, nucCorTyp);
+    eval_nuke = resolve(nucCorrType, nuclear_choices, unknown_nuclear);
 }
-double Elastic::G_E_n(double q2) const {
-    return dispatch(*this, fun_G_E_n, G_E_n_choices, " bad intentifier for G_E_n", q2);
+void Elastic::set_fun_G_E_p(const char* fun_GEp) {
+    copy_name(fun_G_E_p, fun_GEp);
+    eval_G_E_p = resolve(fun_G_E_p, G_E_p_choices, unknown_G_E_p);
 }
-double Elastic::G_M_p(double q2) const {
-    return dispatch(*this, fun_G_M_p, G_M_p_choices, " bad intentifier for G_M_p", q2);
+void Elastic::set_fun_G_E_n(const char* fun_GEn) {
+    copy_name(fun_G_E_n, fun_GEn);
+    eval_G_E_n = resolve(fun_G_E_n, G_E_n_choices, unknown_G_E_n);
 }
-double Elastic::G_M_n(double q2) const {
-    return dispatch(*this, fun_G_M_n, G_M_n_choices, " bad intentifier for G_M_n", q2);
+void Elastic::set_fun_G_M_p(const char* fun_GMp) {
+    copy_name(fun_G_M_p, fun_GMp);
+    eval_G_M_p = resolve(fun_G_M_p, G_M_p_choices, unknown_G_M_p);
+}
+void Elastic::set_fun_G_M_n(const char* fun_GMn) {
+    copy_name(fun_G_M_n, fun_GMn);
+    eval_G_M_n = resolve(fun_G_M_n, G_M_n_choices, unknown_G_M_n);
 }
 
 double Elastic::G_E_p_dipole(double q2) const { return dipole(q2); }
@@ -371,13 +396,7 @@ double Elastic::q2_max(double e_nu) const { return q_squared(e_nu, m_P, m_P, -1.
 // Nuclear correction factors.
 // ---------------------------------------------------------------------------
 
-double Elastic::Nuke(double q2) const {
-    if (same(nucCorrType, "one")) return 1.0;
-    if (same(nucCorrType, "SinghD")) return SinghD(q2);
-    if (same(nucCorrType, "Gatto")) return FermiGasGatto(q2);
-    std::cout << " In Nuke " << nucCorrType << " is not a valid option" << std::endl;
-    std::exit(1);
-}
+double Elastic::Nuke(double q2) const { return eval_nuke(*this, q2); }
 
 // Empirical suppression at small |q2|: 1 - p0 exp(p1 (-q2)^p2).
 double Elastic::SinghD(double q2) const {

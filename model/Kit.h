@@ -53,8 +53,9 @@ public:
 
     // Names: nuclear correction, then the parametrizations of G_E^p, G_E^n,
     // G_M^p, G_M^n.  mA: axial mass (GeV); gAcon: axial coupling F_A(0);
-    // ml: charged lepton mass (GeV); gPfact: factor on F_P.  Nothing is
-    // validated here; each name is checked by the operation that uses it.
+    // ml: charged lepton mass (GeV); gPfact: factor on F_P.  Each name is
+    // looked up here (and by its setter); a name that is not recognised is
+    // accepted and stops the run when the first evaluation reaches it.
     Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn, const char* fun_GMp,
             const char* fun_GMn, double mA, double gAcon, double ml, double gPfact);
 
@@ -175,4 +176,13 @@ private:
     double m_l;         // GeV
     double g_P_fact;    // factor on F_P
     int nstep_int = 0;  // new points of the next trapezoid stage
+
+    // The configured names, each resolved by its setter to the function that
+    // evaluates it (a name outside the vocabulary to one that stops the run).
+    using Evaluator = double (*)(const Elastic&, double q2);
+    Evaluator eval_G_E_p = nullptr;
+    Evaluator eval_G_E_n = nullptr;
+    Evaluator eval_G_M_p = nullptr;
+    Evaluator eval_G_M_n = nullptr;
+    Evaluator eval_nuke = nullptr;
 };

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "Bbba05.h"
+#include "Kelly.h"
 
 double dabs(double x) { return x >= 0 ? x : -x; }
 
@@ -76,6 +81,7 @@ Elastic::Elastic(const char* nucCorrectionType, const char* fun_GEp, const char*
     set_fun_G_E_n(fun_GEn);
     set_fun_G_M_p(fun_GMp);
     set_fun_G_M_n(fun_GMn);
+    set_axial("dipole");
 }
 
 // ---------------------------------------------------------------------------
@@ -139,20 +145,28 @@ constexpr Choice G_E_p_choices[] = {
     {"dipole", [](const Elastic& m, double q2) { return m.G_E_p_dipole(q2); }},
     {"Zorv_CS", [](const Elastic& m, double q2) { return m.G_E_p_Zorv_CS(q2); }},
     {"Zorv_CS_HallA", [](const Elastic& m, double q2) { return m.G_E_p_Zorv_CS_HallA(q2); }},
-    {"Olsson", [](const Elastic& m, double q2) { return m.G_E_p_Olsson(q2); }}};
+    {"Olsson", [](const Elastic& m, double q2) { return m.G_E_p_Olsson(q2); }},
+    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_E_p(-q2); }},
+    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_E_p(-q2); }}};
 constexpr Choice G_E_n_choices[] = {{"zero", [](const Elastic& m, double q2) { return m.G_E_n_zero(q2); }},
                                     {"Krutov", [](const Elastic& m, double q2) { return m.G_E_n_Krutov(q2); }},
                                     {"Galster", [](const Elastic& m, double q2) { return m.G_E_n_Galster(q2); }},
-                                    {"Zorv", [](const Elastic& m, double q2) { return m.G_E_n_Zorv(q2); }}};
+                                    {"Zorv", [](const Elastic& m, double q2) { return m.G_E_n_Zorv(q2); }},
+                                    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_E_n(-q2); }},
+                                    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_E_n(-q2); }}};
 constexpr Choice G_M_p_choices[] = {
     {"dipole", [](const Elastic& m, double q2) { return m.G_M_p_dipole(q2); }},
     {"Zorv_CS", [](const Elastic& m, double q2) { return m.G_M_p_Zorv_CS(q2); }},
     {"Zorv_CS_HallA", [](const Elastic& m, double q2) { return m.G_M_p_Zorv_CS_HallA(q2); }},
-    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_p_Olsson(q2); }}};
+    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_p_Olsson(q2); }},
+    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_M_p(-q2); }},
+    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_M_p(-q2); }}};
 constexpr Choice G_M_n_choices[] = {{"dipole", [](const Elastic& m, double q2) { return m.G_M_n_dipole(q2); }},
                                     {"Zorv", [](const Elastic& m, double q2) { return m.G_M_n_Zorv(q2); }},
                                     {"Kubon", [](const Elastic& m, double q2) { return m.G_M_n_Kubon(q2); }},
-                                    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_n_Olsson(q2); }}};
+                                    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_n_Olsson(q2); }},
+                                    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_M_n(-q2); }},
+                                    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_M_n(-q2); }}};
 constexpr Choice nuclear_choices[] = {{"one", [](const Elastic&, double) { return 1.0; }},
                                       {"SinghD", [](const Elastic& m, double q2) { return m.SinghD(q2); }},
                                       {"Gatto", [](const Elastic& m, double q2) { return m.FermiGasGatto(q2); }}};
@@ -280,7 +294,28 @@ double Elastic::cF_2_V(double q2) const {
     return pauli(q2, GEV, GMV);
 }
 
-double Elastic::F_A(double q2) const { return axial(q2, m_A, g_A_con); }
+double Elastic::F_A(double q2) const { return eval_F_A(*this, q2); }
+
+void Elastic::set_axial(const char* name) {
+    const std::string chosen(name);
+    if (chosen == "dipole") {
+        zexp.reset();
+        eval_F_A = [](const Elastic& m, double q2) { return axial(q2, m.m_A, m.g_A_con); };
+    } else if (chosen == "zexp_deuterium" || chosen == "zexp_hydrogen") {
+        zexp.emplace(chosen == "zexp_deuterium" ? qekit::meyer2016_deuterium : qekit::minerva2023_hydrogen, g_A_con);
+        eval_F_A = [](const Elastic& m, double q2) { return m.zexp->F_A(-q2); };
+    } else {
+        throw std::invalid_argument(
+            "'" + chosen + "' is not an axial form factor; valid names: dipole, zexp_deuterium, zexp_hydrogen");
+    }
+    copy_name(axial_name, name);
+}
+
+// The z expansion is completed by its sum rules for the new F_A(0).
+void Elastic::set_g_A_con(double gAcon) {
+    g_A_con = gAcon;
+    if (zexp) set_axial(axial_name);
+}
 
 double Elastic::F_P(double q2) const { return pseudoscalar(q2, g_P_fact, F_A(q2)); }
 
@@ -439,7 +474,7 @@ double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
     if (q2 < q_squared(cm, -1.0)) return very_small;
     const double M4 = M2 * M2;
     // G_F^2 cos^2(theta_C) M^2 (hbar c)^2 / (8 pi e_nu^2)
-    const double coef = M2 * Gfermi * Gfermi * cos2Cabibo * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
+    const double coef = M2 * Gfermi * Gfermi * coupling * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
     // s - u = 4 M e_nu + q2 - m_l^2
     const double s_u = e_nu * (4.0 * m_P) + q2 - m_l * m_l;
     const double N = Nuke(q2);
@@ -448,6 +483,31 @@ double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
     const double B = B_of(q2, f);
     const double C = C_of(q2, f);
     return N * coef * (A + isign * s_u * B / M2 + C * s_u * s_u / M4);
+}
+
+// dsigma/dq2 = N coef [A + isign B (s-u)/M^2 + C (s-u)^2/M^4] is quadratic in
+// F_A once F_P = kappa F_A, kappa = 2 g_P_fact M^2/(m_pi^2 - q2):
+//   dA/dF_A = (m_l^2 - q2)/(4M^2) [2 (4 - q2/M^2) F_A
+//             - (m_l^2/M^2) (2 (1 + 2 kappa)(F_A + 2 F_P) + 2 (q2/M^2 - 4) kappa F_P)]
+//   dB/dF_A = -(q2/M^2)(F_1 + xi F_2),   dC/dF_A = F_A / 2.
+Elastic::DsigmaSlope Elastic::dsigma_dq2_slope(double q2, int isign, double e_nu) const {
+    if (e_nu <= e_min()) return {very_small, 0.0};
+    const CentreOfMass cm = centre_of_mass(e_nu, m_P, m_P);
+    if (q2 > forward_limit(cm) || q2 < q_squared(cm, -1.0)) return {very_small, 0.0};
+    const double M4 = M2 * M2;
+    const double coef = M2 * Gfermi * Gfermi * coupling * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
+    const double s_u = e_nu * (4.0 * m_P) + q2 - m_l * m_l;
+    const double N = Nuke(q2);
+    const FormFactors f = form_factors(q2);
+    const double value = N * coef * (A_of(q2, f) + isign * s_u * B_of(q2, f) / M2 + C_of(q2, f) * s_u * s_u / M4);
+    const double m_l2 = m_l * m_l;
+    const double kappa = 2.0 * g_P_fact * M2 / (m_pi * m_pi - q2);
+    const double dA = (m_l2 - q2) / (4.0 * M2) *
+                      (2.0 * (4.0 - q2 / M2) * f.FA - (m_l2 / M2) * (2.0 * (1.0 + 2.0 * kappa) * (f.FA + 2.0 * f.FP) +
+                                                                     2.0 * (q2 / M2 - 4.0) * kappa * f.FP));
+    const double dB = -(q2 / M2) * (f.F1 + f.F2);
+    const double dC = 0.5 * f.FA;
+    return {value, N * coef * (dA + isign * s_u * dB / M2 + dC * s_u * s_u / M4)};
 }
 
 // ---------------------------------------------------------------------------

@@ -301,9 +301,12 @@ void Elastic::set_axial(const char* name) {
     if (chosen == "dipole") {
         zexp.reset();
         eval_F_A = [](const Elastic& m, double q2) { return axial(q2, m.m_A, m.g_A_con); };
-    } else if (chosen == "zexp_deuterium" || chosen == "zexp_hydrogen") {
-        zexp.emplace(chosen == "zexp_deuterium" ? qekit::meyer2016_deuterium : qekit::minerva2023_hydrogen, g_A_con);
-        eval_F_A = [](const Elastic& m, double q2) { return m.zexp->F_A(-q2); };
+    } else if (chosen == "zexp_deuterium") {
+        set_axial(qekit::meyer2016_deuterium, name);
+        return;
+    } else if (chosen == "zexp_hydrogen") {
+        set_axial(qekit::minerva2023_hydrogen, name);
+        return;
     } else {
         throw std::invalid_argument(
             "'" + chosen + "' is not an axial form factor; valid names: dipole, zexp_deuterium, zexp_hydrogen");
@@ -311,10 +314,16 @@ void Elastic::set_axial(const char* name) {
     copy_name(axial_name, name);
 }
 
+void Elastic::set_axial(const qekit::ZExpansionFit& fit, const char* name) {
+    zexp = qekit::ZExpansion(fit, g_A_con);  // made before anything changes
+    eval_F_A = [](const Elastic& m, double q2) { return m.zexp->F_A(-q2); };
+    copy_name(axial_name, name);
+}
+
 // The z expansion is completed by its sum rules for the new F_A(0).
 void Elastic::set_g_A_con(double gAcon) {
+    if (zexp) zexp = qekit::ZExpansion(zexp->fit(), gAcon);
     g_A_con = gAcon;
-    if (zexp) set_axial(axial_name);
 }
 
 double Elastic::F_P(double q2) const { return pseudoscalar(q2, g_P_fact, F_A(q2)); }

@@ -150,6 +150,10 @@ public:
     // to F_A(0) = g_A_con.  Any other name throws std::invalid_argument and
     // leaves the configuration unchanged.
     void set_axial(const char* name);
+    // A z expansion of one's own (free coefficients, covariance, t_cut, t0),
+    // completed by the sum rules for F_A(0) = g_A_con; ret_axial() then
+    // gives name.  Throws std::runtime_error for t0 >= t_cut or t_cut <= 0.
+    void set_axial(const qekit::ZExpansionFit& fit, const char* name);
     const char* ret_axial() const { return axial_name; }
     // The z expansion in use, or nullptr for the dipole.
     const qekit::ZExpansion* axial_expansion() const { return zexp ? &*zexp : nullptr; }

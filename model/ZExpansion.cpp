@@ -59,18 +59,20 @@ double z_series(const ZCoefficients& a, double z) {
     return sum;
 }
 
-ZExpansion::ZExpansion(const ZExpansionFit& fit, double g_A) : ZExpansion(fit, fit.free, g_A) {}
-
 // The five conditions M x = rhs for x = (a_0, a_5..a_8) are solved once by LU
 // decomposition for six right-hand sides: the one of the given coefficients
 // and, for each free a_i, minus its own column (the derivative dx/da_i).
-ZExpansion::ZExpansion(const ZExpansionFit& fit, const ZFree& free, double g_A)
-    : t_cut_(fit.t_cut),
+ZExpansion::ZExpansion(const ZExpansionFit& fit, double g_A)
+    : fit_(fit),
+      t_cut_(fit.t_cut),
       t0_(fit.t0),
       sqrt_t_cut_t0_(std::sqrt(fit.t_cut - fit.t0)),
       a_{},
       da_{},
       cov_(qekit::covariance(fit)) {
+    if (!(fit.t_cut > 0.0 && fit.t0 < fit.t_cut))
+        throw std::runtime_error("z expansion: needs t_cut > 0 and t0 < t_cut");
+    const ZFree& free = fit.free;
     const double z0 = z_of(0.0, t_cut_, t0_);
     std::unique_ptr<gsl_matrix, MatrixFree> M(gsl_matrix_alloc(n_conditions, n_conditions));
     std::unique_ptr<gsl_vector, VectorFree> rhs(gsl_vector_alloc(n_conditions));

@@ -88,11 +88,10 @@ double z_series(const ZCoefficients& a, double z);
 
 class ZExpansion {
 public:
-    // The published fit completed by the sum rules for F_A(0) = g_A.
+    // The fit's free coefficients completed by the sum rules for
+    // F_A(0) = g_A.  Throws std::runtime_error if the conditions are
+    // singular (t0 >= t_cut or t_cut <= 0 make z(0) meaningless).
     ZExpansion(const ZExpansionFit& fit, double g_A);
-    // Free coefficients of one's own (e.g. a throw from the covariance),
-    // completed by the sum rules; the covariance is the fit's.
-    ZExpansion(const ZExpansionFit& fit, const ZFree& free, double g_A);
 
     double F_A(double Q2) const { return z_series(a_, z(Q2)); }
 
@@ -108,8 +107,10 @@ public:
     double z(double Q2) const;
     const ZCoefficients& coefficients() const { return a_; }
     const ZMatrix& covariance() const { return cov_; }
+    const ZExpansionFit& fit() const { return fit_; }
 
 private:
+    ZExpansionFit fit_;
     double t_cut_, t0_;
     double sqrt_t_cut_t0_;  // sqrt(t_cut - t0), GeV
     ZCoefficients a_;

@@ -72,7 +72,7 @@ TEST(Cli, UsageErrorsAreOneLineWithStatusTwo) {
         {{"sigma", "--grid", "linear", "--emin", "0", "--points", "3"}, ""},  // valid: see below
         {{"sigma", "--grid", "log", "--emin", "0"}, "a log grid needs --emin above 0"},
         {{"sigma", "--method", "simpson"}, "--method"},
-        {{"sigma", "--rtol", "1e-20"}, "at least 1e-13"},
+        {{"sigma", "--rtol", "1e-9"}, "at least 1e-08"},
         {{"sigma", "--points", "0"}, "--points"},
         {{"sigma", "--threads", "-1"}, "--threads"},
         {{"dsigma", "--lepton", "tau", "--energy", "3"}, "not above the threshold"},
@@ -222,7 +222,7 @@ TEST(Program, ExitStatusesAndStreams) {
     EXPECT_EQ(shell("PATH=/nonexistent " + program + " ff --plot x.svg" + redirect), 1);
     EXPECT_NE(slurp(err).find("gnuplot not found"), std::string::npos);
 
-    EXPECT_EQ(shell(program + " sigma --points 3 --method all" + redirect), 0);
+    EXPECT_EQ(shell(program + " sigma --points 3 --emax 10 --method all" + redirect), 0);
     EXPECT_EQ(slurp(err), "");
     EXPECT_EQ(rows_of(slurp(out)).size(), 3u);
 }

@@ -49,6 +49,13 @@ Spacing spacing_of(const std::string& name);
 // Throws UsageError when the grid is empty or a log grid reaches zero.
 void check_grid(const GridOptions& g, const char* lo_option, const char* hi_option);
 
+// Adds --band to a subcommand: the 1-sigma error columns of the z expansion.
+CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what);
+
+// Throws UsageError when --band is asked of a model without a z-expansion
+// axial form factor (its band would be zero).
+void check_band(const ModelConfig& model);
+
 // Adds --points and --grid to a subcommand.
 void add_grid_shape_options(CLI::App& command, GridOptions& grid, const char* what);
 

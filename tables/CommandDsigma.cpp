@@ -19,6 +19,7 @@ public:
         c.add_option("--points", points_, "Number of Q2 values")
             ->check(number_check(2, Bound::at_least, 100000))
             ->capture_default_str();
+        add_band_option(c, band_, "dsigma/dQ2 (a dsigma_dQ2_err column)");
     }
 
     bool several_masses() const override { return true; }
@@ -31,12 +32,14 @@ public:
             msg << "--energy " << energy_ << " GeV is not above the threshold " << threshold << " GeV";
             throw UsageError{msg.str()};
         }
-        return {build_dsigma_table(context.models, energy_, points_), {}};
+        if (band_) check_band(context.models.at(0));
+        return {build_dsigma_table(context.models, energy_, points_, band_), {}};
     }
 
 private:
     double energy_ = 1.0;
     int points_ = 50;
+    bool band_ = false;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ struct Column {
     std::string unit;             // e.g. "1e-38 cm^2"; "1" for a dimensionless number
     std::string legend;           // curve title in a plot (gnuplot enhanced text)
     bool literal_legend = false;  // legend shown as is, '_' and '^' included
+    bool error = false;           // the 1-sigma error of the column before it (drawn as a band)
 };
 
 // Measured points of one experiment: x, value, error.
@@ -85,6 +86,7 @@ struct SigmaRequest {
     Spacing spacing = Spacing::log;
     double rtol = 1e-6;
     int threads = 1;
+    bool band = false;  // an _err column (1-sigma, z-expansion covariance) after each value column
 };
 
 struct SigmaOutcome {
@@ -103,11 +105,14 @@ struct SigmaOutcome {
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 
 // dsigma/dQ2 on `points` Q2 values from the lower to the upper kinematic
-// limit at e_nu (above the threshold), one column per model.
-Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points);
+// limit at e_nu (above the threshold), one column per model; with band, each
+// followed by its 1-sigma error dsigma_dQ2_err.
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, bool band = false);
 
-// Form factors of one model on a Q2 grid.
-Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2, Spacing spacing = Spacing::linear);
+// Form factors of one model on a Q2 grid; with band, F_A is followed by its
+// 1-sigma error F_A_err.
+Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2, Spacing spacing = Spacing::linear,
+                     bool band = false);
 
 // mu_p G_E^p/G_M^p of every proton parametrization on a Q2 grid, with the
 // measurements to be drawn against it.

@@ -476,22 +476,41 @@ double Elastic::FermiGasGatto(double q2) const {
 // dsigma/dq2 in 1e-38 cm^2/GeV^2 (Llewellyn Smith), times the nuclear factor.
 // ---------------------------------------------------------------------------
 
-double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
-    if (e_nu <= e_min()) return very_small;
+// What dsigma/dq2 needs of the energy alone: whether the reaction is open,
+// the allowed range and the prefactor.  The integrations form it once per
+// energy; every value is the double dsigma_dq2(q2, isign, e_nu) would form.
+Elastic::AtEnergy Elastic::at_energy(double e_nu) const {
+    AtEnergy k{};
+    k.open = !(e_nu <= e_min());  // as the guards of dsigma_dq2, q2_min and q2_max: a NaN energy is open
+    if (!k.open) {
+        k.q2_forward = k.q2_backward = very_small;
+        return k;
+    }
     const CentreOfMass cm = centre_of_mass(e_nu, m_P, m_P);
-    if (q2 > forward_limit(cm)) return very_small;
-    if (q2 < q_squared(cm, -1.0)) return very_small;
+    k.q2_forward = forward_limit(cm);
+    k.q2_backward = q_squared(cm, -1.0);
+    // G_F^2 x coupling x M^2 (hbar c)^2 / (8 pi e_nu^2); the coupling is
+    // cos2Cabibo by default, |V_ud|^2 when set.
+    k.coef = M2 * Gfermi * Gfermi * coupling * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
+    k.e_nu_4M = e_nu * (4.0 * m_P);
+    return k;
+}
+
+double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const { return dsigma_dq2(q2, isign, at_energy(e_nu)); }
+
+double Elastic::dsigma_dq2(double q2, int isign, const AtEnergy& k) const {
+    if (!k.open) return very_small;
+    if (q2 > k.q2_forward) return very_small;
+    if (q2 < k.q2_backward) return very_small;
     const double M4 = M2 * M2;
-    // G_F^2 cos^2(theta_C) M^2 (hbar c)^2 / (8 pi e_nu^2)
-    const double coef = M2 * Gfermi * Gfermi * coupling * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
     // s - u = 4 M e_nu + q2 - m_l^2
-    const double s_u = e_nu * (4.0 * m_P) + q2 - m_l * m_l;
+    const double s_u = k.e_nu_4M + q2 - m_l * m_l;
     const double N = Nuke(q2);
     const FormFactors f = form_factors(q2);
     const double A = A_of(q2, f);
     const double B = B_of(q2, f);
     const double C = C_of(q2, f);
-    return N * coef * (A + isign * s_u * B / M2 + C * s_u * s_u / M4);
+    return N * k.coef * (A + isign * s_u * B / M2 + C * s_u * s_u / M4);
 }
 
 // dsigma/dq2 = N coef [A + isign B (s-u)/M^2 + C (s-u)^2/M^4] is quadratic in
@@ -500,15 +519,13 @@ double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
 //             - (m_l^2/M^2) (2 (1 + 2 kappa)(F_A + 2 F_P) + 2 (q2/M^2 - 4) kappa F_P)]
 //   dB/dF_A = -(q2/M^2)(F_1 + xi F_2),   dC/dF_A = F_A / 2.
 Elastic::DsigmaSlope Elastic::dsigma_dq2_slope(double q2, int isign, double e_nu) const {
-    if (e_nu <= e_min()) return {very_small, 0.0};
-    const CentreOfMass cm = centre_of_mass(e_nu, m_P, m_P);
-    if (q2 > forward_limit(cm) || q2 < q_squared(cm, -1.0)) return {very_small, 0.0};
+    const AtEnergy k = at_energy(e_nu);
+    if (!k.open || q2 > k.q2_forward || q2 < k.q2_backward) return {very_small, 0.0};
     const double M4 = M2 * M2;
-    const double coef = M2 * Gfermi * Gfermi * coupling * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
-    const double s_u = e_nu * (4.0 * m_P) + q2 - m_l * m_l;
+    const double s_u = k.e_nu_4M + q2 - m_l * m_l;
     const double N = Nuke(q2);
     const FormFactors f = form_factors(q2);
-    const double value = N * coef * (A_of(q2, f) + isign * s_u * B_of(q2, f) / M2 + C_of(q2, f) * s_u * s_u / M4);
+    const double value = N * k.coef * (A_of(q2, f) + isign * s_u * B_of(q2, f) / M2 + C_of(q2, f) * s_u * s_u / M4);
     const double m_l2 = m_l * m_l;
     const double kappa = 2.0 * g_P_fact * M2 / (m_pi * m_pi - q2);
     const double dA = (m_l2 - q2) / (4.0 * M2) *
@@ -516,7 +533,7 @@ Elastic::DsigmaSlope Elastic::dsigma_dq2_slope(double q2, int isign, double e_nu
                                                                      2.0 * (q2 / M2 - 4.0) * kappa * f.FP));
     const double dB = -(q2 / M2) * (f.F1 + f.F2);
     const double dC = 0.5 * f.FA;
-    return {value, N * coef * (dA + isign * s_u * dB / M2 + dC * s_u * s_u / M4)};
+    return {value, N * k.coef * (dA + isign * s_u * dB / M2 + dC * s_u * s_u / M4)};
 }
 
 // ---------------------------------------------------------------------------
@@ -527,12 +544,13 @@ Elastic::DsigmaSlope Elastic::dsigma_dq2_slope(double q2, int isign, double e_nu
 // later stage adds the midpoints of the previous stage's intervals, so after
 // stage k the estimate is the trapezoid rule on 2^(k-1) intervals.
 double Elastic::trapzd(double sum_old, int ntimes, int isign, double e_nu) {
-    const double q2min = q2_min(e_nu);
-    const double q2max = q2_max(e_nu);
+    const AtEnergy k = at_energy(e_nu);
+    const double q2min = k.q2_forward;   // q2_min(e_nu)
+    const double q2max = k.q2_backward;  // q2_max(e_nu)
     if (ntimes == 1) {
         nstep_int = 1;
-        const double f_a = dsigma_dq2(q2max, isign, e_nu);
-        const double f_b = dsigma_dq2(q2min, isign, e_nu);
+        const double f_a = dsigma_dq2(q2max, isign, k);
+        const double f_b = dsigma_dq2(q2min, isign, k);
         return (q2min - q2max) * 0.5 * (f_a + f_b);
     }
     const double step_int = nstep_int;
@@ -540,7 +558,7 @@ double Elastic::trapzd(double sum_old, int ntimes, int isign, double e_nu) {
     double q2_val = del * 0.5 + q2max;
     double sum = 0.0;
     for (int j = 0; j < nstep_int; ++j) {
-        sum = sum + dsigma_dq2(q2_val, isign, e_nu);
+        sum = sum + dsigma_dq2(q2_val, isign, k);
         q2_val = q2_val + del;
     }
     nstep_int = 2 * nstep_int;
@@ -568,13 +586,14 @@ double Elastic::sigma(int isign, double e_nu) {
 double Elastic::sigma_old(int isign, double e_nu) {
     if (e_nu <= e_min()) return very_small;
     const int nstep = 20000;
-    const double q2min = q2_min(e_nu);
-    const double step = (q2min - q2_max(e_nu)) / nstep;
+    const AtEnergy k = at_energy(e_nu);
+    const double q2min = k.q2_forward;
+    const double step = (q2min - k.q2_backward) / nstep;
     double sig = 0.0;
     for (int istep = 0; istep < nstep; ++istep) {
         const double xstep = istep;
         const double q2 = q2min - (xstep + 0.5) * step;
-        sig = sig + dsigma_dq2(q2, isign, e_nu) * step;
+        sig = sig + dsigma_dq2(q2, isign, k) * step;
     }
     return sig;
 }

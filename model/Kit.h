@@ -196,6 +196,14 @@ private:
     CentreOfMass centre_of_mass(double e_nu, double M_1, double M_2) const;
     double q_squared(const CentreOfMass& cm, double cos_theta) const;
     double forward_limit(const CentreOfMass& cm) const;
+    struct AtEnergy {
+        bool open;                       // not at or below the threshold
+        double q2_forward, q2_backward;  // GeV^2, q2_min and q2_max (very_small when closed)
+        double coef;                     // 1e-38 cm^2/GeV^2, prefactor of the bracket
+        double e_nu_4M;                  // GeV^2, 4 M e_nu in s - u
+    };
+    AtEnergy at_energy(double e_nu) const;
+    double dsigma_dq2(double q2, int isign, const AtEnergy& k) const;
     double A_of(double q2, const FormFactors& f) const;
     double B_of(double q2, const FormFactors& f) const;
     double C_of(double q2, const FormFactors& f) const;

@@ -19,6 +19,11 @@ public:
         c.add_option("--points", points_, "Number of Q2 values")
             ->check(number_check(2, Bound::at_least, 100000))
             ->capture_default_str();
+        c.add_option("--grid", grid_,
+                     "Q2 spacing: transfer (uniform in Q/(1 GeV + Q), dense at small Q2 where dsigma/dQ2 bends) or "
+                     "linear")
+            ->check(CLI::IsMember({"transfer", "linear"}))
+            ->capture_default_str();
         add_band_option(c, band_, "dsigma/dQ2 (a dsigma_dQ2_err column)");
     }
 
@@ -33,13 +38,16 @@ public:
             throw UsageError{msg.str()};
         }
         if (band_) check_band(context.models.at(0));
-        return {build_dsigma_table(context.models, energy_, points_, band_), {}};
+        return {build_dsigma_table(context.models, energy_, points_,
+                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer, band_),
+                {}};
     }
 
 private:
     double energy_ = 1.0;
     int points_ = 50;
     bool band_ = false;
+    std::string grid_ = "transfer";
 };
 
 }  // namespace

@@ -56,6 +56,17 @@ Column error_column(const Column& value) {
     return c;
 }
 
+// The configuration lines above a plot; with several axial masses the
+// model line names them all (each curve's legend names its own).
+std::vector<std::string> caption_for(const std::vector<std::string>& describe, const std::vector<double>& masses) {
+    std::vector<std::string> caption = describe;
+    if (masses.size() < 2 || caption.empty()) return caption;
+    const std::string one = "m_A " + format_number(masses.front()) + " GeV";
+    const std::size_t at = caption.front().find(one);
+    if (at != std::string::npos) caption.front().replace(at, one.size(), "m_A " + join_numbers(masses, " GeV"));
+    return caption;
+}
+
 // Q2 = -q2 without a negative zero.
 double Q2_of(double q2) { return 0.0 - q2; }
 double q2_of(double Q2) { return 0.0 - Q2; }
@@ -155,6 +166,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     std::vector<double> masses;
     for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
     table.notes = request.models.at(0).describe();
+    table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
     table.notes.push_back("grid: " + std::to_string(energies.size()) + " energies, " +
                           (request.spacing == Spacing::log ? "log" : "linear") + ", " + format_number(request.e_min) +
@@ -290,7 +302,8 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     return outcome;
 }
 
-Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, bool band) {
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing,
+                         bool band) {
     Table table;
     const bool several = models.size() > 1;
     std::vector<Elastic> elastic;
@@ -303,9 +316,12 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
     const double Q2_hi = Q2_of(elastic.at(0).q2_max(e_nu));
     table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/dQ2 at E = " + format_number(e_nu) + " GeV";
     table.notes = models.at(0).describe();
+    table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one column each");
-    table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, linear, over the allowed range " +
-                          format_number(Q2_lo) + " to " + format_number(Q2_hi) + " GeV^2");
+    table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, " +
+                          (spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") +
+                          ", over the allowed range " + format_number(Q2_lo) + " to " + format_number(Q2_hi) +
+                          " GeV^2");
     if (band) table.notes.push_back("_err: 1-sigma from the covariance of the axial z-expansion coefficients, linear");
     table.columns.push_back({"Q2", "GeV^2", "Q2"});
     for (double mass : masses) {
@@ -314,7 +330,7 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
                                  several ? "m_A = " + format_number(mass) + " GeV" : "d{/Symbol s}/dQ^2"});
         if (band) table.columns.push_back(error_column(table.columns.back()));
     }
-    for (double Q2 : make_grid(Q2_lo, Q2_hi, points, Spacing::linear)) {
+    for (double Q2 : make_grid(Q2_lo, Q2_hi, points, spacing)) {
         std::vector<double> row{Q2};
         for (std::size_t m = 0; m < models.size(); ++m) {
             if (!band) {
@@ -337,6 +353,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
     const Elastic model = config.make_elastic();
     table.title = "qe_tables ff: nucleon form factors";
     table.notes = config.describe();
+    table.caption = {table.notes.at(0)};
     table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
                           format_number(Q2.back()) + " GeV^2");
     const double moment = proton_moment_of(config.gmp);
@@ -351,7 +368,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
                      {"F_1_V", "1", "F_1^V"},
                      {"xiF_2_V", "1", "{/Symbol x}F_2^V"},
                      {"F_A", "1", "F_A"},
-                     {"F_P", "1", "F_P"},
+                     {"F_P", "1", "F_P", false, true},
                      {"muGEp_over_GMp", "1", "{/Symbol m}_p G_E^p/G_M^p"}};
     constexpr std::size_t F_A_column = 7;
     if (band) table.columns.insert(table.columns.begin() + F_A_column + 1, error_column(table.columns[F_A_column]));
@@ -375,6 +392,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
     table.x_label = "Q^2 [GeV^2]";
     table.log_x = spacing == Spacing::log;
     table.panels = true;
+    table.plot_height = 900;
     return table;
 }
 
@@ -405,6 +423,18 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
             row.push_back(moments[m] * models[m].G_E_p(q2_of(x)) / models[m].G_M_p(q2_of(x)));
         table.rows.push_back(row);
     }
+    // Curves that coincide everywhere (dipole and Olsson share their shape
+    // between G_E^p and G_M^p, so both ratios are 1 up to rounding) would
+    // hide each other: the legend says so.
+    for (std::size_t j = 2; j < table.columns.size(); ++j)
+        for (std::size_t i = 1; i < j; ++i) {
+            const bool same = std::all_of(table.rows.begin(), table.rows.end(), [&](const std::vector<double>& row) {
+                return std::abs(row[i] - row[j]) <= 1e-12 * std::abs(row[i]);
+            });
+            if (!same) continue;
+            table.columns[j].legend = table.columns[j].name + " (identical to " + table.columns[i].name + ")";
+            break;
+        }
     table.data = std::move(data);
     table.x_label = "Q^2 [GeV^2]";
     table.y_label = "{/Symbol m}_p G_E^p/G_M^p";

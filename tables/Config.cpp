@@ -92,16 +92,16 @@ std::vector<std::string> ModelConfig::describe() const {
     coupling.precision(10);
     coupling << "axial F_A " << axial;
     if (axial == "zexp_deuterium")
-        coupling << " (Meyer et al. 2016 z expansion, F_A(0) = g_A, m_A unused)";
+        coupling << " (Meyer et al. 2016; m_A unused)";
     else if (axial == "zexp_hydrogen")
-        coupling << " (MINERvA 2023 z expansion, F_A(0) = g_A, m_A unused)";
+        coupling << " (MINERvA 2023; m_A unused)";
     else
         coupling << " in m_A";
-    coupling << "; coupling G_F^2 x " << make_elastic().ret_coupling();
+    coupling << "; coupling G_F^2 x ";
     if (V_ud > 0.0)
-        coupling << " = |V_ud|^2, |V_ud| " << V_ud;
+        coupling << "|V_ud|^2 = " << make_elastic().ret_coupling() << ", |V_ud| " << V_ud;
     else
-        coupling << " (the specified model's constant)";
+        coupling << make_elastic().ret_coupling() << " (the specified model's constant)";
     return {model.str(), lepton_line.str(), coupling.str()};
 }
 

@@ -302,8 +302,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     return outcome;
 }
 
-Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing,
-                         bool band) {
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing, bool band) {
     Table table;
     const bool several = models.size() > 1;
     std::vector<Elastic> elastic;
@@ -354,6 +353,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
     table.title = "qe_tables ff: nucleon form factors";
     table.notes = config.describe();
     table.caption = {table.notes.at(0)};
+    if (config.axial != "dipole") table.caption.push_back(table.notes.at(2));  // the axial form factor
     table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
                           format_number(Q2.back()) + " GeV^2");
     const double moment = proton_moment_of(config.gmp);

@@ -143,8 +143,8 @@ TEST(CliAxial, ModernCrossSectionWithItsBand) {
 
     const CliRun text = run_cli(modern({"sigma", "--emin", "1", "--emax", "1", "--points", "1"}));
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("# axial F_A zexp_deuterium (Meyer et al. 2016 z expansion, F_A(0) = g_A, m_A unused); "
-                            "coupling G_F^2 x 0.9481501129 = |V_ud|^2, |V_ud| 0.97373"),
+    EXPECT_NE(text.out.find("# axial F_A zexp_deuterium (Meyer et al. 2016; m_A unused); coupling G_F^2 x |V_ud|^2 = "
+                            "0.9481501129, |V_ud| 0.97373\n"),
               std::string::npos)
         << text.out;
     const CliRun plain = run_cli({"dsigma", "--points", "3"});

@@ -1,6 +1,6 @@
 // The axial z expansion: completion by the sum rules, reference values,
 // asymptotics, radius and the 1-sigma band.  Expected values: the project's
-// independent evaluation (data/form_factors: ff_reference_output.txt, printed
+// independent evaluation (data/form_factors/ff_reference_output.txt, printed
 // to 6-9 digits), the published radii, and closed forms.
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_matrix.h>

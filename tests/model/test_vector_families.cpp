@@ -1,5 +1,5 @@
 // BBBA05 and Kelly Sachs form factors against the reference values of the
-// project's independent evaluation (data/form_factors: ff_reference_output.txt,
+// project's independent evaluation (data/form_factors/ff_reference_output.txt,
 // tau with m_p for proton and m_n for neutron form factors, Kelly with
 // Lambda^2 = 0.71 GeV^2).  A relative tolerance of 1e-7 separates the mass
 // conventions (the average nucleon mass in tau moves G by 1e-3 at 1 GeV^2).

@@ -1,6 +1,6 @@
 // The command line of the axial choice, the coupling and the 1-sigma bands:
 // usage errors, the columns and headers they add, and values against the
-// reference evaluation (data/form_factors: ff_reference_output.txt) and the
+// reference evaluation (data/form_factors/ff_reference_output.txt) and the
 // published free-nucleon cross-section.
 #include <gtest/gtest.h>
 

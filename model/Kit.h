@@ -2,8 +2,9 @@
 //
 // Class Elastic holds one configuration of the model (a parametrization name
 // for each of the four Sachs form factors, the nuclear correction, the axial
-// mass, the axial coupling, the lepton mass and a factor on the induced
-// pseudoscalar form factor) and evaluates, as functions of the four-momentum
+// form factor (dipole in the axial mass, or a z expansion), the axial
+// coupling, the lepton mass, a factor on the induced pseudoscalar form factor
+// and the coupling factor on G_F^2) and evaluates, as functions of the four-momentum
 // transfer squared q2 and of the neutrino energy e_nu:
 //   - the electromagnetic form factors G_E^p, G_E^n, G_M^p, G_M^n,
 //   - the isovector and axial form factors F_1^V, xi F_2^V, F_A, F_P,

@@ -33,8 +33,9 @@ constexpr int band_points = 64;
 // sigma(e_nu) and its 1-sigma error, both by one Gauss-Legendre rule of
 // band_points points over the allowed range in t = Q/(1 GeV + Q),
 // Q = sqrt(-q2) (smooth there: see the adaptive rule of qe_tables).
-// sigma agrees with an accurate quadrature to about 1e-6 relative; 0 and 0
-// at and below the threshold.
+// sigma agrees with an accurate adaptive quadrature to about 1e-11 relative
+// from the threshold to 1e6 GeV (the tests hold it to 1e-9); 0 and 0 at and
+// below the threshold.
 ValueError sigma_band(const Elastic& model, int isign, double e_nu);
 
 }  // namespace qekit

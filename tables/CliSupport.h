@@ -56,6 +56,9 @@ CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what);
 // axial form factor (its band would be zero).
 void check_band(const ModelConfig& model);
 
+// Adds --q2min and --q2max (GeV^2, 0 to highest_Q2) to a subcommand.
+void add_q2_range_options(CLI::App& command, GridOptions& grid);
+
 // Adds --points and --grid to a subcommand.
 void add_grid_shape_options(CLI::App& command, GridOptions& grid, const char* what);
 

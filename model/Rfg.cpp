@@ -25,10 +25,6 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // mass of its tau, xi F_2 and pion-pole F_P.
 constexpr double M_tensor = m_P;
 
-// G_F^2 cos^2(theta_C) (hbar c)^2 in 1e-38 cm^2 GeV^2: the free-nucleon
-// model's coupling and unit conversion (Kit.h).
-constexpr double coupling = Gfermi * Gfermi * cos2Cabibo * hbarc2;
-
 // Points per sample scan when locating where the lower limit of the E integral
 // switches between the kinematic and the Pauli bound, or where a fixed-Q2_QE
 // line enters and leaves the allowed region.
@@ -361,6 +357,9 @@ std::array<double, 5> FermiGas::d2sigma_coefficients(const Reaction& r, double Q
     }
     const double qv = std::sqrt(Q2 + omega * omega);
     const double pF3 = par.p_F * par.p_F * par.p_F;
+    // G_F^2 |V_ud|^2 (hbar c)^2 in 1e-38 cm^2 GeV^2: the free-nucleon model's
+    // coupling (its factor on G_F^2) and unit conversion (Kit.h).
+    const double coupling = Gfermi * Gfermi * model->ret_coupling() * hbarc2;
     const double pref = 3.0 * coupling * M_tensor * M_tensor / (8.0 * pi * e_nu * e_nu * qv * pF3);
     for (double& x : out) x *= pref;
     return out;

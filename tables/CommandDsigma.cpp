@@ -26,6 +26,7 @@ public:
                      "linear")
             ->check(CLI::IsMember({"transfer", "linear"}))
             ->capture_default_str();
+        add_band_option(c, band_, "dsigma/dQ2 (a dsigma_dQ2_err column)");
         c.add_option("--variable", variable_,
                      "Q2 (true), or Q2QE (reconstructed from the muon as MiniBooNE does; needs --nuclear rfg)")
             ->check(CLI::IsMember({"Q2", "Q2QE"}))
@@ -36,7 +37,10 @@ public:
 
     Outcome run(const Context& context) override {
         const ModelConfig& config = context.models.at(0);
-        if (config.fermi_gas()) return run_fermi_gas(context.models);
+        if (config.fermi_gas()) {
+            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
+            return run_fermi_gas(context.models);
+        }
         if (variable_ == "Q2QE") throw UsageError{"--variable Q2QE needs --nuclear rfg"};
         const double threshold = context.models.at(0).make_elastic().e_min();
         if (!(energy_ > threshold)) {
@@ -45,8 +49,9 @@ public:
             msg << "--energy " << energy_ << " GeV is not above the threshold " << threshold << " GeV";
             throw UsageError{msg.str()};
         }
+        if (band_) check_band(context.models.at(0));
         return {build_dsigma_table(context.models, energy_, points_,
-                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer),
+                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer, band_),
                 {}};
     }
 
@@ -72,6 +77,7 @@ private:
 
     double energy_ = 1.0;
     int points_ = 50;
+    bool band_ = false;
     std::string grid_ = "transfer";
     std::string variable_ = "Q2";
 };

@@ -33,6 +33,7 @@ public:
         c.add_option("--rtol", rtol_, rtol_help.str())
             ->check(number_check(smallest_rtol, Bound::at_least, 0.1))
             ->capture_default_str();
+        add_band_option(c, band_, "each sigma (an _err column after each)");
         c.add_option("--threads", threads_, "Threads for the energies (0: one per core)")
             ->check(number_check(0, Bound::at_least, 1024))
             ->capture_default_str();
@@ -53,6 +54,7 @@ public:
         }
         check_grid(grid_, "--emin", "--emax");
         if (config.fermi_gas()) {
+            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
             if (method_ != "adaptive")
                 throw UsageError{"--method " + method_ +
                                  " is a free-nucleon rule: --nuclear rfg integrates adaptively"};
@@ -63,6 +65,7 @@ public:
                 throw UsageError{msg.str()};
             }
         }
+        if (band_) check_band(config);
         SigmaRequest request;
         request.models = context.models;
         if (method_ == "all")
@@ -79,6 +82,7 @@ public:
         request.spacing = spacing_of(grid_.spacing);
         request.rtol = rtol_;
         request.threads = threads_ == 0 ? default_threads() : threads_;
+        request.band = band_;
         Progress progress(context.env.progress, "qe_tables sigma");
         SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, &progress)
                                                   : build_sigma_table(request, &progress);
@@ -90,6 +94,7 @@ private:
     std::string method_ = "adaptive";
     double rtol_ = 1e-6;
     int threads_ = 0;
+    bool band_ = false;
     CLI::Option* emin_ = nullptr;
     CLI::Option* emax_ = nullptr;
 };

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Bbba05.h"
 #include "Cli.h"
 #include "Config.h"
 #include "Grid.h"
+#include "Kelly.h"
+#include "NucleonConstants.h"
 #include "RatioData.h"
 #include "Tables.h"
 
@@ -71,7 +74,7 @@ TEST(RatioData, ExampleExperimentsMatchTheFile) {
 
 TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
     const Table table = build_ratio_table(make_grid(0.0, 9.0, 10, Spacing::linear), {}, "");
-    ASSERT_EQ(table.columns.size(), 5u);
+    ASSERT_EQ(table.columns.size(), 7u);
     const Elastic model = ModelConfig{}.make_elastic();
     for (const std::vector<double>& row : table.rows) {
         const double q2 = -row[0];
@@ -81,7 +84,14 @@ TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
         EXPECT_NEAR(row[4], 1.0, 1e-14);
         EXPECT_NEAR(row[2], (1.0 + mu_p) * model.G_E_p_Zorv_CS(q2) / model.G_M_p_Zorv_CS(q2), 1e-14);
         EXPECT_NEAR(row[3], (1.0 + mu_p) * model.G_E_p_Zorv_CS_HallA(q2) / model.G_M_p_Zorv_CS_HallA(q2), 1e-14);
+        // BBBA05 and Kelly: G_M^p normalised to the PDG 2024 mu_p, so their
+        // ratio starts at exactly 1.
+        const double Q2 = row[0];
+        EXPECT_NEAR(row[5], qekit::proton_moment * qekit::bbba05::G_E_p(Q2) / qekit::bbba05::G_M_p(Q2), 1e-14);
+        EXPECT_NEAR(row[6], qekit::proton_moment * qekit::kelly::G_E_p(Q2) / qekit::kelly::G_M_p(Q2), 1e-14);
     }
+    EXPECT_NEAR(table.rows.front()[5], 1.0, 1e-15);
+    EXPECT_NEAR(table.rows.front()[6], 1.0, 1e-15);
     EXPECT_EQ(table.rows.front()[2], 1.0);
 }
 

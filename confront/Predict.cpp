@@ -204,6 +204,7 @@ std::vector<double> bin_integrals(const CrossSection& xs, const Flux& flux, cons
 }
 
 std::vector<double> predict(const Dataset& dataset, const CrossSection& xs, const PredictOptions& options) {
+    if (xs.binned) return xs.binned(dataset);
     std::vector<double> p = bin_integrals(xs, dataset.flux, dataset.data, dataset.info->cuts, options);
     if (dataset.info->observable == Observable::flux_averaged) {
         const double total = dataset.flux.total();

@@ -50,6 +50,10 @@ struct CrossSection {
     double nucleon_mass = 0.0, lepton_mass = 0.0;
     // Counter of dsigma evaluations, if the model keeps one.
     std::shared_ptr<long> evaluations;
+    // Optional: a model that predicts the dataset's observable itself, bin by
+    // bin (e.g. a nuclear model in a reconstructed variable); predict() then
+    // returns it as it is and the fields above are not used.
+    std::function<std::vector<double>(const Dataset& dataset)> binned;
 };
 
 struct PredictOptions {

@@ -69,6 +69,13 @@ constexpr double highest_energy = 1e6;     // GeV
 constexpr double highest_Q2 = 1e4;         // GeV^2
 constexpr double largest_coupling = 100.;  // |g_A|, |g_P factor|
 constexpr double largest_mass = 100.;      // GeV, m_A and m_l
+// The relativistic Fermi gas: nuclear Fermi momenta are 0.1-0.3 GeV, binding
+// energies tens of MeV, kappa within a few per cent of 1.
+constexpr double largest_fermi_momentum = 1.0;  // GeV
+constexpr double largest_binding = 0.5;         // GeV
+constexpr double largest_kappa = 2.0;
+// Highest energy of --nuclear rfg: its integrals are verified up to here.
+constexpr double highest_fermi_gas_energy = 100.0;  // GeV
 
 // An energy option: 0, or from lowest_energy to highest_energy when
 // allow_zero; else lowest_energy to highest_energy.

@@ -1,8 +1,10 @@
-// qe_tables dsigma: dsigma/dQ2 over the allowed Q2 range at one energy.
+// qe_tables dsigma: dsigma/dQ2 over the allowed Q2 range at one energy; with
+// --nuclear rfg also dsigma/dQ2_QE in MiniBooNE's reconstructed Q2_QE.
 #include <sstream>
 
 #include "CliSupport.h"
 #include "Command.h"
+#include "FermiGasTables.h"
 
 namespace qe_tables {
 
@@ -25,11 +27,21 @@ public:
             ->check(CLI::IsMember({"transfer", "linear"}))
             ->capture_default_str();
         add_band_option(c, band_, "dsigma/dQ2 (a dsigma_dQ2_err column)");
+        c.add_option("--variable", variable_,
+                     "Q2 (true), or Q2QE (reconstructed from the muon as MiniBooNE does; needs --nuclear rfg)")
+            ->check(CLI::IsMember({"Q2", "Q2QE"}))
+            ->capture_default_str();
     }
 
     bool several_masses() const override { return true; }
 
     Outcome run(const Context& context) override {
+        const ModelConfig& config = context.models.at(0);
+        if (config.fermi_gas()) {
+            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
+            return run_fermi_gas(context.models);
+        }
+        if (variable_ == "Q2QE") throw UsageError{"--variable Q2QE needs --nuclear rfg"};
         const double threshold = context.models.at(0).make_elastic().e_min();
         if (!(energy_ > threshold)) {
             std::ostringstream msg;
@@ -44,10 +56,30 @@ public:
     }
 
 private:
+    Outcome run_fermi_gas(const std::vector<ModelConfig>& models) const {
+        std::ostringstream msg;
+        msg.precision(10);
+        if (energy_ > highest_fermi_gas_energy) {
+            msg << "--energy " << energy_ << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
+                << " GeV";
+            throw UsageError{msg.str()};
+        }
+        const Elastic nucleon = models.at(0).make_elastic();
+        if (rfg::FermiGas(nucleon, models.at(0).gas).q2_range(models.at(0).isign, energy_).empty()) {
+            msg << "--energy " << energy_ << " GeV is below the threshold of the Fermi gas";
+            throw UsageError{msg.str()};
+        }
+        return {
+            build_fermi_gas_dsigma_table(models, energy_, points_, variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2,
+                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer),
+            {}};
+    }
+
     double energy_ = 1.0;
     int points_ = 50;
     bool band_ = false;
     std::string grid_ = "transfer";
+    std::string variable_ = "Q2";
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Command.h"
 #include "DataPath.h"
 #include "Datasets.h"
+#include "FermiGasFit.h"
 #include "Fit.h"
 #include "FreeNucleon.h"
 #include "Plot.h"
@@ -153,6 +154,23 @@ public:
             if (q2_lo_ > 0.0 || q2_hi_ < highest_Q2)
                 table.notes.push_back(name + ": " + std::to_string(datasets_.back().data.size()) + " bins inside " +
                                       number(q2_lo_) + " <= Q2 <= " + number(q2_hi_) + " GeV^2");
+            if (config.fermi_gas()) {
+                if (!binned_in_q2qe(info))
+                    throw UsageError{
+                        "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE "
+                        "(miniboone2010); " +
+                        name + " is binned in true Q2"};
+                table.notes.push_back(name + ": " + config.describe().back());
+                table.notes.push_back(name +
+                                      ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
+                                      "with two Gauss-Legendre energies per flux bin");
+                try {
+                    terms.push_back({&datasets_.back(), fermi_gas_model(config, datasets_.back(), m_A_index)});
+                } catch (const std::invalid_argument& e) {
+                    throw RunError{e.what()};
+                }
+                continue;
+            }
             const Elastic base = config.make_elastic();
             const int isign = config.isign;
             terms.push_back({&datasets_.back(), [base, isign, m_A_index](const std::vector<double>& values) {

@@ -4,6 +4,7 @@
 
 #include "CliSupport.h"
 #include "Command.h"
+#include "FermiGasTables.h"
 #include "Integrate.h"
 
 namespace qe_tables {
@@ -23,7 +24,8 @@ public:
                     ->capture_default_str();
         add_grid_shape_options(c, grid_, "energies");
         c.add_option("--method", method_,
-                     "trapezoid (the model's sigma), midpoint (sigma_old), adaptive (GSL), or all three")
+                     "trapezoid (the model's sigma), midpoint (sigma_old), adaptive (GSL), or all three; "
+                     "--nuclear rfg: adaptive")
             ->check(CLI::IsMember({"trapezoid", "midpoint", "adaptive", "all"}))
             ->capture_default_str();
         std::ostringstream rtol_help;
@@ -51,6 +53,18 @@ public:
             throw UsageError{msg.str()};
         }
         check_grid(grid_, "--emin", "--emax");
+        if (config.fermi_gas()) {
+            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
+            if (method_ != "adaptive")
+                throw UsageError{"--method " + method_ +
+                                 " is a free-nucleon rule: --nuclear rfg integrates adaptively"};
+            if (grid_.hi > highest_fermi_gas_energy) {
+                std::ostringstream msg;
+                msg << "--emax " << grid_.hi << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
+                    << " GeV";
+                throw UsageError{msg.str()};
+            }
+        }
         if (band_) check_band(config);
         SigmaRequest request;
         request.models = context.models;
@@ -70,7 +84,8 @@ public:
         request.threads = threads_ == 0 ? default_threads() : threads_;
         request.band = band_;
         Progress progress(context.env.progress, "qe_tables sigma");
-        SigmaOutcome outcome = build_sigma_table(request, &progress);
+        SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, &progress)
+                                                  : build_sigma_table(request, &progress);
         return {std::move(outcome.table), std::move(outcome.failures)};
     }
 

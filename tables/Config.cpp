@@ -7,7 +7,7 @@
 namespace qe_tables {
 
 const Vocabulary& nuclear_names() {
-    static const Vocabulary v{"--nuclear", "nuclear correction", {"one", "SinghD", "Gatto"}};
+    static const Vocabulary v{"--nuclear", "nuclear correction", {"one", "SinghD", "Gatto", "rfg"}};
     return v;
 }
 const Vocabulary& gep_names() {
@@ -57,7 +57,8 @@ double lepton_mass(const std::string& name) {
 }
 
 Elastic ModelConfig::make_elastic() const {
-    Elastic elastic(nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A, m_l, g_P_fact);
+    Elastic elastic(fermi_gas() ? "one" : nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A,
+                    m_l, g_P_fact);
     elastic.set_axial(axial.c_str());
     if (V_ud > 0.0) elastic.set_V_ud(V_ud);
     return elastic;
@@ -102,7 +103,13 @@ std::vector<std::string> ModelConfig::describe() const {
         coupling << "|V_ud|^2 = " << make_elastic().ret_coupling() << ", |V_ud| " << V_ud;
     else
         coupling << make_elastic().ret_coupling() << " (the specified model's constant)";
-    return {model.str(), lepton_line.str(), coupling.str()};
+    if (!fermi_gas()) return {model.str(), lepton_line.str(), coupling.str()};
+    std::ostringstream gas_line;
+    gas_line.precision(10);
+    gas_line << "nuclear model: relativistic Fermi gas (Smith-Moniz), p_F " << gas.p_F << " GeV, E_B " << gas.E_B
+             << " GeV, kappa " << gas.kappa << " (Pauli bound E >= kappa (E'_F - omega + E_B)), lab-frame flux factor "
+             << "1/E; per target " << (isign < 0 ? "neutron" : "proton");
+    return {model.str(), lepton_line.str(), coupling.str(), gas_line.str()};
 }
 
 }  // namespace qe_tables

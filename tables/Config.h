@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kit.h"
+#include "Rfg.h"
 
 namespace qe_tables {
 
@@ -45,7 +46,9 @@ constexpr double tau_mass = 1.77686;
 double lepton_mass(const std::string& name);
 
 // The fields of Elastic plus the neutrino/antineutrino choice.  The defaults
-// are the testkit configuration.
+// are the testkit configuration.  nuclear "rfg" is the relativistic Fermi gas
+// (per target neutron, proton for antineutrinos) with p_F, E_B, kappa; its
+// nucleon is the Elastic of the other fields with the correction "one".
 struct ModelConfig {
     std::string nuclear = "SinghD";
     std::string gep = "Olsson";
@@ -60,6 +63,9 @@ struct ModelConfig {
     int isign = -1;                // -1 neutrino, +1 antineutrino
     std::string axial = "dipole";  // axial form factor (Elastic::set_axial)
     double V_ud = 0.0;             // |V_ud|; 0 keeps the specified factor 0.9737 on G_F^2
+    rfg::Parameters gas;           // p_F, E_B, kappa of nuclear "rfg" (carbon defaults)
+
+    bool fermi_gas() const { return nuclear == "rfg"; }
 
     Elastic make_elastic() const;
 

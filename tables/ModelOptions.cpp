@@ -82,6 +82,21 @@ void ModelOptions::add_to(CLI::App& app) {
     options_.push_back(
         app.add_flag("--antineutrino", antineutrino_, "Antineutrino scattering (isign +1) instead of neutrino")
             ->group("Model"));
+    gas_options_.push_back(app.add_option("--pf", config_.gas.p_F, "Fermi momentum p_F of --nuclear rfg, GeV (0 to 1)")
+                               ->check(number_check(0.0, Bound::above, largest_fermi_momentum))
+                               ->capture_default_str()
+                               ->group("Model"));
+    gas_options_.push_back(
+        app.add_option("--eb", config_.gas.E_B, "Binding energy E_B of --nuclear rfg, GeV (0 to 0.5)")
+            ->check(number_check(0.0, Bound::at_least, largest_binding))
+            ->capture_default_str()
+            ->group("Model"));
+    gas_options_.push_back(
+        app.add_option("--kappa", config_.gas.kappa, "Pauli-blocking scale kappa of --nuclear rfg (0 to 2)")
+            ->check(number_check(0.0, Bound::above, largest_kappa))
+            ->capture_default_str()
+            ->group("Model"));
+    for (CLI::Option* o : gas_options_) options_.push_back(o);
 }
 
 std::vector<ModelConfig> ModelOptions::models() const {
@@ -93,6 +108,9 @@ std::vector<ModelConfig> ModelOptions::models() const {
         config.m_l = lepton_mass_;
     }
     config.isign = antineutrino_ ? +1 : -1;
+    if (!config.fermi_gas())
+        for (const CLI::Option* o : gas_options_)
+            if (o->count() > 0) throw UsageError{o->get_name() + " applies to --nuclear rfg only"};
     // The model stops the process at the first unknown name; the validators
     // have caught them already, this repeats it for any path around them.
     if (const std::string message = config.check(); !message.empty()) throw UsageError{message};

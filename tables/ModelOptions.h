@@ -32,6 +32,7 @@ private:
     std::string lepton_;
     double lepton_mass_ = 0.0;
     bool antineutrino_ = false;
+    std::vector<CLI::Option*> gas_options_;  // --pf, --eb, --kappa: only with --nuclear rfg
     std::vector<CLI::Option*> options_;
 };
 

@@ -1,0 +1,245 @@
+// Rfg.h: charged-current quasi-elastic scattering on a nucleus in the
+// relativistic Fermi gas (RFG) of Smith and Moniz, with MiniBooNE's
+// Pauli-blocking scale kappa.
+//
+//   nu_mu + n -> mu- + p  (per target neutron),  nubar_mu + p -> mu+ + n  (per target proton).
+//
+// The bound nucleons fill the Fermi sphere |p| < p_F.  A struck nucleon of
+// momentum p has the on-shell energy E = sqrt(p^2 + M_i^2) but enters the
+// current and energy conservation with the bound four-momentum
+// P = (E - E_B, p); the outgoing nucleon is on shell and must leave the Fermi
+// sea.  The nucleon tensor is the free one, built from the form factors of a
+// configured Elastic (every parametrization it knows), so the free-nucleon
+// Llewellyn Smith cross-section is recovered for p_F -> 0, E_B -> 0.
+//
+// References:
+//   R. A. Smith, E. J. Moniz, Nucl. Phys. B43 (1972) 605; erratum B101 (1975) 547.
+//   C. H. Llewellyn Smith, Phys. Rept. 3 (1972) 261 (nucleon current, A, B, C).
+//   MiniBooNE, Phys. Rev. Lett. 100 (2008) 032301 (kappa);
+//   MiniBooNE, Phys. Rev. D 81 (2010) 092005 (p_F = 220 MeV, E_B = 34 MeV,
+//   kappa = 1.007, Q2_QE reconstruction).
+//
+// Conventions: Q2 = -q^2 >= 0 (GeV^2; Elastic's q2 is -Q2), omega = E_nu - E_mu
+// the energy transfer (GeV), E the on-shell energy of the struck nucleon
+// (GeV).  isign as in Elastic::dsigma_dq2: -1 neutrino, +1 antineutrino.
+// Cross-sections per target nucleon in 1e-38 cm^2 (sigma), 1e-38 cm^2/GeV^2
+// (dsigma/dQ2, dsigma/dQ2_QE) and 1e-38 cm^2/GeV^3 (d2sigma/dQ2 domega).
+//
+// Choices where the model leaves one open:
+//   - kappa multiplies the Pauli lower bound on the initial-nucleon energy,
+//     E >= kappa (sqrt(p_F^2 + M_f^2) - omega + E_B) (MiniBooNE's definition);
+//     the lower limit of the E integral is the larger of this bound and the
+//     kinematic one (smallest E for which |cos theta_pq| <= 1).
+//   - Flux factor: the lab-frame rate 1/(4 E_nu E) of a nucleon of on-shell
+//     energy E (Smith-Moniz), which makes the E integrand a quadratic
+//     polynomial.  The azimuthal average of E_nu/(P.k) used in one public
+//     generator instead raises sigma by 4-5.5 % at 0.5-2 GeV.
+//   - The coupling G_F^2 |V_ud|^2 (Elastic's factor on G_F^2, set_V_ud) and
+//     the nucleon mass M inside the nucleon tensor (the mass of tau, of xi F_2 and of the pion-pole F_P) are
+//     those of the free-nucleon model (Kit.h), so that RFG/free ratios carry
+//     no difference of constants; the kinematic masses of the neutron and the
+//     proton are PDG 2024 values.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Kit.h"
+
+namespace rfg {
+
+// Nucleon masses (GeV), PDG 2024 (CODATA 2022): 939.56542194 MeV, 938.27208943 MeV.
+constexpr double M_neutron = 0.93956542194;
+constexpr double M_proton = 0.93827208943;
+
+// Binding energy assumed by MiniBooNE's Q2_QE reconstruction (GeV), PRD 81 (2010) 092005.
+constexpr double E_B_miniboone = 0.034;
+
+// The nucleus.  Defaults: carbon as fitted by MiniBooNE (PRD 81 (2010) 092005)
+// with kappa = 1.  M_n, M_p are the kinematic masses of the neutron and proton
+// (for an antineutrino the struck nucleon is the proton).
+struct Parameters {
+    double p_F = 0.220;      // GeV, Fermi momentum (initial and blocking Fermi sea)
+    double E_B = 0.034;      // GeV, binding energy of the struck nucleon
+    double kappa = 1.0;      // Pauli-blocking scale (MiniBooNE), dimensionless
+    double M_n = M_neutron;  // GeV
+    double M_p = M_proton;   // GeV
+};
+
+// The five coefficients of the spin-averaged nucleon tensor
+//   H^{mu nu} = 4M^2 [ -g W1 + P^mu P^nu W2/M^2 - i eps^{mu nu rho sigma} P_rho q_sigma W3/(2M^2)
+//                      + q^mu q^nu W4/M^2 + (P^mu q^nu + q^mu P^nu) W5/(2M^2) ]
+// for the current F1 gamma^mu + i F2 sigma^{mu nu} q_nu/(2M) - F_A gamma^mu gamma5 - F_P q^mu gamma5/M,
+// with F_A(0) > 0 for the V-A current; dimensionless.
+struct Responses {
+    double W1, W2, W3, W4, W5;
+};
+
+// W1..W5 from F1 = F_1^V, F2 = xi F_2^V, F_A, F_P (the sign convention above)
+// and tau = Q2/(4M^2):
+//   W1 = tau (F1+F2)^2 + (1+tau) F_A^2,  W2 = W5 = F1^2 + tau F2^2 + F_A^2,
+//   W3 = 2 F_A (F1+F2),  W4 = -F1 F2/2 - F_A F_P + tau F_P^2 - (1-tau) F2^2/4.
+Responses responses(double F1, double F2, double FA, double FP, double tau);
+
+// The responses of a configured free-nucleon model at Q2 (GeV^2).  Elastic's
+// F_A carries the sign of its g_A, negative for the V-A current (its B term
+// enters neutrino cross-sections with isign = -1), so F_A and F_P change sign
+// here.
+Responses responses(const Elastic& model, double Q2);
+
+// A four-vector (t, x, y, z) in GeV; metric (+,-,-,-).
+struct FourVector {
+    double t, x, y, z;
+};
+double dot(const FourVector& a, const FourVector& b);
+
+// S = L_{mu nu} H^{mu nu} / (32 M^2) (GeV^2) for a nucleon four-momentum P
+// (on or off shell), neutrino k, charged lepton kp, q = k - kp; eta = +1 for
+// neutrinos, -1 for antineutrinos:
+//   S = 2(k.k') W1 + [2(P.k)(P.k') - P^2 (k.k')] W2/M^2 + eta [(P.k)(q.k') - (q.k)(P.k')] W3/M^2
+//     + [2(q.k)(q.k') - q^2 (k.k')] W4/M^2 + [(P.k)(q.k') + (q.k)(P.k') - (P.q)(k.k')] W5/M^2.
+// For P = (M, 0) it is (M^2/2)[A + B(s-u)/M^2 + C(s-u)^2/M^4] of Llewellyn Smith.
+double contraction(const FourVector& P, const FourVector& k, const FourVector& kp, const Responses& W, double M,
+                   int eta);
+
+// An interval [lo, hi] (empty when hi <= lo).
+struct Interval {
+    double lo, hi;
+    bool empty() const { return !(hi > lo); }
+};
+
+// Result of an adaptive integration: value, GSL's absolute error estimate,
+// GSL status (0 = converged to the requested tolerance).
+struct Integral {
+    double value = 0.0;
+    double abserr = 0.0;
+    int status = 0;
+};
+
+class FermiGas {
+public:
+    // The gas keeps a pointer to `nucleon`, which must outlive it; changes to
+    // the nucleon (m_A, parametrizations) are seen by the next evaluation.
+    // Throws std::invalid_argument unless p_F > 0, E_B >= 0, kappa > 0 and the
+    // masses are positive (all finite).
+    FermiGas(const Elastic& nucleon, const Parameters& parameters = Parameters{});
+
+    const Parameters& parameters() const { return par; }
+    const Elastic& nucleon() const { return *model; }
+
+    // --- Kinematics of the struck nucleon (GeV) ---------------------------
+    // E_hi = sqrt(p_F^2 + M_i^2), the top of the Fermi sea.
+    double e_fermi(int isign) const;
+    // Smallest on-shell E for which energy conservation allows |cos theta_pq| <= 1.
+    double e_kinematic(double Q2, double omega, int isign) const;
+    // MiniBooNE's Pauli bound kappa (sqrt(p_F^2 + M_f^2) - omega + E_B).
+    double e_pauli(double omega, int isign) const;
+    // Lower limit of the E integral: max(e_kinematic, e_pauli).
+    double e_low(double Q2, double omega, int isign) const;
+    // omega reachable at Q2 by a nucleon on the Fermi surface.
+    Interval omega_band(double Q2, int isign) const;
+    // Allowed omega at (e_nu, Q2): nuclear band, Pauli bound and muon kinematics.
+    Interval omega_range(double Q2, int isign, double e_nu) const;
+    // Q2 where omega_range is not empty (empty below threshold).
+    Interval q2_range(int isign, double e_nu) const;
+
+    // <S>_phi (GeV^2): the contraction averaged over the azimuth of the struck
+    // nucleon around q, for on-shell energy E, at (e_nu, Q2, omega).
+    double contraction_averaged(double E, double Q2, double omega, const Responses& W, int isign, double e_nu) const;
+
+    // --- Cross-sections per target nucleon --------------------------------
+    // d2sigma/dQ2 domega, 1e-38 cm^2/GeV^3; zero outside the allowed region.
+    double d2sigma_dQ2domega(double Q2, double omega, int isign, double e_nu) const;
+    // dsigma/dQ2, 1e-38 cm^2/GeV^2.
+    double dsigma_dQ2(double Q2, int isign, double e_nu) const;
+    // dsigma/dQ2_QE, 1e-38 cm^2/GeV^2, Q2_QE reconstructed from the muon as
+    // MiniBooNE does with binding E_B_reco (see q2_qe).
+    double dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_reco = E_B_miniboone, double rtol = 1e-6) const;
+    // sigma(e_nu), 1e-38 cm^2, to relative tolerance rtol (adaptive in Q2).
+    Integral sigma(int isign, double e_nu, double rtol = 1e-6) const;
+
+    // Cross-section in bins of reconstructed Q2_QE at e_nu (1e-38 cm^2 per
+    // bin, not divided by the width): edges ascending, result[b] for
+    // [edges[b], edges[b+1]).  Fixed Gauss-Legendre grids (panels in Q2).
+    std::vector<double> sigma_in_q2qe_bins(const std::vector<double>& edges, int isign, double e_nu,
+                                           double E_B_reco = E_B_miniboone) const;
+
+    // Q2_QE of a true event (e_nu, Q2, omega), MiniBooNE's reconstruction from
+    // the muon alone assuming a struck nucleon at rest with energy M_i - E_B_reco:
+    //   E_QE = [2 M~ E_mu - (M~^2 + m^2 - M_f^2)] / [2 (M~ - E_mu + |k'| cos theta)],  M~ = M_i - E_B_reco,
+    //   Q2_QE = 2 E_QE (E_mu - |k'| cos theta) - m^2,
+    // with |k'| cos theta = E_mu - (Q2 + m^2)/(2 e_nu).  Infinite when the denominator vanishes.
+    double q2_qe(double Q2, double omega, int isign, double e_nu, double E_B_reco = E_B_miniboone) const;
+
+    // Integration grids of the binned and folded cross-sections (fixed rules).
+    struct Grid {
+        int q2_panels = 120;   // Gauss-Legendre panels on the Q2 support (in sqrt(Q2))
+        int q2_nodes = 4;      // nodes per Q2 panel
+        int omega_nodes = 12;  // nodes per smooth piece of the omega interval
+    };
+    void set_grid(const Grid& g) { grid = g; }
+
+    // Nodes of the Q2 quadrature at e_nu and, for each, the integral over
+    // omega of d2sigma/dQ2domega / W_i split at the given Q2_QE bin edges:
+    // sigma_b = sum_n weight_n sum_i W_i(Q2_n) c[n][b][i].  The basis of the
+    // flux-folded predictions (the cross-section is linear in W1..W5).
+    struct BinnedNode {
+        double Q2;
+        int bin;                  // index into the bins, -1 below, nbins above
+        std::array<double, 5> c;  // 1e-38 cm^2 per unit W_i (weights included)
+    };
+    std::vector<BinnedNode> binned_nodes(const std::vector<double>& edges, int isign, double e_nu,
+                                         double E_B_reco) const;
+
+private:
+    struct Reaction;
+    Reaction reaction(int isign) const;
+    double e_kinematic(const Reaction& r, double Q2, double omega) const;
+    double e_pauli(const Reaction& r, double omega) const;
+    Interval band(const Reaction& r, double Q2) const;
+    double omega_lepton(const Reaction& r, double Q2, double e_nu) const;
+    double omega_pauli(const Reaction& r) const;
+    Interval omega_range(const Reaction& r, double Q2, double e_nu) const;
+    std::array<double, 5> coefficients(const Reaction& r, double E, double Q2, double omega, double e_nu) const;
+    std::array<double, 5> d2sigma_coefficients(const Reaction& r, double Q2, double omega, double e_nu) const;
+    std::vector<double> omega_breaks(const Reaction& r, double Q2, Interval range) const;
+    std::vector<double> q2_breaks(const Reaction& r, double e_nu, Interval support) const;
+    std::array<double, 5> omega_integral(const Reaction& r, double Q2, double a, double b, double e_nu,
+                                         int nodes) const;
+
+    const Elastic* model;
+    Parameters par;
+    Grid grid;
+};
+
+// Flux-averaged dsigma/dQ2_QE in bins, per target nucleon, 1e-38 cm^2/GeV^2:
+//   <dsigma/dQ2_QE>_b = sum_j Phi_j sigma_b(E_j) / (sum_j Phi_j * width_b),
+// the flux Phi_j given per energy bin [e_lo_j, e_hi_j) (any units; the sum
+// runs over the whole flux), each bin sampled at Gauss-Legendre points in E.
+// The geometry (nodes, limits, Q2_QE of each node) is set up once; evaluate()
+// then needs only the nucleon responses, so a fit of m_A re-evaluates quickly.
+// It keeps a pointer to the gas (which must outlive it) and evaluates with the
+// gas's nucleon as it is at the call; the gas's p_F, E_B, kappa are those of
+// the set-up.
+class FoldedQ2QE {
+public:
+    struct FluxBin {
+        double e_lo, e_hi, phi;
+    };
+    // Throws std::invalid_argument on bad edges (not ascending) or flux (negative, empty).
+    FoldedQ2QE(const FermiGas& gas, const std::vector<FluxBin>& flux, const std::vector<double>& edges, int isign,
+               double E_B_reco = E_B_miniboone, int energy_points = 2);
+    // The flux-averaged dsigma/dQ2_QE per bin with the gas's current nucleon.
+    std::vector<double> evaluate() const;
+    // Flux-averaged sigma over all Q2_QE (1e-38 cm^2), from the last set-up nodes.
+    double evaluate_total() const;
+
+private:
+    const FermiGas* gas;
+    std::vector<double> edges;
+    double phi_total = 0.0;
+    std::vector<FermiGas::BinnedNode> nodes;  // flux weights folded into c
+};
+
+}  // namespace rfg

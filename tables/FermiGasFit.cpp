@@ -1,0 +1,54 @@
+#include "FermiGasFit.h"
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "Rfg.h"
+
+namespace qe_tables {
+
+bool binned_in_q2qe(const confront::DatasetInfo& info) { return info.name == "miniboone2010"; }
+
+namespace {
+
+// The nucleon, the gas over it and the folding over the gas, kept together:
+// each points at the one before.
+struct FoldedGas {
+    Elastic nucleon;
+    std::unique_ptr<rfg::FermiGas> gas;
+    std::unique_ptr<rfg::FoldedQ2QE> fold;
+    explicit FoldedGas(const Elastic& e) : nucleon(e) {}
+};
+
+}  // namespace
+
+confront::ModelAt fermi_gas_model(const ModelConfig& config, const confront::Dataset& dataset, std::size_t m_A_index) {
+    const confront::Binned& bins = dataset.data;
+    if (bins.size() == 0) throw std::invalid_argument(dataset.info->name + ": no bins to fit");
+    std::vector<double> edges{bins.lo.front()};
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        if (i > 0 && bins.lo[i] != bins.hi[i - 1])
+            throw std::invalid_argument(dataset.info->name + ": the Fermi gas folding needs adjacent Q2_QE bins");
+        edges.push_back(bins.hi[i]);
+    }
+    // The flux as the content of each segment: the integral of its linear density.
+    std::vector<rfg::FoldedQ2QE::FluxBin> flux;
+    for (const confront::FluxSegment& s : dataset.flux.segments)
+        flux.push_back({s.e_lo, s.e_hi, 0.5 * (s.phi_lo + s.phi_hi) * (s.e_hi - s.e_lo)});
+    auto state = std::make_shared<FoldedGas>(config.make_elastic());
+    state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
+    state->fold = std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, config.isign);
+    const double m_A_configured = config.m_A;
+    return [state, m_A_index, m_A_configured](const std::vector<double>& values) {
+        confront::CrossSection xs;
+        const double m_A = m_A_index < values.size() ? values[m_A_index] : m_A_configured;
+        xs.binned = [state, m_A](const confront::Dataset&) {
+            state->nucleon.set_m_A(m_A);
+            return state->fold->evaluate();
+        };
+        return xs;
+    };
+}
+
+}  // namespace qe_tables

@@ -1,0 +1,26 @@
+// FermiGasFit.h: the relativistic Fermi gas (--nuclear rfg) as the model of a
+// fit to a dataset binned in MiniBooNE's reconstructed Q2_QE.
+#pragma once
+
+#include <cstddef>
+
+#include "Config.h"
+#include "Datasets.h"
+#include "Fit.h"
+
+namespace qe_tables {
+
+// Whether the dataset's bins are in Q2_QE reconstructed from the muon with a
+// struck neutron at rest bound by 34 MeV (MiniBooNE 2010), where the gas is
+// compared like for like.
+bool binned_in_q2qe(const confront::DatasetInfo& info);
+
+// The flux-averaged dsigma/dQ2_QE of the gas of `config` in the dataset's
+// bins, per target nucleon, 1e-38 cm^2/GeV^2, at the fit's m_A (values[m_A_index]
+// when that index is inside the fit's parameters).  The folding over the
+// dataset's flux is set up once, here; each prediction re-evaluates it
+// (rfg::FoldedQ2QE).  Throws std::invalid_argument for bins that do not join
+// up (the folding takes one sequence of edges).
+confront::ModelAt fermi_gas_model(const ModelConfig& config, const confront::Dataset& dataset, std::size_t m_A_index);
+
+}  // namespace qe_tables

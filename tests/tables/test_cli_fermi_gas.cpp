@@ -1,0 +1,140 @@
+// qe_tables with --nuclear rfg: the options reach the Fermi gas, the header
+// states it, the subcommands agree with each other, bad values are refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Cli.h"
+#include "Rfg.h"
+
+namespace qe_tables {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun run_cli(std::vector<std::string> args) {
+    args.insert(args.begin(), "qe_tables");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, Environment{});
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::vector<double>> rows_of(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::vector<double> row;
+        for (std::string word; fields >> word;) row.push_back(std::strtod(word.c_str(), nullptr));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+const std::vector<std::string> dipole_muon{"--nuclear", "rfg",    "--gep",    "dipole", "--gmp", "dipole",
+                                           "--gmn",     "dipole", "--lepton", "mu",     "--ga",  "-1.2723"};
+
+std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// --pf, --eb and --kappa reach the gas: the table is the gas of exactly these
+// parameters, and the header says so.
+TEST(CliFermiGas, ParametersReachTheGasAndTheHeader) {
+    const CliRun r =
+        run_cli(with(dipole_muon, {"--pf", "0.25", "--eb", "0.025", "--kappa", "1.02", "--ma", "1.2", "sigma", "--emin",
+                                   "0.4", "--emax", "1.6", "--points", "3", "--grid", "linear"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("relativistic Fermi gas (Smith-Moniz), p_F 0.25 GeV, E_B 0.025 GeV, kappa 1.02"),
+              std::string::npos)
+        << r.out;
+    const Elastic nucleon("one", "dipole", "zero", "dipole", "dipole", 1.2, -1.2723, 0.1056583755, 1.0);
+    rfg::Parameters p;
+    p.p_F = 0.25;
+    p.E_B = 0.025;
+    p.kappa = 1.02;
+    const rfg::FermiGas gas(nucleon, p);
+    const auto rows = rows_of(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_NEAR(row[1] / gas.sigma(-1, row[0], 1e-9).value, 1.0, 2e-6) << row[0];
+}
+
+// The dsigma tables integrate to the sigma table: over true Q2 (its grid
+// spans the whole support) and over Q2_QE (its grid misses the thin tail
+// where E_QE diverges, 1.3e-3 of sigma at 0.8 GeV).
+TEST(CliFermiGas, DifferentialTablesIntegrateToSigma) {
+    const CliRun s =
+        run_cli(with(dipole_muon, {"--kappa", "1.007", "sigma", "--emin", "0.8", "--emax", "0.8", "--points", "1"}));
+    ASSERT_EQ(s.status, 0) << s.err;
+    const double sigma = rows_of(s.out).at(0).at(1);
+    for (const char* variable : {"Q2", "Q2QE"}) {
+        const CliRun d = run_cli(with(
+            dipole_muon, {"--kappa", "1.007", "dsigma", "--energy", "0.8", "--points", "801", "--variable", variable}));
+        ASSERT_EQ(d.status, 0) << d.err;
+        const auto rows = rows_of(d.out);
+        double integral = 0.0;  // trapezoid rule
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            integral += 0.5 * (rows[i][1] + rows[i - 1][1]) * (rows[i][0] - rows[i - 1][0]);
+        EXPECT_NEAR(integral / sigma, 1.0, 3e-3) << variable;
+    }
+}
+
+// The MiniBooNE m_A fit in Q2_QE with the normalisation pulled.  The reference
+// calculation of the same model (rfg_reference_output.txt) finds, with dipole
+// vector form factors and kappa = 1.007, m_A = 1.414 -0.054 +0.057 GeV,
+// chi2 = 5.14 for 16 degrees of freedom and lambda = 1.076; its coupling
+// G_F^2 |V_ud|^2 is 1/1.0268 of the model's, which lowers the fitted
+// normalisation by that factor and leaves the shape (and m_A) alone.
+TEST(CliFermiGas, MiniBooNEFitMatchesReference) {
+    const CliRun r = run_cli(with(dipole_muon, {"--kappa", "1.007", "fit", "miniboone2010", "--free", "m_A"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto number_after = [&](const std::string& key) {
+        const std::size_t at = r.out.find(key);
+        EXPECT_NE(at, std::string::npos) << key;
+        return at == std::string::npos ? std::nan("") : std::strtod(r.out.c_str() + at + key.size(), nullptr);
+    };
+    EXPECT_NEAR(number_after("fit: m_A = "), 1.414, 0.005);
+    EXPECT_NEAR(number_after("fit: chi2 "), 5.14, 0.3);
+    EXPECT_NEAR(number_after("bins, normalisation "), 1.076 / 1.0268, 0.01);
+    EXPECT_NE(r.out.find("ndf 16"), std::string::npos);
+}
+
+TEST(CliFermiGas, UsageErrorsAreOneLineWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{{"--pf", "0.2", "sigma"}, "--pf applies to --nuclear rfg only"},
+          Case{{"--nuclear", "one", "--kappa", "1.01", "dsigma"}, "--kappa applies to --nuclear rfg"},
+          Case{{"dsigma", "--variable", "Q2QE"}, "--variable Q2QE needs --nuclear rfg"},
+          Case{{"dsigma", "--variable", "nu"}, "--variable"}, Case{{"--nuclear", "rfg", "--pf", "0", "sigma"}, "--pf"},
+          Case{{"--nuclear", "rfg", "--eb", "-0.01", "sigma"}, "--eb"},
+          Case{{"--nuclear", "rfg", "--kappa", "3", "sigma"}, "--kappa"},
+          Case{{"--nuclear", "rfg", "sigma", "--method", "midpoint"}, "--nuclear rfg integrates"},
+          Case{{"--nuclear", "rfg", "sigma", "--emax", "1000"}, "verified up to 100 GeV"},
+          Case{{"--nuclear", "rfg", "--lepton", "mu", "dsigma", "--energy", "0.1"},
+               "below the threshold of the Fermi gas"}}) {
+        const CliRun r = run_cli(c.args);
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << joined << "-> " << r.err;
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << joined;
+    }
+}
+
+}  // namespace
+}  // namespace qe_tables

@@ -1,0 +1,343 @@
+// Model.cpp: class qekit.Model, one configuration of the CCQE model with
+// vectorised methods over numpy arrays.
+//
+// Every value is the double the C++ model gives for the same inputs: the
+// methods call Elastic (model/Kit.h) and qe_tables' integrators
+// (tables/Integrate.h) on each element, in the same way qe_tables does.
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Arrays.h"
+#include "Bindings.h"
+#include "Config.h"
+#include "Integrate.h"
+#include "Tables.h"
+
+namespace qekit_python {
+
+namespace {
+
+using namespace pybind11::literals;
+using qe_tables::ModelConfig;
+
+using qe_tables::Method;
+
+const std::vector<std::string>& method_names() {
+    static const std::vector<std::string> names{"trapezoid", "midpoint", "adaptive"};
+    return names;
+}
+
+Method method_of(const std::string& name) {
+    if (const std::string m = qe_tables::check_member(name, method_names()); !m.empty())
+        throw_value_error("--method: " + m);
+    return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
+}
+
+// Q2 = -q2 without a negative zero (as qe_tables' tables form it).
+double q2_of(double Q2) { return 0.0 - Q2; }
+
+class Model {
+public:
+    explicit Model(const ModelConfig& config) : config_(config), elastic_(config.make_elastic()) {}
+
+    const ModelConfig& config() const { return config_; }
+    double threshold() const { return elastic_.e_min(); }
+
+    py::array dsigma_dq2(py::handle q2, py::handle e_nu, int threads) const {
+        check_threads(threads);
+        const Broadcast b = broadcast({{"q2", q2}, {"e_nu", e_nu}});
+        check_elements("q2", b.data(0), b.size, finite);
+        check_elements("e_nu", b.data(1), b.size, non_negative);
+        DoubleArray out = b.result();
+        const double* x = b.data(0);
+        const double* e = b.data(1);
+        double* y = out.mutable_data();
+        const int isign = config_.isign;
+        for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
+            for (py::ssize_t i = begin; i < end; ++i) y[i] = elastic_.dsigma_dq2(x[i], isign, e[i]);
+        });
+        return std::move(out);
+    }
+
+    py::array sigma(py::handle e_nu, const std::string& method_name, double rtol, int threads) const {
+        const Method method = method_of(method_name);
+        if (const std::string m = qe_tables::check_number(rtol, 1e-13, qe_tables::Lower::at_least, 0.1); !m.empty())
+            throw_value_error("--rtol: " + m);
+        check_threads(threads);
+        const Broadcast b = broadcast({{"e_nu", e_nu}});
+        check_elements("e_nu", b.data(0), b.size, non_negative);
+        DoubleArray out = b.result();
+        const double* e = b.data(0);
+        double* y = out.mutable_data();
+        const long count = static_cast<long>(b.size);
+        const int isign = config_.isign;
+
+        // One energy a job; the fixed rules change a counter inside the
+        // model, so each thread integrates with a copy of its own.
+        const int workers = thread_count(threads);
+        std::vector<Elastic> copies(static_cast<std::size_t>(workers), elastic_);
+        std::vector<qe_tables::AdaptiveResult> adaptive(method == Method::adaptive ? b.size : 0);
+        std::vector<char> converged(b.size, 1);
+        {
+            py::gil_scoped_release release;
+            qe_tables::parallel_for(count, workers, [&](int worker, long i) {
+                Elastic& model = copies[static_cast<std::size_t>(worker)];
+                if (e[i] <= model.e_min()) {  // no reaction: 0, as in qe_tables' table
+                    y[i] = 0.0;
+                    return;
+                }
+                switch (method) {
+                    case Method::adaptive:
+                        adaptive[i] = qe_tables::sigma_adaptive(model, isign, e[i], rtol);
+                        y[i] = adaptive[i].sigma;
+                        break;
+                    case Method::midpoint:
+                        y[i] = model.sigma_old(isign, e[i]);
+                        break;
+                    case Method::trapezoid: {
+                        // The model's sigma without its message on standard
+                        // output when the refinement runs out of stages.
+                        long calls = 0;
+                        bool ok = true;
+                        y[i] = qe_tables::sigma_trapezoid_counted(model, isign, e[i], calls, ok);
+                        converged[i] = ok;
+                        break;
+                    }
+                }
+            });
+        }
+        warn_failures(e, b.size, adaptive, converged, rtol);
+        return std::move(out);
+    }
+
+    py::dict form_factors(py::handle Q2, int threads) const {
+        check_threads(threads);
+        const Broadcast b = broadcast({{"Q2", Q2}});
+        check_elements("Q2", b.data(0), b.size, non_negative);
+        static const char* const names[] = {"G_E_p",   "G_E_n", "G_M_p", "G_M_n",         "F_1_V",
+                                            "xiF_2_V", "F_A",   "F_P",   "muGEp_over_GMp"};
+        constexpr std::size_t n = sizeof names / sizeof names[0];
+        std::vector<DoubleArray> columns;
+        std::vector<double*> out;
+        for (std::size_t k = 0; k < n; ++k) {
+            columns.push_back(b.result());
+            out.push_back(columns.back().mutable_data());
+        }
+        const double* x = b.data(0);
+        for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
+            for (py::ssize_t i = begin; i < end; ++i) {
+                const double q2 = q2_of(x[i]);
+                const double GEp = elastic_.G_E_p(q2);
+                const double GMp = elastic_.G_M_p(q2);
+                const double values[n] = {GEp, elastic_.G_E_n(q2), GMp, elastic_.G_M_n(q2), elastic_.F_1_V(q2),
+                                          elastic_.cF_2_V(q2), elastic_.F_A(q2), elastic_.F_P(q2),
+                                          // mu_p in Kit.h is the anomalous moment.
+                                          (1.0 + mu_p) * GEp / GMp};
+                for (std::size_t k = 0; k < n; ++k) out[k][i] = values[k];
+            }
+        });
+        py::dict result;
+        for (std::size_t k = 0; k < n; ++k) result[names[k]] = columns[k];
+        return result;
+    }
+
+    py::tuple q2_range(py::handle e_nu, int threads) const {
+        check_threads(threads);
+        const Broadcast b = broadcast({{"e_nu", e_nu}});
+        check_elements("e_nu", b.data(0), b.size, non_negative);
+        DoubleArray lo = b.result(), hi = b.result();
+        const double* e = b.data(0);
+        double* near = lo.mutable_data();
+        double* far = hi.mutable_data();
+        for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
+            for (py::ssize_t i = begin; i < end; ++i) {
+                near[i] = elastic_.q2_min(e[i]);
+                far[i] = elastic_.q2_max(e[i]);
+            }
+        });
+        return py::make_tuple(lo, hi);
+    }
+
+private:
+    static void check_threads(int threads) {
+        if (const std::string m = qe_tables::check_number(threads, 0.0, qe_tables::Lower::at_least, 1024); !m.empty())
+            throw_value_error("--threads: " + m);
+    }
+
+    // One RuntimeWarning for the energies whose integral fell short, with
+    // the first of them.
+    static void warn_failures(const double* e, py::ssize_t size, const std::vector<qe_tables::AdaptiveResult>& adaptive,
+                              const std::vector<char>& converged, double rtol) {
+        long failed = 0;
+        std::string first;
+        for (py::ssize_t i = 0; i < size; ++i) {
+            std::string what;
+            if (!adaptive.empty() && adaptive[i].status != 0) {
+                const qe_tables::AdaptiveResult& r = adaptive[i];
+                what = "GSL status " + std::to_string(r.status) + ", estimated relative error " +
+                       qe_tables::format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr);
+            } else if (!converged[i]) {
+                what = "two successive trapezoid stages still differ by more than 0.1%";
+            } else {
+                continue;
+            }
+            if (failed++ == 0) first = "E = " + qe_tables::format_number(e[i]) + " GeV: " + what;
+        }
+        if (failed == 0) return;
+        const std::string target =
+            adaptive.empty() ? "the trapezoid tolerance 0.1%" : "rtol " + qe_tables::format_number(rtol);
+        const std::string message = "sigma did not reach " + target + " at " + std::to_string(failed) + " of " +
+                                    std::to_string(size) + " energies; first at " + first;
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 2) != 0) throw py::error_already_set();
+    }
+
+    ModelConfig config_;
+    Elastic elastic_;  // used through its const methods only; copies integrate
+};
+
+// The configuration from the keyword arguments, checked as qe_tables checks
+// its options, so that no name the model does not know reaches it (the
+// model ends the process on one).
+ModelConfig make_config(const std::string& nuclear, const std::string& gep, const std::string& gen,
+                        const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
+                        const std::optional<std::string>& lepton, bool antineutrino, double g_P) {
+    ModelConfig c;
+    c.nuclear = nuclear;
+    c.gep = gep;
+    c.gen = gen;
+    c.gmp = gmp;
+    c.gmn = gmn;
+    c.m_A = m_A;
+    c.g_A = g_A;
+    c.g_P_fact = g_P;
+    c.m_l = m_l;
+    c.isign = antineutrino ? +1 : -1;
+    if (lepton) {
+        if (const std::string m = qe_tables::check_member(*lepton, qe_tables::lepton_names()); !m.empty())
+            throw_value_error("--lepton: " + m);
+        if (m_l != 0.0) throw_value_error("--lepton excludes --ml");
+        c.lepton = *lepton;
+        c.m_l = qe_tables::lepton_mass(*lepton);
+    }
+    if (const std::string m = c.check(); !m.empty()) throw_value_error(m);
+    return c;
+}
+
+// A float as Python writes it: "1.05", "0.0", "1e-05".
+std::string float_text(double value) {
+    std::string text = qe_tables::number_text(value);
+    if (text.find_first_of(".eni") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string repr(const ModelConfig& c) {
+    const auto text = [](const std::string& s) { return "'" + s + "'"; };
+    std::string r = "qekit.Model(nuclear=" + text(c.nuclear) + ", gep=" + text(c.gep) + ", gen=" + text(c.gen) +
+                    ", gmp=" + text(c.gmp) + ", gmn=" + text(c.gmn) + ", m_A=" + float_text(c.m_A) +
+                    ", g_A=" + float_text(c.g_A);
+    if (c.lepton.empty())
+        r += ", m_l=" + float_text(c.m_l);
+    else
+        r += ", lepton=" + text(c.lepton);
+    r += std::string(", antineutrino=") + (c.isign > 0 ? "True" : "False") +
+         ", g_P=" + float_text(c.g_P_fact) + ")";
+    return r;
+}
+
+constexpr const char* model_doc = R"(One configuration of the CCQE model (Llewellyn Smith cross-section).
+
+Keyword arguments (defaults: the testkit configuration), as qe_tables' model options:
+  nuclear       nuclear correction: 'one', 'SinghD', 'Gatto'                      (--nuclear)
+  gep, gmp      G_E^p, G_M^p: 'dipole', 'Zorv_CS', 'Zorv_CS_HallA', 'Olsson'     (--gep, --gmp)
+  gen           G_E^n: 'zero', 'Krutov', 'Galster', 'Zorv'                        (--gen)
+  gmn           G_M^n: 'dipole', 'Zorv', 'Kubon', 'Olsson'                        (--gmn)
+  m_A           axial mass, GeV, > 0                                             (--ma)
+  g_A           axial coupling F_A(0), dimensionless                             (--ga)
+  m_l           charged-lepton mass, GeV, >= 0                                   (--ml)
+  lepton        'e', 'mu' or 'tau' (PDG masses) instead of m_l; None: m_l         (--lepton)
+  antineutrino  False: neutrino (isign -1); True: antineutrino (isign +1)         (--antineutrino)
+  g_P           factor on the induced pseudoscalar form factor F_P               (--gp)
+
+A name or number outside its range raises ValueError with qe_tables' message.
+
+The methods take numbers or arrays of any shape, broadcast against each other
+by numpy's rules, and return float64 arrays of the broadcast shape (0-d for
+scalar arguments).  threads: worker threads, 0 (default) one per core, as
+qe_tables --threads; the GIL is released while they run.
+Units: energies and masses in GeV, q2 and Q2 = -q2 in GeV^2, dsigma/dq2 in
+1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2, form factors dimensionless.)";
+
+}  // namespace
+
+void bind_model(py::module_& module) {
+    py::class_<Model>(module, "Model", model_doc)
+        .def(py::init([](const std::string& nuclear, const std::string& gep, const std::string& gen,
+                         const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
+                         const std::optional<std::string>& lepton, bool antineutrino, double g_P) {
+                 return Model(make_config(nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P));
+             }),
+             py::kw_only(), "nuclear"_a = "SinghD", "gep"_a = "Olsson", "gen"_a = "zero", "gmp"_a = "Olsson",
+             "gmn"_a = "Olsson", "m_A"_a = 1.05, "g_A"_a = -1.23, "m_l"_a = 0.0, "lepton"_a = py::none(),
+             "antineutrino"_a = false, "g_P"_a = 1.0)
+        .def("dsigma_dq2", &Model::dsigma_dq2, "q2"_a, "e_nu"_a, py::kw_only(), "threads"_a = 0,
+             R"(dsigma/dq2 in 1e-38 cm^2/GeV^2 at q2 (GeV^2, negative: space-like) and neutrino energy e_nu (GeV).
+
+Times the nuclear correction.  1e-15 outside the allowed range of q2 and at or
+below the threshold, as the C++ model.  q2 must be finite, e_nu >= 0.)")
+        .def("sigma", &Model::sigma, "e_nu"_a, "method"_a = "adaptive", "rtol"_a = 1e-6, py::kw_only(), "threads"_a = 0,
+             R"(Total cross-section sigma in 1e-38 cm^2 at neutrino energy e_nu (GeV, >= 0).
+
+method 'adaptive': GSL's adaptive 31-point Gauss-Kronrod rule to relative
+tolerance rtol (1e-13 to 0.1); 'trapezoid': the model's trapezoid refinement
+to 0.1%; 'midpoint': the model's 20000-interval midpoint sum.  0 at and below
+the threshold.  The same doubles as qe_tables sigma --method <method> on the
+same energies.  An integral short of its tolerance gives a RuntimeWarning.)")
+        .def("form_factors", &Model::form_factors, "Q2"_a, py::kw_only(), "threads"_a = 0,
+             R"(Form factors at Q2 = -q2 (GeV^2, >= 0), a dict of arrays (all dimensionless):
+G_E_p, G_E_n, G_M_p, G_M_n (Sachs), F_1_V (isovector Dirac), xiF_2_V (isovector
+Pauli times xi = mu_p - mu_n), F_A (axial), F_P (induced pseudoscalar), and
+muGEp_over_GMp = (1 + 1.794) G_E^p/G_M^p; the columns of qe_tables ff.)")
+        .def("q2_range", &Model::q2_range, "e_nu"_a, py::kw_only(), "threads"_a = 0,
+             R"(Allowed range of q2 (GeV^2) at neutrino energy e_nu (GeV, >= 0): the tuple
+(q2_min, q2_max) of arrays, q2_min the end nearest zero (forward scattering),
+q2_max the most negative (backward); q2_max <= q2 <= q2_min.  Both 1e-15 at
+and below the threshold.)")
+        .def_property_readonly("threshold", &Model::threshold,
+                               "Threshold neutrino energy in GeV: m_l + m_l^2/(2 M), M = 0.939 GeV.")
+        .def_property_readonly(
+            "nuclear", [](const Model& m) { return m.config().nuclear; }, "Nuclear correction name.")
+        .def_property_readonly(
+            "gep", [](const Model& m) { return m.config().gep; }, "G_E^p parametrization name.")
+        .def_property_readonly(
+            "gen", [](const Model& m) { return m.config().gen; }, "G_E^n parametrization name.")
+        .def_property_readonly(
+            "gmp", [](const Model& m) { return m.config().gmp; }, "G_M^p parametrization name.")
+        .def_property_readonly(
+            "gmn", [](const Model& m) { return m.config().gmn; }, "G_M^n parametrization name.")
+        .def_property_readonly(
+            "m_A", [](const Model& m) { return m.config().m_A; }, "Axial mass, GeV.")
+        .def_property_readonly(
+            "g_A", [](const Model& m) { return m.config().g_A; }, "Axial coupling F_A(0).")
+        .def_property_readonly(
+            "m_l", [](const Model& m) { return m.config().m_l; }, "Charged-lepton mass, GeV.")
+        .def_property_readonly(
+            "lepton",
+            [](const Model& m) -> std::optional<std::string> {
+                if (m.config().lepton.empty()) return std::nullopt;
+                return m.config().lepton;
+            },
+            "'e', 'mu', 'tau', or None when the mass was given as m_l.")
+        .def_property_readonly(
+            "antineutrino", [](const Model& m) { return m.config().isign > 0; }, "True for antineutrino scattering.")
+        .def_property_readonly(
+            "g_P", [](const Model& m) { return m.config().g_P_fact; }, "Factor on F_P.")
+        .def(
+            "describe", [](const Model& m) { return m.config().describe(); },
+            "The configuration as the header lines of qe_tables' tables (list of str).")
+        .def("__repr__", [](const Model& m) { return repr(m.config()); });
+}
+
+}  // namespace qekit_python

@@ -1,0 +1,104 @@
+"""Bad input raises ValueError with qe_tables' message; nothing ends the
+process (a name the model does not know would, were it not refused first)."""
+
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import qekit
+from conftest import qe_tables_message
+
+# Model keyword arguments and the qe_tables options that say the same.
+BAD_MODELS = [
+    (dict(gep="Dipole"), ["--gep", "Dipole"]),
+    (dict(gen="Olsson"), ["--gen", "Olsson"]),
+    (dict(gmp="HallA"), ["--gmp", "HallA"]),
+    (dict(gmn="Galster"), ["--gmn", "Galster"]),
+    (dict(nuclear="none"), ["--nuclear", "none"]),
+    (dict(nuclear=""), ["--nuclear", ""]),
+    (dict(gep="Olsson" + "x" * 40), ["--gep", "Olsson" + "x" * 40]),
+    (dict(m_A=0.0), ["--ma", "0"]),
+    (dict(m_A=-1.5), ["--ma", "-1.5"]),
+    (dict(m_A=float("inf")), ["--ma", "inf"]),
+    (dict(m_A=float("nan")), ["--ma", "nan"]),
+    (dict(g_A=float("nan")), ["--ga", "nan"]),
+    (dict(g_P=float("-inf")), ["--gp", "-inf"]),
+    (dict(m_l=-0.1), ["--ml", "-0.1"]),
+    (dict(lepton="muon"), ["--lepton", "muon"]),
+    (dict(lepton="mu", m_l=0.1), ["--lepton", "mu", "--ml", "0.1"]),
+]
+
+
+@pytest.mark.parametrize("kwargs, options", BAD_MODELS, ids=[" ".join(o) for _, o in BAD_MODELS])
+def test_bad_model_options_raise_the_command_line_message(kwargs, options):
+    with pytest.raises(ValueError) as error:
+        qekit.Model(**kwargs)
+    assert str(error.value) == qe_tables_message(*options, "sigma")
+
+
+MODEL = qekit.Model()
+
+
+@pytest.mark.parametrize("call, options", [
+    (lambda: MODEL.sigma(1.0, rtol=1e-20), ["sigma", "--rtol", "1e-20"]),
+    (lambda: MODEL.sigma(1.0, rtol=0.5), ["sigma", "--rtol", "0.5"]),
+    (lambda: MODEL.sigma(1.0, threads=-1), ["sigma", "--threads", "-1"]),
+    (lambda: MODEL.dsigma_dq2(-0.1, 1.0, threads=2000), ["sigma", "--threads", "2000"]),
+])
+def test_bad_method_options_raise_the_command_line_message(call, options):
+    with pytest.raises(ValueError) as error:
+        call()
+    assert str(error.value) == qe_tables_message(*options)
+
+
+def test_an_unknown_method_lists_the_methods():
+    with pytest.raises(ValueError, match=r"^--method: simpson not in \{trapezoid,midpoint,adaptive\}$"):
+        MODEL.sigma(1.0, method="simpson")
+
+
+# Arguments outside their domain, and the element the message names.
+@pytest.mark.parametrize("call, message", [
+    (lambda: MODEL.dsigma_dq2(np.nan, 1.0), "q2: 'nan' is not a finite number"),
+    (lambda: MODEL.dsigma_dq2([-0.1, -np.inf], 1.0), "q2[1]: '-inf' is not a finite number"),
+    (lambda: MODEL.dsigma_dq2(-0.1, [[1.0, 2.0], [-3.0, 1.0]]), "e_nu[2]: -3 is out of range: it must be at least 0"),
+    (lambda: MODEL.sigma([1.0, np.nan]), "e_nu[1]: 'nan' is not a number"),
+    (lambda: MODEL.sigma(np.inf), "e_nu: inf is out of range: it must be at least 0"),
+    (lambda: MODEL.form_factors([0.5, -0.25]), "Q2[1]: -0.25 is out of range: it must be at least 0"),
+    (lambda: MODEL.q2_range(-1.0), "e_nu: -1 is out of range: it must be at least 0"),
+])
+def test_arguments_outside_their_domain_raise(call, message):
+    with pytest.raises(ValueError) as error:
+        call()
+    assert str(error.value) == message
+
+
+def test_words_and_mismatched_types_raise_not_exit():
+    with pytest.raises(ValueError):
+        MODEL.sigma("abc")
+    with pytest.raises(TypeError):
+        qekit.Model(m_A="1.05")
+    with pytest.raises(TypeError):
+        qekit.Model(1.05)  # keyword arguments only
+
+
+def test_a_process_survives_every_bad_input():
+    # In a fresh interpreter, so that an exit would show as its status rather
+    # than end this test run: every bad call raises, and the process goes on
+    # to compute with a good model.
+    script = "\n".join([
+        "import qekit",
+        "bad = [dict(gep='x'), dict(gen='x'), dict(gmp='x'), dict(gmn='x'), dict(nuclear='x'), dict(m_A=-1.0)]",
+        "for kwargs in bad:",
+        "    try:",
+        "        qekit.Model(**kwargs)",
+        "    except ValueError:",
+        "        pass",
+        "    else:",
+        "        raise SystemExit(3)",
+        "print(float(qekit.Model().sigma(1.0)))",
+    ])
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout + run.stderr
+    assert 0.5 < float(run.stdout) < 2.0

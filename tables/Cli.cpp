@@ -1,26 +1,22 @@
+// The qe_tables command line: the top-level options, the subcommands (one
+// file each, Command*.cpp), parsing, and writing the table.
 #include "Cli.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
-#include "Config.h"
-#include "Grid.h"
+#include "CliSupport.h"
+#include "Command.h"
+#include "ModelOptions.h"
 #include "Plot.h"
-#include "RatioData.h"
-#include "Tables.h"
 
 namespace qe_tables {
 
 namespace {
-
-// A usage error found after CLI11 accepted the words of the command line.
-struct UsageError {
-    std::string message;
-};
 
 // The model and the data reader write their rare diagnostics (a trapezoid
 // refinement that runs out of stages, an unexpected keyword in a data file)
@@ -44,63 +40,56 @@ std::string one_line(std::string text) {
     return text;
 }
 
-CLI::Validator vocabulary_check(const Vocabulary& vocabulary) {
+std::string subcommand_names(const std::vector<std::unique_ptr<Command>>& commands) {
     std::string names;
-    for (const std::string& n : vocabulary.names) names += (names.empty() ? "" : "|") + n;
-    return CLI::Validator([&vocabulary](std::string& name) { return check_name(vocabulary, name); }, names);
+    for (const auto& c : commands) names += (names.empty() ? "" : ", ") + c->app()->get_name();
+    return names;
 }
 
-// Numeric checks with short messages (CLI11's own print the whole double
-// range for a word that is not a number).
-enum class Bound { above, at_least };
-
-CLI::Validator number_check(double lo, Bound bound, double hi = HUGE_VAL) {
-    std::ostringstream desc;
-    desc << (bound == Bound::above ? "> " : ">= ") << lo;
-    if (hi != HUGE_VAL) desc << ", <= " << hi;
-    return CLI::Validator(
-        [lo, bound, hi](std::string& text) -> std::string {
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            if (text.empty() || end == text.c_str() || *end != '\0' || std::isnan(value))
-                return "'" + text + "' is not a number";
-            const bool low_ok = bound == Bound::above ? value > lo : value >= lo;
-            if (!low_ok || !(value <= hi) || std::isinf(value)) {
-                std::ostringstream msg;
-                msg << text << " is out of range: it must be " << (bound == Bound::above ? "above " : "at least ")
-                    << lo;
-                if (hi != HUGE_VAL) msg << " and at most " << hi;
-                return msg.str();
-            }
-            return {};
-        },
-        desc.str());
+// The words CLI11 could not place, from the top level and every subcommand.
+std::vector<std::string> leftovers(const CLI::App& app, const std::vector<std::unique_ptr<Command>>& commands) {
+    std::vector<std::string> words = app.remaining();
+    for (const auto& c : commands)
+        for (const std::string& w : c->app()->remaining()) words.push_back(w);
+    return words;
 }
 
-CLI::Validator finite_check() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(value))
-                return "'" + text + "' is not a finite number";
-            return {};
-        },
-        "");
+// A message for words CLI11 could not place: a missing or misspelt
+// subcommand, an option of another subcommand, an unknown option, a stray
+// value.  Empty when there is nothing better to say than CLI11's message.
+std::string explain_leftovers(const CLI::App& app, const std::vector<std::unique_ptr<Command>>& commands) {
+    const std::vector<std::string> words = leftovers(app, commands);
+    const Command* parsed = nullptr;
+    for (const auto& c : commands)
+        if (c->app()->parsed()) parsed = c.get();
+    for (const std::string& word : words) {
+        if (word.size() > 1 && word[0] == '-') {
+            const std::string name = word.substr(0, word.find('='));
+            for (const auto& c : commands)
+                if (c.get() != parsed && c->app()->get_option_no_throw(name) != nullptr)
+                    return name + " is an option of " + c->app()->get_name() +
+                           (parsed ? ", not of " + parsed->app()->get_name()
+                                   : std::string(": put it after ") + c->app()->get_name());
+            return "unknown option " + name;
+        }
+    }
+    if (!words.empty()) {
+        if (parsed == nullptr)
+            return "'" + words.front() + "' is not a subcommand; the subcommands are " + subcommand_names(commands);
+        return "unexpected argument '" + words.front() + "' for " + parsed->app()->get_name();
+    }
+    return {};
 }
 
-struct GridOptions {
-    double lo, hi;
-    int points;
-    std::string spacing;
-};
-
-Spacing spacing_of(const std::string& name) { return name == "log" ? Spacing::log : Spacing::linear; }
-
-void check_grid(const GridOptions& g, const char* lo_option, const char* hi_option) {
-    if (g.points > 1 && !(g.hi > g.lo)) throw UsageError{std::string(hi_option) + " must be above " + lo_option};
-    if (g.spacing == "log" && !(g.lo > 0.0))
-        throw UsageError{std::string("a log grid needs ") + lo_option + " above 0"};
+// The first value of the table that is not a finite number, as a message;
+// empty when there is none.
+std::string first_non_finite(const Table& table) {
+    for (const std::vector<double>& row : table.rows)
+        for (std::size_t j = 1; j < row.size(); ++j)
+            if (!std::isfinite(row[j]))
+                return table.columns[j].name + " is not a finite number at " + table.columns[0].name + " = " +
+                       format_number(row[0]);
+    return {};
 }
 
 }  // namespace
@@ -115,140 +104,21 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     // Model and output options may stand before or after the subcommand.
     app.fallthrough();
 
-    ModelConfig config;
-    std::vector<double> axial_masses{config.m_A};
-    std::string lepton;
-    double lepton_mass_option = 0.0;
-    bool antineutrino = false, csv = false;
+    ModelOptions model_options;
+    model_options.add_to(app);
+    bool csv = false;
     std::string plot_file;
-
-    app.add_option("--nuclear", config.nuclear, "Nuclear correction")
-        ->check(vocabulary_check(nuclear_names()))
-        ->capture_default_str()
-        ->group("Model");
-    app.add_option("--gep", config.gep, "G_E^p parametrization")
-        ->check(vocabulary_check(gep_names()))
-        ->capture_default_str()
-        ->group("Model");
-    app.add_option("--gen", config.gen, "G_E^n parametrization")
-        ->check(vocabulary_check(gen_names()))
-        ->capture_default_str()
-        ->group("Model");
-    app.add_option("--gmp", config.gmp, "G_M^p parametrization")
-        ->check(vocabulary_check(gmp_names()))
-        ->capture_default_str()
-        ->group("Model");
-    app.add_option("--gmn", config.gmn, "G_M^n parametrization")
-        ->check(vocabulary_check(gmn_names()))
-        ->capture_default_str()
-        ->group("Model");
-    app.add_option("--ma", axial_masses,
-                   "Axial mass m_A in GeV; sigma and dsigma take several (--ma 0.9,1.05,1.2), one column each")
-        ->delimiter(',')
-        ->check(number_check(0.0, Bound::above))
-        ->capture_default_str()
-        ->group("Model");
-    app.add_option("--ga", config.g_A, "Axial coupling g_A = F_A(0)")
-        ->check(finite_check())
-        ->capture_default_str()
-        ->group("Model");
-    app.add_option("--gp", config.g_P_fact, "Factor on the induced pseudoscalar form factor F_P")
-        ->check(finite_check())
-        ->capture_default_str()
-        ->group("Model");
-    auto* lepton_opt = app.add_option("--lepton", lepton, "Charged lepton: e, mu or tau (default: massless)")
-                           ->check(CLI::IsMember({"e", "mu", "tau"}))
-                           ->group("Model");
-    auto* ml_opt = app.add_option("--ml", lepton_mass_option, "Charged-lepton mass in GeV (default 0)")
-                       ->check(number_check(0.0, Bound::at_least))
-                       ->group("Model");
-    lepton_opt->excludes(ml_opt);
-    app.add_flag("--antineutrino", antineutrino, "Antineutrino scattering (isign +1) instead of neutrino")
-        ->group("Model");
     app.add_flag("--csv", csv, "Comma-separated output (one header row, no comment lines)")->group("Output");
-    app.add_option("--plot", plot_file, "Also draw the table with gnuplot into FILE.png or FILE.svg")
-        ->type_name("FILE")
-        ->group("Output");
+    CLI::Option* plot_opt =
+        app.add_option("--plot", plot_file, "Also draw the table with gnuplot into FILE.png or FILE.svg")
+            ->type_name("FILE")
+            ->group("Output");
 
-    // sigma
-    CLI::App* sigma_cmd = app.add_subcommand("sigma", "Total cross-section sigma(E) on an energy grid");
-    GridOptions e_grid{0.1, 100.0, 50, "log"};
-    std::string method = "adaptive";
-    double rtol = 1e-6;
-    int threads = 0;
-    auto* emin_opt =
-        sigma_cmd->add_option("--emin", e_grid.lo, "Lowest energy, GeV (default 0.1, or the threshold when higher)")
-            ->check(number_check(0.0, Bound::at_least));
-    sigma_cmd->add_option("--emax", e_grid.hi, "Highest energy, GeV")
-        ->check(number_check(0.0, Bound::above))
-        ->capture_default_str();
-    sigma_cmd->add_option("--points", e_grid.points, "Number of energies")
-        ->check(number_check(1, Bound::at_least, 100000))
-        ->capture_default_str();
-    sigma_cmd->add_option("--grid", e_grid.spacing, "Energy spacing")
-        ->check(CLI::IsMember({"log", "linear"}))
-        ->capture_default_str();
-    sigma_cmd
-        ->add_option("--method", method,
-                     "trapezoid (the model's sigma), midpoint (sigma_old), adaptive (GSL), or all three")
-        ->check(CLI::IsMember({"trapezoid", "midpoint", "adaptive", "all"}))
-        ->capture_default_str();
-    sigma_cmd->add_option("--rtol", rtol, "Relative tolerance of the adaptive integration")
-        ->check(number_check(1e-13, Bound::at_least, 0.1))
-        ->capture_default_str();
-    sigma_cmd->add_option("--threads", threads, "Threads for the energies (0: one per core)")
-        ->check(number_check(0, Bound::at_least, 1024))
-        ->capture_default_str();
-
-    // dsigma
-    CLI::App* dsigma_cmd =
-        app.add_subcommand("dsigma", "Differential cross-section dsigma/dQ2 over the allowed Q2 range");
-    double energy = 1.0;
-    int dsigma_points = 50;
-    dsigma_cmd->add_option("--energy", energy, "Neutrino energy, GeV")
-        ->check(number_check(0.0, Bound::above))
-        ->capture_default_str();
-    dsigma_cmd->add_option("--points", dsigma_points, "Number of Q2 values")
-        ->check(number_check(2, Bound::at_least, 100000))
-        ->capture_default_str();
-
-    // ff
-    CLI::App* ff_cmd = app.add_subcommand("ff", "Form factors on a Q2 grid");
-    GridOptions ff_grid{0.0, 5.0, 51, "linear"};
-    ff_cmd->add_option("--q2min", ff_grid.lo, "Lowest Q2, GeV^2")
-        ->check(number_check(0.0, Bound::at_least))
-        ->capture_default_str();
-    ff_cmd->add_option("--q2max", ff_grid.hi, "Highest Q2, GeV^2")
-        ->check(number_check(0.0, Bound::above))
-        ->capture_default_str();
-    ff_cmd->add_option("--points", ff_grid.points, "Number of Q2 values")
-        ->check(number_check(1, Bound::at_least, 100000))
-        ->capture_default_str();
-    ff_cmd->add_option("--grid", ff_grid.spacing, "Q2 spacing")
-        ->check(CLI::IsMember({"log", "linear"}))
-        ->capture_default_str();
-
-    // ratio
-    CLI::App* ratio_cmd = app.add_subcommand(
-        "ratio", "mu_p G_E^p/G_M^p of every proton parametrization, with the measurements a plot list names");
-    GridOptions ratio_grid{0.0, 10.0, 101, "linear"};
-    std::string data_file = env.data_file, plot_list = env.plot_list;
-    ratio_cmd->add_option("--q2min", ratio_grid.lo, "Lowest Q2, GeV^2")
-        ->check(number_check(0.0, Bound::at_least))
-        ->capture_default_str();
-    ratio_cmd->add_option("--q2max", ratio_grid.hi, "Highest Q2, GeV^2")
-        ->check(number_check(0.0, Bound::above))
-        ->capture_default_str();
-    ratio_cmd->add_option("--points", ratio_grid.points, "Number of Q2 values")
-        ->check(number_check(1, Bound::at_least, 100000))
-        ->capture_default_str();
-    ratio_cmd->add_option("--grid", ratio_grid.spacing, "Q2 spacing")
-        ->check(CLI::IsMember({"log", "linear"}))
-        ->capture_default_str();
-    ratio_cmd->add_option("--data", data_file, "Ratio data file")->type_name("FILE")->capture_default_str();
-    ratio_cmd->add_option("--plot-list", plot_list, "Plot list: the experiments to show, one name a line")
-        ->type_name("FILE")
-        ->capture_default_str();
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(make_sigma_command(app, env));
+    commands.push_back(make_dsigma_command(app, env));
+    commands.push_back(make_ff_command(app, env));
+    commands.push_back(make_ratio_command(app, env));
 
     try {
         app.parse(argc, argv);
@@ -262,115 +132,65 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         out << e.what() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "qe_tables: " << one_line(e.what()) << " (see qe_tables --help)\n";
+        std::string message = one_line(e.what());
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr || dynamic_cast<const CLI::RequiredError*>(&e))
+            if (const std::string better = explain_leftovers(app, commands); !better.empty()) message = better;
+        err << "qe_tables: " << message << " (see qe_tables --help)\n";
         return 2;
     }
 
-    Table table;
-    std::vector<std::string> warnings;
+    Command* command = nullptr;
+    for (const auto& c : commands)
+        if (c->app()->parsed()) command = c.get();
+
+    Outcome outcome;
     try {
-        if (!lepton.empty()) {
-            config.lepton = lepton;
-            config.m_l = lepton_mass(lepton);
-        } else {
-            config.m_l = lepton_mass_option;
-        }
-        config.isign = antineutrino ? +1 : -1;
+        if (plot_opt->count() > 0 && plot_file.empty()) throw UsageError{"--plot needs a file name"};
         if (!plot_file.empty() && plot_format(plot_file).empty())
             throw UsageError{"--plot: '" + plot_file + "' must end in .png or .svg"};
-        const bool several_masses = axial_masses.size() > 1;
-        if (several_masses && !sigma_cmd->parsed() && !dsigma_cmd->parsed())
+        const std::string name = command->app()->get_name();
+        if (!command->uses_model())
+            if (const std::vector<std::string> given = model_options.given(); !given.empty())
+                throw UsageError{given.front() + " does not apply to " + name +
+                                 ", which draws every parametrization; the model options are for sigma, dsigma "
+                                 "and ff"};
+        if (model_options.several_masses() && !command->several_masses())
             throw UsageError{"--ma takes several values only for sigma and dsigma"};
-        // The model stops the process at the first unknown name; the CLI
-        // validators have caught them already, this repeats it for any path
-        // that bypasses them.
-        if (const std::string message = config.check(); !message.empty()) throw UsageError{message};
-        std::vector<ModelConfig> models;
-        for (double m_A : axial_masses) {
-            ModelConfig m = config;
-            m.m_A = m_A;
-            models.push_back(m);
-        }
+        Context context{model_options.models(), env, err};
         if (!plot_file.empty() && find_program(env.gnuplot).empty()) {
             // Known before any computing: no plot can be drawn.
             err << "qe_tables: cannot draw " << plot_file << ": " << env.gnuplot
                 << " not found (Debian package gnuplot-nox)\n";
             return 1;
         }
-
         LibraryMessagesToStderr redirect;
-        if (sigma_cmd->parsed()) {
-            const double threshold = config.make_elastic().e_min();
-            if (emin_opt->count() == 0) e_grid.lo = std::max(e_grid.lo, threshold);
-            check_grid(e_grid, "--emin", "--emax");
-            SigmaRequest request;
-            request.models = models;
-            if (method == "all")
-                request.methods = {Method::trapezoid, Method::midpoint, Method::adaptive};
-            else if (method == "trapezoid")
-                request.methods = {Method::trapezoid};
-            else if (method == "midpoint")
-                request.methods = {Method::midpoint};
-            else
-                request.methods = {Method::adaptive};
-            request.e_min = e_grid.lo;
-            request.e_max = e_grid.hi;
-            request.points = e_grid.points;
-            request.spacing = spacing_of(e_grid.spacing);
-            request.rtol = rtol;
-            request.threads = threads == 0 ? default_threads() : threads;
-            Progress progress(env.progress, "qe_tables sigma");
-            SigmaOutcome outcome = build_sigma_table(request, &progress);
-            table = std::move(outcome.table);
-            warnings = std::move(outcome.warnings);
-        } else if (dsigma_cmd->parsed()) {
-            const double threshold = config.make_elastic().e_min();
-            if (!(energy > threshold)) {
-                std::ostringstream msg;
-                msg.precision(10);
-                msg << "--energy " << energy << " GeV is not above the threshold " << threshold << " GeV";
-                throw UsageError{msg.str()};
-            }
-            table = build_dsigma_table(models, energy, dsigma_points);
-        } else if (ff_cmd->parsed()) {
-            check_grid(ff_grid, "--q2min", "--q2max");
-            table =
-                build_ff_table(config, make_grid(ff_grid.lo, ff_grid.hi, ff_grid.points, spacing_of(ff_grid.spacing)));
-        } else if (ratio_cmd->parsed()) {
-            check_grid(ratio_grid, "--q2min", "--q2max");
-            RatioData data = read_ratio_data(data_file, plot_list);
-            if (!data.error.empty()) {
-                err << "qe_tables: " << data.error << '\n';
-                return 1;
-            }
-            for (const std::string& name : data.not_found)
-                err << "qe_tables: warning: " << plot_list << " names '" << name << "', which " << data_file
-                    << " has no " << proton_ratio_label << " block for\n";
-            const std::string notes = "data: " + std::to_string(data.experiments.size()) + " experiments of " +
-                                      plot_list + " (" + std::to_string(data.entries) + " entries) from " + data_file +
-                                      " (" + std::to_string(data.blocks) + " " + proton_ratio_label +
-                                      " blocks); columns Q2 [GeV^2], value, error";
-            table = build_ratio_table(
-                make_grid(ratio_grid.lo, ratio_grid.hi, ratio_grid.points, spacing_of(ratio_grid.spacing)),
-                std::move(data.experiments), notes);
-        }
+        outcome = command->run(context);
     } catch (const UsageError& e) {
         err << "qe_tables: " << e.message << " (see qe_tables --help)\n";
         return 2;
+    } catch (const RunError& e) {
+        err << "qe_tables: " << e.message << '\n';
+        return 1;
     }
 
+    // A value that is not a number and that no failure explains is a fault
+    // of its own: never a NaN with exit status 0.
+    if (outcome.failures.empty())
+        if (const std::string message = first_non_finite(outcome.table); !message.empty())
+            outcome.failures.push_back(message);
+
     if (csv)
-        write_csv(table, out);
+        write_csv(outcome.table, out);
     else
-        write_text(table, out);
+        write_text(outcome.table, out);
     out.flush();
     int status = 0;
-    for (const std::string& w : warnings) {
-        err << "qe_tables: " << w << '\n';
+    for (const std::string& failure : outcome.failures) {
+        err << "qe_tables: " << failure << '\n';
         status = 1;
     }
     if (!plot_file.empty()) {
-        const std::string message = draw_plot(table, plot_file, env.gnuplot);
+        const std::string message = draw_plot(outcome.table, plot_file, env.gnuplot);
         if (!message.empty()) {
             err << "qe_tables: " << message << '\n';
             status = 1;

@@ -124,6 +124,58 @@ std::string plot_format(const std::string& file) {
     return ext == "png" || ext == "svg" ? ext : std::string();
 }
 
+namespace {
+
+// Removes a file when it goes out of scope, unless released.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::string& path() const { return path_; }
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+// A new empty file from a mkstemp template; empty on failure.
+std::string make_temporary(std::string pattern) {
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return {};
+    close(fd);
+    return pattern;
+}
+
+// The last line of a file that is not blank, for a message.
+std::string last_line(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    if (!in) return {};
+    std::string last, line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c == '\n') {
+            if (line.find_first_not_of(" \t^") != std::string::npos) last = line;
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (line.find_first_not_of(" \t^") != std::string::npos) last = line;
+    std::fclose(in);
+    return last;
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
 std::string draw_plot(const Table& table, const std::string& file, const std::string& gnuplot) {
     const std::string format = plot_format(file);
     if (format.empty()) return "cannot draw " + file + ": the plot file must end in .png or .svg";
@@ -131,21 +183,45 @@ std::string draw_plot(const Table& table, const std::string& file, const std::st
     if (program.empty()) return "cannot draw " + file + ": " + gnuplot + " not found (Debian package gnuplot-nox)";
     if (table.rows.empty()) return "cannot draw " + file + ": the table is empty";
 
-    const std::string script = script_for(table, file, format);
-    // The program path goes to the shell in single quotes.
-    std::string command = "'";
-    for (char c : program) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "' -";
-    std::remove(file.c_str());
+    // gnuplot draws into a new file beside the target, renamed over it only
+    // once complete: a failed plot leaves no partial file and keeps an older
+    // one.  Its standard output goes nowhere (when it cannot open its output
+    // file it writes the image there instead), its messages to a log.
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "cannot draw " + file + ": the folder " + folder + " does not exist";
+    if (access(folder.c_str(), W_OK) != 0) return "cannot draw " + file + ": the folder " + folder + " is not writable";
+    if (base.empty()) return "cannot draw " + file + ": no file name";
+    TemporaryFile image(make_temporary((folder == "/" ? std::string() : folder) + "/." + base + ".XXXXXX"));
+    if (image.path().empty()) return "cannot draw " + file + ": cannot create a file in " + folder;
+    const char* tmpdir = std::getenv("TMPDIR");
+    TemporaryFile log(make_temporary(std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/qe_tables_gnuplot.XXXXXX"));
+    if (log.path().empty()) return "cannot draw " + file + ": cannot create a temporary file";
+
+    const std::string script = script_for(table, image.path(), format);
+    const std::string command = shell_quoted(program) + " - >/dev/null 2>" + shell_quoted(log.path());
     FILE* pipe = popen(command.c_str(), "w");
     if (!pipe) return "cannot draw " + file + ": cannot start " + program;
     const bool written = std::fwrite(script.data(), 1, script.size(), pipe) == script.size();
     const int status = pclose(pipe);
-    if (!written || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!written || status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string detail = last_line(log.path());
         return "cannot draw " + file + ": gnuplot failed" +
-               (status != -1 && WIFEXITED(status) ? " with exit status " + std::to_string(WEXITSTATUS(status)) : "");
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0 || st.st_size == 0) return "cannot draw " + file + ": gnuplot wrote no file";
+               (status != -1 && WIFEXITED(status) ? " with exit status " + std::to_string(WEXITSTATUS(status)) : "") +
+               (detail.empty() ? "" : " (" + detail + ")");
+    }
+    if (stat(image.path().c_str(), &st) != 0 || st.st_size == 0)
+        return "cannot draw " + file + ": gnuplot wrote no file";
+    // mkstemp made the file private; a plot is as readable as any new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(image.path().c_str(), 0666 & ~mask);
+    if (std::rename(image.path().c_str(), file.c_str()) != 0)
+        return "cannot draw " + file + ": cannot rename the new file";
+    image.release();
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "Tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -8,9 +9,9 @@
 
 namespace qe_tables {
 
-std::string format_number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.10g", value);
+std::string format_number(double value, int digits) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
     return buffer;
 }
 
@@ -57,12 +58,13 @@ void write_text(const Table& table, std::ostream& out) {
     // Names right-aligned over their numbers; "# " takes the first two places.
     std::string names = "#";
     for (std::size_t j = 0; j < table.columns.size(); ++j) {
-        const std::size_t width = j == 0 ? column_width - 1 : column_width;
-        names += right(table.columns[j].name, width);
+        const std::size_t width = std::max<std::size_t>(column_width, table.digits + 8);
+        names += right(table.columns[j].name, j == 0 ? width - 1 : width);
     }
     out << names << '\n';
+    const std::size_t width = std::max<std::size_t>(column_width, table.digits + 8);
     for (const std::vector<double>& row : table.rows) {
-        for (double value : row) out << right(format_number(value), column_width);
+        for (double value : row) out << right(format_number(value, table.digits), width);
         out << '\n';
     }
     for (const Measurement& m : table.data) {
@@ -81,7 +83,7 @@ void write_csv(const Table& table, std::ostream& out) {
             out << (j ? "," : "") << csv_field(column_heading(table.columns[j]));
         out << '\n';
         for (const std::vector<double>& row : table.rows) {
-            for (std::size_t j = 0; j < row.size(); ++j) out << (j ? "," : "") << format_number(row[j]);
+            for (std::size_t j = 0; j < row.size(); ++j) out << (j ? "," : "") << format_number(row[j], table.digits);
             out << '\n';
         }
         return;
@@ -90,12 +92,31 @@ void write_csv(const Table& table, std::ostream& out) {
     out << "source," << csv_field(column_heading(x)) << ",value,error\n";
     for (std::size_t j = 1; j < table.columns.size(); ++j)
         for (const std::vector<double>& row : table.rows)
-            out << csv_field(table.columns[j].name) << ',' << format_number(row[0]) << ',' << format_number(row[j])
-                << ",\n";
+            out << csv_field(table.columns[j].name) << ',' << format_number(row[0], table.digits) << ','
+                << format_number(row[j], table.digits) << ",\n";
     for (const Measurement& m : table.data)
         for (std::size_t i = 0; i < m.x.size(); ++i)
             out << csv_field(m.experiment) << ',' << format_number(m.x[i]) << ',' << format_number(m.y[i]) << ','
                 << format_number(m.err[i]) << '\n';
+}
+
+double stated_accuracy(Method method) {
+    switch (method) {
+        case Method::trapezoid:
+            return trapezoid_accuracy;
+        case Method::midpoint:
+            return midpoint_accuracy;
+        case Method::adaptive:
+            break;
+    }
+    return 0.0;
+}
+
+int digits_for(double rtol) {
+    // Rounding to d significant digits errs by up to 5e-d relative: two
+    // digits beyond the tolerance keep it below rtol/20.
+    const int digits = static_cast<int>(std::ceil(-std::log10(rtol))) + 2;
+    return std::max(10, std::min(17, digits));
 }
 
 const char* method_name(Method method) {
@@ -171,31 +192,64 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
         for (const ModelConfig& m : request.models) per_thread.push_back(m.make_elastic());
 
     table.rows.assign(energies.size(), std::vector<double>(1 + n_models * n_methods, 0.0));
+    // Per energy and model: the adaptive result, and the failures of that
+    // row in method order.
     std::vector<AdaptiveResult> adaptive(energies.size() * n_models);
+    std::vector<std::vector<std::string>> row_failures(energies.size() * n_models);
     parallel_for(
         static_cast<long>(energies.size()), threads,
         [&](int worker, long i) {
-            const double e_nu = energies[static_cast<std::size_t>(i)];
-            std::vector<double>& row = table.rows[static_cast<std::size_t>(i)];
+            const std::size_t row_index = static_cast<std::size_t>(i);
+            const double e_nu = energies[row_index];
+            std::vector<double>& row = table.rows[row_index];
             row[0] = e_nu;
             for (std::size_t m = 0; m < n_models; ++m) {
                 Elastic& model = copies[static_cast<std::size_t>(worker)][m];
                 const int isign = request.models[m].isign;
                 if (e_nu <= model.e_min()) continue;  // no reaction: the row keeps its zeros
+                std::vector<std::string>& failures = row_failures[row_index * n_models + m];
+                const auto fail = [&](Method method, const std::string& why) {
+                    std::ostringstream w;
+                    w << method_name(method) << " sigma at E = " << format_number(e_nu) << " GeV";
+                    if (several) w << " (m_A " << format_number(masses[m]) << " GeV)";
+                    w << " " << why << ": written as nan";
+                    failures.push_back(w.str());
+                };
+                double reference = 0.0;  // accurate sigma for judging the fixed rules, once needed
+                const auto accurate = [&]() {
+                    if (reference == 0.0) reference = sigma_adaptive(model, isign, e_nu, reference_rtol).sigma;
+                    return reference;
+                };
                 for (std::size_t k = 0; k < n_methods; ++k) {
+                    const Method method = request.methods[k];
                     double value = 0.0;
-                    switch (request.methods[k]) {
-                        case Method::trapezoid:
-                            value = model.sigma(isign, e_nu);
-                            break;
-                        case Method::midpoint:
-                            value = model.sigma_old(isign, e_nu);
-                            break;
-                        case Method::adaptive: {
-                            AdaptiveResult r = sigma_adaptive(model, isign, e_nu, request.rtol);
-                            adaptive[static_cast<std::size_t>(i) * n_models + m] = r;
-                            value = r.sigma;
-                            break;
+                    if (method == Method::adaptive) {
+                        const AdaptiveResult r = sigma_adaptive(model, isign, e_nu, request.rtol);
+                        adaptive[row_index * n_models + m] = r;
+                        value = r.sigma;
+                        if (r.status != 0) {
+                            std::ostringstream why;
+                            why << "did not reach rtol " << format_number(request.rtol) << " (GSL status " << r.status
+                                << ", estimated relative error "
+                                << format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr) << ")";
+                            fail(method, why.str());
+                            value = std::nan("");
+                        }
+                    } else {
+                        bool converged = true;
+                        long calls = 0;
+                        value = method == Method::trapezoid
+                                    ? sigma_trapezoid_counted(model, isign, e_nu, calls, converged)
+                                    : model.sigma_old(isign, e_nu);
+                        const double deviation = std::abs(value / accurate() - 1.0);
+                        if (!converged) {
+                            fail(method, "did not converge in its " + format_number(max_integ_times - 1) + " stages");
+                            value = std::nan("");
+                        } else if (!(deviation <= stated_accuracy(method))) {
+                            fail(method, "is off by " + format_number(deviation, 2) +
+                                             " (relative) from an accurate integral, beyond its stated accuracy " +
+                                             format_number(stated_accuracy(method)));
+                            value = std::nan("");
                         }
                     }
                     row[1 + m * n_methods + k] = value;
@@ -206,19 +260,12 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
 
     for (std::size_t i = 0; i < energies.size(); ++i)
         for (std::size_t m = 0; m < n_models; ++m) {
-            const AdaptiveResult& r = adaptive[i * n_models + m];
-            outcome.adaptive_calls += r.calls;
-            if (r.status != 0) {
-                std::ostringstream w;
-                w << "adaptive integration at E = " << format_number(energies[i]) << " GeV (m_A "
-                  << format_number(masses[m]) << " GeV) did not reach rtol " << format_number(request.rtol)
-                  << ": GSL status " << r.status << ", estimated relative error "
-                  << format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr);
-                outcome.warnings.push_back(w.str());
-            }
+            outcome.adaptive_calls += adaptive[i * n_models + m].calls;
+            for (std::string& f : row_failures[i * n_models + m]) outcome.failures.push_back(std::move(f));
         }
     if (std::find(request.methods.begin(), request.methods.end(), Method::adaptive) != request.methods.end())
         table.notes.push_back("adaptive: " + std::to_string(outcome.adaptive_calls) + " dsigma_dq2 evaluations in all");
+    table.digits = digits_for(request.rtol);
     return outcome;
 }
 
@@ -254,7 +301,7 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
     return table;
 }
 
-Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2) {
+Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, Spacing spacing) {
     Table table;
     const Elastic model = config.make_elastic();
     table.title = "qe_tables ff: nucleon form factors";
@@ -283,11 +330,13 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2) {
                               model.F_A(q2), model.F_P(q2), (1.0 + mu_p) * GEp / GMp});
     }
     table.x_label = "Q^2 [GeV^2]";
+    table.log_x = spacing == Spacing::log;
     table.panels = true;
     return table;
 }
 
-Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> data, const std::string& data_notes) {
+Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> data, const std::string& data_notes,
+                        Spacing spacing) {
     Table table;
     table.title = "qe_tables ratio: proton form-factor ratio mu_p G_E^p/G_M^p";
     table.notes.push_back("mu_p G_E^p/G_M^p = (1 + 1.794) G_E^p/G_M^p, G_E^p and G_M^p of one parametrization");
@@ -311,6 +360,7 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
     table.data = std::move(data);
     table.x_label = "Q^2 [GeV^2]";
     table.y_label = "{/Symbol m}_p G_E^p/G_M^p";
+    table.log_x = spacing == Spacing::log;
     // Long experiment names: the legend goes under the frame, one a line.
     table.key = "below left Left reverse maxcols 1 font ',10'";
     table.plot_height = 800;

@@ -39,6 +39,7 @@ struct Table {
     bool panels = false;                       // one panel per column instead of one frame
     std::string key = "top right box opaque";  // gnuplot's "set key" for the legend
     int plot_height = 640;                     // pixels; the width is 960
+    int digits = 10;                           // significant digits of every number written
 };
 
 // "# " header lines, a line of column names, then one row a line; each
@@ -52,11 +53,29 @@ void write_text(const Table& table, std::ostream& out);
 // experiment).
 void write_csv(const Table& table, std::ostream& out);
 
-// One number as written in the tables.
-std::string format_number(double value);
+// One number as written in the tables: `digits` significant digits.
+std::string format_number(double value, int digits = 10);
 
 enum class Method { trapezoid, midpoint, adaptive };
 const char* method_name(Method method);
+
+// The accuracy each fixed rule is trusted to, relative: beyond it a value is
+// marked nan.  The trapezoid refines until two estimates agree to 0.1%; the
+// midpoint sum has a fixed 20000 intervals, whose error grows with E as the
+// integrand's peak at small Q2 narrows against the range.
+constexpr double trapezoid_accuracy = 1e-3;
+constexpr double midpoint_accuracy = 1e-4;
+double stated_accuracy(Method method);
+
+// Tolerance of the adaptive integral that judges the fixed rules.
+constexpr double reference_rtol = 1e-8;
+
+// Smallest --rtol accepted: the tolerance the adaptive integration is
+// verified to meet against an independent accurate integral.
+constexpr double smallest_rtol = 1e-8;
+
+// Significant digits that print a value to rtol: at least 10, at most 17.
+int digits_for(double rtol);
 
 struct SigmaRequest {
     std::vector<ModelConfig> models;  // one column group each (axial masses)
@@ -70,12 +89,17 @@ struct SigmaRequest {
 
 struct SigmaOutcome {
     Table table;
-    std::vector<std::string> warnings;  // adaptive integrations that failed
+    std::vector<std::string> failures;  // integrations that missed their accuracy (value nan)
     long adaptive_calls = 0;            // dsigma_dq2 evaluations of all adaptive integrals
 };
 
 // sigma(E) at each grid energy, for each model and method; 0 at and below
 // the threshold.  Energies run in parallel, one model copy per thread.
+// A value that misses its method's accuracy is written as nan, with one
+// failure line naming the energy and the method: an adaptive integral that
+// GSL reports short of rtol, a fixed rule that does not converge or that
+// lies further than its stated accuracy from an accurate adaptive integral.
+// The digits written are enough for rtol.
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 
 // dsigma/dQ2 on `points` Q2 values from the lower to the upper kinematic
@@ -83,10 +107,11 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress =
 Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points);
 
 // Form factors of one model on a Q2 grid.
-Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2);
+Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2, Spacing spacing = Spacing::linear);
 
 // mu_p G_E^p/G_M^p of every proton parametrization on a Q2 grid, with the
 // measurements to be drawn against it.
-Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> data, const std::string& data_notes);
+Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> data, const std::string& data_notes,
+                        Spacing spacing = Spacing::linear);
 
 }  // namespace qe_tables

@@ -34,8 +34,18 @@ execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE reference RESULT_VARIABLE r
 if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT consumer STREQUAL reference OR consumer STREQUAL "")
   message(FATAL_ERROR "installed: '${consumer}' (${rc1}), build tree: '${reference}' (${rc2})")
 endif()
-if(EXPECT_QE_TABLES AND NOT EXISTS ${prefix}/bin/qe_tables)
-  message(FATAL_ERROR "not installed: bin/qe_tables")
+if(EXPECT_QE_TABLES)
+  if(NOT EXISTS ${prefix}/bin/qe_tables)
+    message(FATAL_ERROR "not installed: bin/qe_tables")
+  endif()
+  # The installed program finds its shipped data beside itself, from any
+  # working directory (here one with no data in it).
+  execute_process(COMMAND ${prefix}/bin/qe_tables ratio --points 2 WORKING_DIRECTORY ${WORK_DIR}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE table ERROR_VARIABLE err)
+  string(FIND "${table}" "from ${prefix}/bin/../share/qekit/examples/ratio_p.dat" at)
+  if(NOT rc EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "installed qe_tables ratio (${rc}) did not read the installed data:\n${table}\n${err}")
+  endif()
 endif()
 # The Python package from the prefix alone: the same sigma(1 GeV) as the C++
 # consumer, and the example data found in the prefix's share/qekit.

@@ -14,6 +14,7 @@
 
 #include "Cli.h"
 #include "Config.h"
+#include "Plot.h"
 
 namespace qe_tables {
 namespace {
@@ -40,7 +41,7 @@ std::vector<std::vector<double>> rows_of(const std::string& text) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         std::vector<double> row;
-        for (double v; fields >> v;) row.push_back(v);
+        for (std::string word; fields >> word;) row.push_back(std::strtod(word.c_str(), nullptr));  // "nan" too
         rows.push_back(row);
     }
     return rows;
@@ -72,13 +73,34 @@ TEST(Cli, UsageErrorsAreOneLineWithStatusTwo) {
         {{"sigma", "--grid", "linear", "--emin", "0", "--points", "3"}, ""},  // valid: see below
         {{"sigma", "--grid", "log", "--emin", "0"}, "a log grid needs --emin above 0"},
         {{"sigma", "--method", "simpson"}, "--method"},
-        {{"sigma", "--rtol", "1e-20"}, "at least 1e-13"},
         {{"sigma", "--points", "0"}, "--points"},
         {{"sigma", "--threads", "-1"}, "--threads"},
         {{"dsigma", "--lepton", "tau", "--energy", "3"}, "not above the threshold"},
         {{"dsigma", "--points", "1"}, "--points"},
         {{"ff", "--q2min", "2", "--q2max", "1"}, "--q2max must be above --q2min"},
         {{"ff", "--plot", "out.pdf"}, ".png or .svg"},
+        // Values the model cannot evaluate without overflow: refused up front,
+        // never a table of nan.
+        {{"dsigma", "--energy", "1e308"}, "--energy: 1e308 GeV is out of range: it must be from 1e-06 to 1e+06 GeV"},
+        {{"--gp", "1e308", "dsigma"}, "--gp: 1e308 is out of range: it must lie between -100 and 100"},
+        {{"--ga", "-1e200", "sigma"}, "--ga"},
+        {{"ff", "--q2max", "1e308"}, "--q2max: 1e308 is out of range"},
+        {{"sigma", "--emin", "1e-155", "--emax", "1e-155", "--method", "midpoint"},
+         "--emin: 1e-155 GeV is out of range"},
+        {{"--ma", "1e300", "sigma"}, "--ma"},
+        // Messages that name what is wrong.
+        {{"--ml", "15", "sigma"},
+         "the threshold 134.8083067 GeV (lepton mass 15 GeV) lies above --emax 100 GeV (the default)"},
+        {{"frobnicate"}, "'frobnicate' is not a subcommand; the subcommands are sigma, dsigma, ff, ratio"},
+        {{"sigma", "--energy", "2"}, "--energy is an option of dsigma, not of sigma"},
+        {{"--energy", "2", "sigma"}, "--energy is an option of dsigma, not of sigma"},
+        {{"ff", "--bogus"}, "unknown option --bogus"},
+        {{"--ma", "1,,2", "sigma"}, "--ma: empty value in '1,,2'"},
+        {{"--ma", "1,", "sigma"}, "--ma: empty value"},
+        {{"--plot", "", "sigma"}, "--plot needs a file name"},
+        {{"--ma", "0.9", "ratio"}, "--ma does not apply to ratio"},
+        {{"ratio", "--lepton", "mu"}, "--lepton does not apply to ratio"},
+        {{"sigma", "--rtol", "1e-12"}, "at least 1e-08"},
     };
     for (const UsageCase& c : cases) {
         const CliRun r = run_cli(c.args);
@@ -191,6 +213,74 @@ TEST(Cli, MissingGnuplotIsOneLineStatusOne) {
     EXPECT_EQ(r.err, "qe_tables: cannot draw ff.png: /nonexistent/gnuplot not found (Debian package gnuplot-nox)\n");
 }
 
+// Every model option reaches the form-factor table: F_A and F_P against
+// their closed forms, F_A = g_A/(1 + Q2/m_A^2)^2 and the pion pole
+// F_P = 2 M^2 F_A/(m_pi^2 + Q2) times the factor, M = 0.939 GeV and
+// m_pi = 0.13957018 GeV as in the model.
+TEST(Cli, FormFactorTableFollowsTheAxialOptions) {
+    struct Axial {
+        double m_A, g_A, g_P;
+    };
+    for (const Axial a : {Axial{0.9, -1.23, 1.0}, Axial{1.35, -1.27, 0.5}, Axial{1.05, -1.23, 1.0}}) {
+        std::ostringstream ma, ga, gp;
+        ma << a.m_A;
+        ga << a.g_A;
+        gp << a.g_P;
+        const CliRun r = run_cli({"--ma", ma.str(), "--ga", ga.str(), "--gp", gp.str(), "ff", "--q2min", "0.25",
+                                  "--q2max", "4", "--points", "3"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("m_A " + ma.str() + " GeV, g_A " + ga.str()), std::string::npos) << r.out;
+        const auto rows = rows_of(r.out);
+        ASSERT_EQ(rows.size(), 3u);
+        for (const std::vector<double>& row : rows) {
+            const double Q2 = row[0];
+            const double base = 1.0 + Q2 / (a.m_A * a.m_A);
+            const double F_A = a.g_A / (base * base);
+            const double F_P = a.g_P * 2.0 * 0.939 * 0.939 * F_A / (0.13957018 * 0.13957018 + Q2);
+            EXPECT_NEAR(row[7], F_A, 1e-9 * std::abs(F_A)) << "Q2 " << Q2;
+            EXPECT_NEAR(row[8], F_P, 1e-9 * std::abs(F_P)) << "Q2 " << Q2;
+        }
+    }
+}
+
+// The model's fixed rules far outside their range: the trapezoid stops
+// short of convergence at 1e5 GeV, the 20000-interval midpoint sum is off by
+// orders of magnitude.  Neither value may reach the table; the adaptive
+// integral beside them stays, and the run fails naming energy and method.
+TEST(Cli, FixedRulesBeyondTheirAccuracyAreMarkedNan) {
+    const CliRun r = run_cli({"sigma", "--method", "all", "--emin", "1e5", "--emax", "1e6", "--points", "2"});
+    EXPECT_EQ(r.status, 1);
+    const auto rows = rows_of(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const std::vector<double>& row : rows) {
+        EXPECT_TRUE(std::isnan(row[1])) << row[1];
+        EXPECT_TRUE(std::isnan(row[2])) << row[2];
+        // sigma tends to a constant at high energy (the form factors cut Q2
+        // off at about 1 GeV^2): about 0.92e-38 cm^2 for this model.
+        EXPECT_NEAR(row[3], 0.92, 0.01);
+    }
+    for (const std::string line : {"trapezoid sigma at E = 100000 GeV did not converge",
+                                   "midpoint sigma at E = 1000000 GeV is off by 1 (relative)"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+
+    // Where they hold their accuracy, the same table passes.
+    const CliRun ok = run_cli({"sigma", "--method", "all", "--emin", "1", "--emax", "30", "--points", "3"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err, "");
+}
+
+// Enough digits for the tolerance: at the smallest rtol, 10 significant
+// digits (rounding 5e-10) keep the printed value within rtol; an rtol below
+// what the integration meets is refused.
+TEST(Cli, PrintedDigitsFollowTheTolerance) {
+    const CliRun r = run_cli({"sigma", "--rtol", "1e-8", "--emin", "1", "--emax", "1", "--points", "1", "--csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string value = r.out.substr(r.out.rfind(',') + 1);
+    const std::string mantissa = value.substr(0, value.find_first_of("e\n"));
+    EXPECT_GE(mantissa.size(), 11u) << value;  // "0.123456789x": ten digits and the point
+}
+
 // The installed program: exit statuses seen by a shell, nothing but the
 // table on standard output.
 int shell(const std::string& command) {
@@ -222,9 +312,28 @@ TEST(Program, ExitStatusesAndStreams) {
     EXPECT_EQ(shell("PATH=/nonexistent " + program + " ff --plot x.svg" + redirect), 1);
     EXPECT_NE(slurp(err).find("gnuplot not found"), std::string::npos);
 
-    EXPECT_EQ(shell(program + " sigma --points 3 --method all" + redirect), 0);
+    EXPECT_EQ(shell(program + " sigma --points 3 --emax 10 --method all" + redirect), 0);
     EXPECT_EQ(slurp(err), "");
     EXPECT_EQ(rows_of(slurp(out)).size(), 3u);
+}
+
+// A plot that cannot be written: one line, status 1, and standard output
+// holds the table and nothing else (gnuplot, unable to open its file, would
+// write the image to its standard output).
+TEST(Program, FailedPlotLeavesTheTableIntact) {
+    if (find_program("gnuplot").empty()) GTEST_SKIP() << "gnuplot is not installed";
+    const std::string program = QE_TABLES_PATH;
+    const std::string plain = ::testing::TempDir() + "qe_tables_plain.txt";
+    const std::string out = ::testing::TempDir() + "qe_tables_plot_out.txt";
+    const std::string err = ::testing::TempDir() + "qe_tables_plot_err.txt";
+    ASSERT_EQ(shell(program + " sigma --points 4 >" + plain), 0);
+    for (const std::string target : {"/nonexistent/x.png", "/proc/x.svg"}) {
+        EXPECT_EQ(shell(program + " sigma --points 4 --plot " + target + " >" + out + " 2>" + err), 1) << target;
+        EXPECT_EQ(slurp(out), slurp(plain)) << target;
+        const std::string message = slurp(err);
+        EXPECT_EQ(message.rfind("qe_tables: cannot draw " + target, 0), 0u) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
 }
 
 }  // namespace

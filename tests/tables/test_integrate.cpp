@@ -1,7 +1,9 @@
 // sigma(E) by the three methods: the model's own rules reproduced exactly,
 // and the adaptive integral against an independent reference.
+#include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,23 +14,47 @@
 namespace qe_tables {
 namespace {
 
-// Reference sigma by composite Simpson with n (even) intervals over the
-// allowed Q2 range, in s with Q2 = Q2_lo + (Q2_hi - Q2_lo) s^4.  The
-// substitution makes the integrand smooth at Q2 = 0, where the form-factor
-// fits go like sqrt(Q2) and the nuclear correction like Q2^0.75.
-double simpson_reference(const Elastic& model, int isign, double e_nu, int n) {
-    const double Q2_lo = -model.q2_min(e_nu);
-    const double Q2_hi = -model.q2_max(e_nu);
-    const double range = Q2_hi - Q2_lo;
-    auto f = [&](double s) {
-        const double s2 = s * s;
-        const double Q2 = Q2_lo + range * s2 * s2;
-        return model.dsigma_dq2(-Q2, isign, e_nu) * 4.0 * range * s2 * s;
-    };
-    const double h = 1.0 / n;
-    double sum = f(0.0) + f(1.0);
-    for (int i = 1; i < n; ++i) sum += (i % 2 ? 4.0 : 2.0) * f(i * h);
-    return sum * h / 3.0;
+// Reference sigma = integral of dsigma/dQ2 2Q dQ from Q_lo to Q_hi, by
+// composite 20-point Gauss-Legendre (GSL's fixed table) on pieces split at
+// `breaks` (kinks of the integrand) and at 1, 3, 10, 30 GeV, each piece
+// mapped by Q = a + (b - a) u^2 so that powers of Q at the lower end (the
+// SinghD correction goes like Q^1.5 at Q = 0) become smooth in u, and cut
+// into n equal parts in u.  Independent of the adaptive rule's variable,
+// rule and subdivision.
+double gauss_reference(const Elastic& model, int isign, double e_nu, const std::vector<double>& breaks, int n) {
+    const double Q_lo = std::sqrt(-model.q2_min(e_nu));
+    const double Q_hi = std::sqrt(-model.q2_max(e_nu));
+    std::vector<double> edges{Q_lo};
+    std::vector<double> inner = breaks;
+    for (double Q : {1.0, 3.0, 10.0, 30.0}) inner.push_back(Q);
+    std::sort(inner.begin(), inner.end());
+    for (double Q : inner)
+        if (Q > Q_lo && Q < Q_hi) edges.push_back(Q);
+    edges.push_back(Q_hi);
+    gsl_integration_glfixed_table* table = gsl_integration_glfixed_table_alloc(20);
+    long double sum = 0.0L;
+    for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+        const double a = edges[k], b = edges[k + 1];
+        for (int i = 0; i < n; ++i) {
+            const double u0 = static_cast<double>(i) / n, u1 = static_cast<double>(i + 1) / n;
+            for (std::size_t j = 0; j < table->n; ++j) {
+                double u, w;
+                gsl_integration_glfixed_point(u0, u1, j, &u, &w, table);
+                const double Q = a + (b - a) * u * u;
+                const double dQ_du = 2.0 * (b - a) * u;
+                sum += static_cast<long double>(w * model.dsigma_dq2(-(Q * Q), isign, e_nu) * 2.0 * Q * dQ_du);
+            }
+        }
+    }
+    gsl_integration_glfixed_table_free(table);
+    return static_cast<double>(sum);
+}
+
+// Where the Fermi-gas correction of 20 protons and 30 neutrons (k_F = 0.3
+// GeV) changes form: |q| = k_F (u -+ v)/2 with u = (2N/A)^(1/3), v = (2Z/A)^(1/3).
+std::vector<double> gatto_kinks() {
+    const double u = std::cbrt(60.0 / 50.0), v = std::cbrt(40.0 / 50.0);
+    return {0.3 * (u - v) / 2.0, 0.3 * (u + v) / 2.0};
 }
 
 ModelConfig with_lepton(const std::string& lepton) {
@@ -39,42 +65,43 @@ ModelConfig with_lepton(const std::string& lepton) {
 }
 
 struct Case {
-    std::string lepton;
+    std::string nuclear, lepton;
     int isign;
-    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.lepton << " isign " << c.isign; }
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.nuclear << " " << c.lepton << " " << c.isign; }
 };
 
 class AdaptiveSigma : public ::testing::TestWithParam<Case> {};
 
-// From just above the threshold to 100 GeV: within rtol of the reference
-// (itself checked by halving its step), and within the 0.1% stopping
-// tolerance of the model's trapezoid refinement.
-TEST_P(AdaptiveSigma, MatchesReferenceAndModelSigma) {
+// From just above the threshold to 1e4 GeV: within rtol of the reference
+// (itself checked by halving its step) at rtol 1e-6 and 1e-8, so a fault of
+// 1e-6 in the integral fails.
+TEST_P(AdaptiveSigma, MatchesAnIndependentAccurateIntegral) {
     ModelConfig config = with_lepton(GetParam().lepton);
+    config.nuclear = GetParam().nuclear;
     Elastic model = config.make_elastic();
     const int isign = GetParam().isign;
+    const std::vector<double> breaks = config.nuclear == "Gatto" ? gatto_kinks() : std::vector<double>{};
     const double threshold = model.e_min();
-    const std::vector<double> energies{threshold + 0.001, threshold + 0.05, 0.3, 1.0, 3.0, 10.0, 30.0, 100.0};
-    for (double e_nu : energies) {
+    for (double e_nu : {threshold + 0.001, threshold + 0.05, 0.3, 1.0, 3.0, 10.0, 100.0, 1e3, 1e4}) {
         if (e_nu <= threshold) continue;
         SCOPED_TRACE("E = " + std::to_string(e_nu));
-        const double ref = simpson_reference(model, isign, e_nu, 8000);
-        const double ref_half = simpson_reference(model, isign, e_nu, 4000);
-        ASSERT_NEAR(ref_half / ref, 1.0, 1e-10) << "reference not converged";
-        for (double rtol : {1e-4, 1e-6, 1e-8}) {
+        const double ref = gauss_reference(model, isign, e_nu, breaks, 48);
+        ASSERT_NEAR(gauss_reference(model, isign, e_nu, breaks, 24) / ref, 1.0, 1e-11) << "reference not converged";
+        for (double rtol : {1e-6, 1e-8}) {
             const AdaptiveResult r = sigma_adaptive(model, isign, e_nu, rtol);
             EXPECT_EQ(r.status, 0);
             EXPECT_NEAR(r.sigma / ref, 1.0, rtol) << "rtol " << rtol;
         }
-        const double trapezoid = model.sigma(isign, e_nu);
-        EXPECT_NEAR(sigma_adaptive(model, isign, e_nu, 1e-6).sigma / trapezoid, 1.0, accur_int);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Leptons, AdaptiveSigma,
-                         ::testing::Values(Case{"e", -1}, Case{"mu", -1}, Case{"tau", -1}, Case{"mu", +1}),
+INSTANTIATE_TEST_SUITE_P(Configurations, AdaptiveSigma,
+                         ::testing::Values(Case{"SinghD", "e", -1}, Case{"SinghD", "mu", -1}, Case{"SinghD", "tau", -1},
+                                           Case{"SinghD", "mu", +1}, Case{"one", "e", +1}, Case{"one", "tau", -1},
+                                           Case{"Gatto", "mu", -1}, Case{"Gatto", "e", +1}, Case{"Gatto", "tau", +1}),
                          [](const auto& info) {
-                             return info.param.lepton + (info.param.isign < 0 ? "_neutrino" : "_antineutrino");
+                             return info.param.nuclear + "_" + info.param.lepton +
+                                    (info.param.isign < 0 ? "_neutrino" : "_antineutrino");
                          });
 
 TEST(AdaptiveSigma, ZeroAtAndBelowThreshold) {
@@ -84,20 +111,6 @@ TEST(AdaptiveSigma, ZeroAtAndBelowThreshold) {
         EXPECT_EQ(r.sigma, 0.0);
         EXPECT_EQ(r.calls, 0);
         EXPECT_EQ(r.status, 0);
-    }
-}
-
-// The Fermi-gas correction has kinks in Q2; the adaptive rule must still
-// converge, and to the value of a fine midpoint sum (the model's sigma_old
-// with 20000 intervals is good to a few 1e-4 there).
-TEST(AdaptiveSigma, ConvergesWithKinkedNuclearCorrection) {
-    ModelConfig c;
-    c.nuclear = "Gatto";
-    Elastic model = c.make_elastic();
-    for (double e_nu : {0.3, 2.0, 20.0}) {
-        const AdaptiveResult r = sigma_adaptive(model, -1, e_nu, 1e-6);
-        EXPECT_EQ(r.status, 0) << e_nu;
-        EXPECT_NEAR(r.sigma / model.sigma_old(-1, e_nu), 1.0, 1e-3) << e_nu;
     }
 }
 

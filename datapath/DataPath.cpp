@@ -1,0 +1,54 @@
+#include "DataPath.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace qekit {
+
+namespace {
+
+// Folder of the running executable (Linux: /proc/self/exe); empty if unknown.
+std::string executable_folder() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    const std::string path(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool readable_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> data_roots() {
+    std::vector<std::string> roots;
+    if (const char* dir = std::getenv("QEKIT_DATA_DIR"); dir != nullptr && *dir != '\0') roots.emplace_back(dir);
+    if (const std::string exe = executable_folder(); !exe.empty()) roots.push_back(exe + "/../share/qekit");
+    roots.emplace_back(QEKIT_INSTALL_DATA_DIR);
+    roots.emplace_back(QEKIT_SOURCE_DIR);
+    return roots;
+}
+
+std::string find_data(const std::string& relative) {
+    if (!relative.empty() && relative.front() == '/') return relative;
+    for (const std::string& root : data_roots()) {
+        const std::string candidate = root + "/" + relative;
+        if (readable_file(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::string not_found_message(const std::string& relative) {
+    std::string message = "'" + relative + "' is in none of ";
+    const std::vector<std::string> roots = data_roots();
+    for (std::size_t i = 0; i < roots.size(); ++i) message += (i ? ", " : "") + roots[i];
+    return message + " (set QEKIT_DATA_DIR to the folder that holds it)";
+}
+
+}  // namespace qekit

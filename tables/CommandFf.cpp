@@ -1,0 +1,36 @@
+// qe_tables ff: the form factors of one model on a Q2 grid.
+#include "CliSupport.h"
+#include "Command.h"
+
+namespace qe_tables {
+
+namespace {
+
+class FfCommand : public Command {
+public:
+    explicit FfCommand(CLI::App& parent) : Command(parent.add_subcommand("ff", "Form factors on a Q2 grid")) {
+        CLI::App& c = *app();
+        c.add_option("--q2min", grid_.lo, "Lowest Q2, GeV^2")
+            ->check(number_check(0.0, Bound::at_least, highest_Q2))
+            ->capture_default_str();
+        c.add_option("--q2max", grid_.hi, "Highest Q2, GeV^2")
+            ->check(number_check(0.0, Bound::above, highest_Q2))
+            ->capture_default_str();
+        add_grid_shape_options(c, grid_, "Q2 values");
+    }
+
+    Outcome run(const Context& context) override {
+        check_grid(grid_, "--q2min", "--q2max");
+        const std::vector<double> Q2 = make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing));
+        return {build_ff_table(context.models.at(0), Q2, spacing_of(grid_.spacing)), {}};
+    }
+
+private:
+    GridOptions grid_{0.0, 5.0, 51, "linear"};
+};
+
+}  // namespace
+
+std::unique_ptr<Command> make_ff_command(CLI::App& app, const Environment&) { return std::make_unique<FfCommand>(app); }
+
+}  // namespace qe_tables

@@ -1,0 +1,82 @@
+// qe_tables ratio: mu_p G_E^p/G_M^p of every proton parametrization, with the
+// measurements that a plot list names.
+#include <iostream>
+
+#include "CliSupport.h"
+#include "Command.h"
+#include "DataPath.h"
+#include "RatioData.h"
+
+namespace qe_tables {
+
+namespace {
+
+// The shipped file when the option was not given; the user's path as given
+// (relative to the working directory) when it was.
+std::string resolve(const CLI::Option* option, const std::string& value) {
+    if (option->count() > 0) return value;
+    const std::string found = qekit::find_data(value);
+    if (found.empty())
+        throw RunError{"cannot find the default " + option->get_name() + " file: " + qekit::not_found_message(value)};
+    return found;
+}
+
+class RatioCommand : public Command {
+public:
+    RatioCommand(CLI::App& parent, const Environment& env)
+        : Command(parent.add_subcommand(
+              "ratio", "mu_p G_E^p/G_M^p of every proton parametrization, with the measurements a plot list names")),
+          data_file_(env.data_file),
+          plot_list_(env.plot_list) {
+        CLI::App& c = *app();
+        c.add_option("--q2min", grid_.lo, "Lowest Q2, GeV^2")
+            ->check(number_check(0.0, Bound::at_least, highest_Q2))
+            ->capture_default_str();
+        c.add_option("--q2max", grid_.hi, "Highest Q2, GeV^2")
+            ->check(number_check(0.0, Bound::above, highest_Q2))
+            ->capture_default_str();
+        add_grid_shape_options(c, grid_, "Q2 values");
+        data_opt_ = c.add_option("--data", data_file_, "Ratio data file (default: the shipped example)")
+                        ->type_name("FILE")
+                        ->capture_default_str();
+        plot_opt_ = c.add_option("--plot-list", plot_list_,
+                                 "Plot list: the experiments to show, one name a line (default: the shipped example)")
+                        ->type_name("FILE")
+                        ->capture_default_str();
+    }
+
+    // Every proton parametrization is drawn; no model option applies.
+    bool uses_model() const override { return false; }
+
+    Outcome run(const Context& context) override {
+        check_grid(grid_, "--q2min", "--q2max");
+        const std::string data_file = resolve(data_opt_, data_file_);
+        const std::string plot_list = resolve(plot_opt_, plot_list_);
+        RatioData data = read_ratio_data(data_file, plot_list);
+        if (!data.error.empty()) throw RunError{data.error};
+        for (const std::string& name : data.not_found)
+            context.err << "qe_tables: warning: " << plot_list << " names '" << name << "', which " << data_file
+                        << " has no " << proton_ratio_label << " block for\n";
+        const std::string notes = "data: " + std::to_string(data.experiments.size()) + " experiments of " + plot_list +
+                                  " (" + std::to_string(data.entries) + " entries) from " + data_file + " (" +
+                                  std::to_string(data.blocks) + " " + proton_ratio_label +
+                                  " blocks); columns Q2 [GeV^2], value, error";
+        return {build_ratio_table(make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing)),
+                                  std::move(data.experiments), notes, spacing_of(grid_.spacing)),
+                {}};
+    }
+
+private:
+    GridOptions grid_{0.0, 10.0, 101, "linear"};
+    std::string data_file_, plot_list_;
+    CLI::Option* data_opt_ = nullptr;
+    CLI::Option* plot_opt_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> make_ratio_command(CLI::App& app, const Environment& env) {
+    return std::make_unique<RatioCommand>(app, env);
+}
+
+}  // namespace qe_tables

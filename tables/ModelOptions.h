@@ -1,0 +1,44 @@
+// ModelOptions.h: the model options of qe_tables (--nuclear, --gep, ...,
+// --ma, --lepton, --antineutrino), taken before or after the subcommand.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "Config.h"
+
+namespace qe_tables {
+
+class ModelOptions {
+public:
+    // Adds the options to the top-level command, in the group "Model".
+    void add_to(CLI::App& app);
+
+    // The configured models, one per axial mass of --ma (in the order
+    // given).  Throws UsageError for a combination CLI11 cannot check.
+    std::vector<ModelConfig> models() const;
+
+    // The model options given on the command line, as their option names
+    // ("--ma", "--lepton", ...): for a subcommand that takes none.
+    std::vector<std::string> given() const;
+
+    // Whether --ma named more than one mass.
+    bool several_masses() const;
+
+private:
+    ModelConfig config_;
+    std::string masses_ = "1.05";
+    std::string lepton_;
+    double lepton_mass_ = 0.0;
+    bool antineutrino_ = false;
+    std::vector<CLI::Option*> options_;
+};
+
+// Axial masses from the text of --ma: numbers separated by commas, each
+// above 0 GeV and at most 100 GeV.  Empty when they are valid, else the
+// message ("empty value in '1,,2'").
+std::string check_axial_masses(const std::string& text);
+std::vector<double> axial_masses(const std::string& text);
+
+}  // namespace qe_tables

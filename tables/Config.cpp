@@ -1,7 +1,5 @@
 #include "Config.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <sstream>
 
 namespace qe_tables {
@@ -36,72 +34,6 @@ std::string check_name(const Vocabulary& vocabulary, const std::string& name) {
     return msg.str();
 }
 
-namespace {
-
-// The range test shared by the text and value forms; text is what the
-// message shows.
-std::string range_message(const std::string& text, double value, double lo, Lower lower, double hi) {
-    const bool low_ok = lower == Lower::above ? value > lo : value >= lo;
-    if (low_ok && value <= hi && !std::isinf(value)) return {};
-    std::ostringstream msg;
-    msg << text << " is out of range: it must be " << (lower == Lower::above ? "above " : "at least ") << lo;
-    if (hi != HUGE_VAL) msg << " and at most " << hi;
-    return msg.str();
-}
-
-// strtod of the whole text; false for an empty text, trailing characters or
-// no number at all.
-bool read_number(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end != text.c_str() && *end == '\0';
-}
-
-}  // namespace
-
-std::string number_text(double value) {
-    char buffer[32];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
-}
-
-std::string check_number_text(const std::string& text, double lo, Lower lower, double hi) {
-    double value = 0.0;
-    if (!read_number(text, value) || std::isnan(value)) return "'" + text + "' is not a number";
-    return range_message(text, value, lo, lower, hi);
-}
-
-std::string check_number(double value, double lo, Lower lower, double hi) {
-    const bool low_ok = lower == Lower::above ? value > lo : value >= lo;
-    if (low_ok && value <= hi && !std::isinf(value)) return {};  // the common case, without formatting
-    if (std::isnan(value)) return "'" + number_text(value) + "' is not a number";
-    return range_message(number_text(value), value, lo, lower, hi);
-}
-
-std::string check_finite_text(const std::string& text) {
-    double value = 0.0;
-    if (!read_number(text, value) || !std::isfinite(value)) return "'" + text + "' is not a finite number";
-    return {};
-}
-
-std::string check_finite(double value) {
-    if (std::isfinite(value)) return {};
-    return "'" + number_text(value) + "' is not a finite number";
-}
-
-std::string check_member(const std::string& text, const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-        if (text == name) return {};
-    std::string set;
-    for (const std::string& name : names) set += (set.empty() ? "" : ",") + name;
-    return text + " not in {" + set + "}";
-}
-
-const std::vector<std::string>& lepton_names() {
-    static const std::vector<std::string> names{"e", "mu", "tau"};
-    return names;
-}
-
 double lepton_mass(const std::string& name) {
     if (name == "e") return electron_mass;
     if (name == "mu") return muon_mass;
@@ -122,16 +54,6 @@ std::string ModelConfig::check() const {
     for (const auto& field : fields) {
         const std::string message = check_name(*field.first, *field.second);
         if (!message.empty()) return std::string(field.first->option) + ": " + message;
-    }
-    const std::pair<const char*, std::string> numbers[] = {{"--ma", check_number(m_A, 0.0, Lower::above)},
-                                                           {"--ga", check_finite(g_A)},
-                                                           {"--gp", check_finite(g_P_fact)},
-                                                           {"--ml", check_number(m_l, 0.0, Lower::at_least)}};
-    for (const auto& number : numbers)
-        if (!number.second.empty()) return std::string(number.first) + ": " + number.second;
-    if (!lepton.empty()) {
-        const std::string message = check_member(lepton, lepton_names());
-        if (!message.empty()) return "--lepton: " + message;
     }
     return {};
 }

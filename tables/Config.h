@@ -3,7 +3,6 @@
 // the physical lepton masses.
 #pragma once
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,30 +29,6 @@ const Vocabulary& gmn_names();
 // ...").
 std::string check_name(const Vocabulary& vocabulary, const std::string& name);
 
-// Checks of one number with the command line's messages, for every front
-// end that takes the model's options (the command line, the Python module).
-// Each returns an empty string when the value is acceptable, else the
-// message without the option's name.
-enum class Lower { above, at_least };
-
-// text must read as a number (strtod, nothing left over) with lo < value
-// (Lower::above) or lo <= value (Lower::at_least), and value <= hi:
-// "'abc' is not a number", "0 is out of range: it must be above 0".
-std::string check_number_text(const std::string& text, double lo, Lower lower, double hi = HUGE_VAL);
-
-// The same test on a value, its text being number_text(value).
-std::string check_number(double value, double lo, Lower lower, double hi = HUGE_VAL);
-
-// text must read as a finite number: "'nan' is not a finite number".
-std::string check_finite_text(const std::string& text);
-std::string check_finite(double value);
-
-// text must be one of names: "x not in {e,mu,tau}".
-std::string check_member(const std::string& text, const std::vector<std::string>& names);
-
-// The shortest text that reads back as value ("1.05", "-1", "1e-13", "nan").
-std::string number_text(double value);
-
 // Charged-lepton masses in GeV (PDG values).
 constexpr double electron_mass = 0.51099895e-3;
 constexpr double muon_mass = 0.1056583755;
@@ -62,9 +37,6 @@ constexpr double tau_mass = 1.77686;
 // Mass of a lepton named "e", "mu" or "tau"; a negative value for any other
 // name.
 double lepton_mass(const std::string& name);
-
-// The names lepton_mass knows, in the order of their masses.
-const std::vector<std::string>& lepton_names();
 
 // The fields of Elastic plus the neutrino/antineutrino choice.  The defaults
 // are the testkit configuration.
@@ -83,10 +55,8 @@ struct ModelConfig {
 
     Elastic make_elastic() const;
 
-    // Empty when every name is in its vocabulary and every number in its
-    // range (m_A > 0, g_A and the F_P factor finite, m_l >= 0, lepton
-    // empty or known), else the message for the first field that is not,
-    // led by its command-line option ("--gep: ...", "--ma: ...").
+    // Empty when every name is in its vocabulary, else the message for the
+    // first name that is not, led by its option ("--gep: ...").
     std::string check() const;
 
     // Header lines describing the configuration (without the leading '#').

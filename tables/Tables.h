@@ -85,6 +85,7 @@ struct SigmaRequest {
     Spacing spacing = Spacing::log;
     double rtol = 1e-6;
     int threads = 1;
+    std::vector<double> energies;  // GeV; when not empty, these instead of the grid
 };
 
 struct SigmaOutcome {

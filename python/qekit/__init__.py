@@ -16,8 +16,8 @@ experiment, as dataclasses that turn into a pandas DataFrame in one call.
 """
 
 from ._qekit import Model
-from ._data import Experiment, RatioData, find_data, read_ratio_data
+from ._data import Experiment, RatioData, data_roots, find_data, read_ratio_data
 
 __version__ = "1.0.0"
 
-__all__ = ["Model", "Experiment", "RatioData", "find_data", "read_ratio_data"]
+__all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data"]

@@ -12,26 +12,30 @@ from typing import List, Optional
 
 import numpy as np
 
-from . import _location
-from ._qekit import _read_ratio_data
+from ._qekit import _data_roots, _read_ratio_data
+
+
+def data_roots() -> List[str]:
+    """Folders searched for shipped data, in order: $QEKIT_DATA_DIR, share/qekit
+    of the prefix the package is installed in (wherever it was moved), then
+    the folders the C++ programs search (the installed and the source data
+    folder of the build)."""
+    roots = []
+    if os.environ.get("QEKIT_DATA_DIR"):
+        roots.append(os.environ["QEKIT_DATA_DIR"])
+    # <prefix>/lib/python3.X/site-packages/qekit/_data.py
+    package = Path(__file__).resolve().parent
+    if len(package.parents) > 3:
+        roots.append(str(package.parents[3] / "share" / "qekit"))
+    roots += [r for r in _data_roots() if r not in roots]
+    return roots
 
 
 def find_data(relative: str) -> Optional[str]:
-    """The path of a project file such as "examples/ratio_p.dat", or None.
-
-    Looked for under $QEKIT_DATA_DIR, then in share/qekit of the prefix the
-    package is installed in, then in the source tree of a build-tree package.
-    """
-    here = Path(__file__).resolve().parent
-    bases = []
-    if os.environ.get("QEKIT_DATA_DIR"):
-        bases.append(Path(os.environ["QEKIT_DATA_DIR"]))
-    # <prefix>/lib/python3.X/site-packages/qekit: the prefix is three levels up.
-    bases += [p / "share" / "qekit" for p in here.parents]
-    if _location.SOURCE_DIR:
-        bases.append(Path(_location.SOURCE_DIR))
-    for base in bases:
-        candidate = base / relative
+    """The path of a shipped file such as "examples/ratio_p.dat" under the first
+    of data_roots() that holds it; None when none does."""
+    for root in data_roots():
+        candidate = Path(root) / relative
         if candidate.is_file():
             return str(candidate)
     return None
@@ -122,5 +126,5 @@ def read_ratio_data(data_file: Optional[str] = None, plot_list: Optional[str] = 
 def _default(relative: str) -> str:
     path = find_data(relative)
     if path is None:
-        raise OSError(f"cannot find {relative}: set QEKIT_DATA_DIR to the directory that holds it")
+        raise OSError(f"'{relative}' is in none of {', '.join(data_roots())} (set QEKIT_DATA_DIR to the folder that holds it)")
     return path

@@ -1,8 +1,6 @@
 #include "Arrays.h"
 
-#include <stdexcept>
-
-#include "Config.h"
+#include "Parallel.h"
 
 namespace qekit_python {
 
@@ -27,20 +25,6 @@ Broadcast broadcast(std::initializer_list<Argument> arguments) {
 }
 
 void throw_value_error(const std::string& message) { throw py::value_error(message); }
-
-void check_elements(const char* name, const double* values, py::ssize_t size, Check check) {
-    for (py::ssize_t i = 0; i < size; ++i) {
-        const std::string message = check(values[i]);
-        if (message.empty()) continue;
-        std::string where = name;
-        if (size > 1) where += "[" + std::to_string(i) + "]";
-        throw_value_error(where + ": " + message);
-    }
-}
-
-std::string finite(double value) { return qe_tables::check_finite(value); }
-
-std::string non_negative(double value) { return qe_tables::check_number(value, 0.0, qe_tables::Lower::at_least); }
 
 int thread_count(int threads) { return threads == 0 ? qe_tables::default_threads() : threads; }
 

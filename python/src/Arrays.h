@@ -40,18 +40,8 @@ struct Broadcast {
 
 Broadcast broadcast(std::initializer_list<Argument> arguments);
 
-// A check of one value (Config.h's check_*: empty when acceptable).
-using Check = std::string (*)(double);
-
-// Raises ValueError "<name>: <message>" for the first element that fails
-// check; with several elements the message names its index in the flattened
-// array ("e_nu[3]: -1 is out of range: it must be at least 0").
-void check_elements(const char* name, const double* values, py::ssize_t size, Check check);
-
-// Checks shared by the methods.
-std::string finite(double value);                    // any finite number
-std::string non_negative(double value);              // finite and >= 0
-void throw_value_error(const std::string& message);  // raises ValueError (a C++ exception pybind11 translates)
+// Raises ValueError with message (a C++ exception pybind11 translates).
+[[noreturn]] void throw_value_error(const std::string& message);
 
 // Number of worker threads for a `threads` argument: 0 is one per core, as
 // qe_tables --threads.

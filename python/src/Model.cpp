@@ -1,9 +1,9 @@
 // Model.cpp: class qekit.Model, one configuration of the CCQE model with
 // vectorised methods over numpy arrays.
 //
-// Every value is the double the C++ model gives for the same inputs: the
-// methods call Elastic (model/Kit.h) and qe_tables' integrators
-// (tables/Integrate.h) on each element, in the same way qe_tables does.
+// Every value is the double the C++ code gives for the same inputs: the
+// methods call Elastic (model/Kit.h) on each element, and sigma builds
+// qe_tables' sigma table (tables/Tables.h) on the given energies.
 #include <pybind11/stl.h>
 
 #include <optional>
@@ -12,8 +12,10 @@
 
 #include "Arrays.h"
 #include "Bindings.h"
+#include "Checks.h"
+#include "CliSupport.h"
 #include "Config.h"
-#include "Integrate.h"
+#include "ModelOptions.h"
 #include "Tables.h"
 
 namespace qekit_python {
@@ -31,8 +33,7 @@ const std::vector<std::string>& method_names() {
 }
 
 Method method_of(const std::string& name) {
-    if (const std::string m = qe_tables::check_member(name, method_names()); !m.empty())
-        throw_value_error("--method: " + m);
+    check_option("--method", CLI::IsMember(method_names()), name);
     return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
 }
 
@@ -49,8 +50,8 @@ public:
     py::array dsigma_dq2(py::handle q2, py::handle e_nu, int threads) const {
         check_threads(threads);
         const Broadcast b = broadcast({{"q2", q2}, {"e_nu", e_nu}});
-        check_elements("q2", b.data(0), b.size, finite);
-        check_elements("e_nu", b.data(1), b.size, non_negative);
+        check_q2(b.data(0), b.size);
+        check_energies(b.data(1), b.size);
         DoubleArray out = b.result();
         const double* x = b.data(0);
         const double* e = b.data(1);
@@ -64,59 +65,41 @@ public:
 
     py::array sigma(py::handle e_nu, const std::string& method_name, double rtol, int threads) const {
         const Method method = method_of(method_name);
-        if (const std::string m = qe_tables::check_number(rtol, 1e-13, qe_tables::Lower::at_least, 0.1); !m.empty())
-            throw_value_error("--rtol: " + m);
+        check_option("--rtol", qe_tables::number_check(qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1),
+                     rtol);
         check_threads(threads);
         const Broadcast b = broadcast({{"e_nu", e_nu}});
-        check_elements("e_nu", b.data(0), b.size, non_negative);
+        check_energies(b.data(0), b.size);
         DoubleArray out = b.result();
-        const double* e = b.data(0);
-        double* y = out.mutable_data();
-        const long count = static_cast<long>(b.size);
-        const int isign = config_.isign;
-
-        // One energy a job; the fixed rules change a counter inside the
-        // model, so each thread integrates with a copy of its own.
-        const int workers = thread_count(threads);
-        std::vector<Elastic> copies(static_cast<std::size_t>(workers), elastic_);
-        std::vector<qe_tables::AdaptiveResult> adaptive(method == Method::adaptive ? b.size : 0);
-        std::vector<char> converged(b.size, 1);
+        if (b.size == 0) return std::move(out);
+        // qe_tables' sigma table on these energies: the same doubles, 0 at
+        // and below the threshold, nan where an integral misses its
+        // method's accuracy.
+        qe_tables::SigmaRequest request;
+        request.models = {config_};
+        request.methods = {method};
+        request.rtol = rtol;
+        request.threads = thread_count(threads);
+        request.energies.assign(b.data(0), b.data(0) + b.size);
+        qe_tables::SigmaOutcome outcome;
         {
             py::gil_scoped_release release;
-            qe_tables::parallel_for(count, workers, [&](int worker, long i) {
-                Elastic& model = copies[static_cast<std::size_t>(worker)];
-                if (e[i] <= model.e_min()) {  // no reaction: 0, as in qe_tables' table
-                    y[i] = 0.0;
-                    return;
-                }
-                switch (method) {
-                    case Method::adaptive:
-                        adaptive[i] = qe_tables::sigma_adaptive(model, isign, e[i], rtol);
-                        y[i] = adaptive[i].sigma;
-                        break;
-                    case Method::midpoint:
-                        y[i] = model.sigma_old(isign, e[i]);
-                        break;
-                    case Method::trapezoid: {
-                        // The model's sigma without its message on standard
-                        // output when the refinement runs out of stages.
-                        long calls = 0;
-                        bool ok = true;
-                        y[i] = qe_tables::sigma_trapezoid_counted(model, isign, e[i], calls, ok);
-                        converged[i] = ok;
-                        break;
-                    }
-                }
-            });
+            outcome = qe_tables::build_sigma_table(request);
         }
-        warn_failures(e, b.size, adaptive, converged, rtol);
+        double* y = out.mutable_data();
+        for (py::ssize_t i = 0; i < b.size; ++i) y[i] = outcome.table.rows[static_cast<std::size_t>(i)][1];
+        if (!outcome.failures.empty()) {
+            const std::string message = std::to_string(outcome.failures.size()) + " of " + std::to_string(b.size) +
+                                        " values of sigma are nan; the first: " + outcome.failures.front();
+            if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+        }
         return std::move(out);
     }
 
     py::dict form_factors(py::handle Q2, int threads) const {
         check_threads(threads);
         const Broadcast b = broadcast({{"Q2", Q2}});
-        check_elements("Q2", b.data(0), b.size, non_negative);
+        check_Q2(b.data(0), b.size);
         static const char* const names[] = {"G_E_p",   "G_E_n", "G_M_p", "G_M_n",         "F_1_V",
                                             "xiF_2_V", "F_A",   "F_P",   "muGEp_over_GMp"};
         constexpr std::size_t n = sizeof names / sizeof names[0];
@@ -147,7 +130,7 @@ public:
     py::tuple q2_range(py::handle e_nu, int threads) const {
         check_threads(threads);
         const Broadcast b = broadcast({{"e_nu", e_nu}});
-        check_elements("e_nu", b.data(0), b.size, non_negative);
+        check_energies(b.data(0), b.size);
         DoubleArray lo = b.result(), hi = b.result();
         const double* e = b.data(0);
         double* near = lo.mutable_data();
@@ -162,38 +145,6 @@ public:
     }
 
 private:
-    static void check_threads(int threads) {
-        if (const std::string m = qe_tables::check_number(threads, 0.0, qe_tables::Lower::at_least, 1024); !m.empty())
-            throw_value_error("--threads: " + m);
-    }
-
-    // One RuntimeWarning for the energies whose integral fell short, with
-    // the first of them.
-    static void warn_failures(const double* e, py::ssize_t size, const std::vector<qe_tables::AdaptiveResult>& adaptive,
-                              const std::vector<char>& converged, double rtol) {
-        long failed = 0;
-        std::string first;
-        for (py::ssize_t i = 0; i < size; ++i) {
-            std::string what;
-            if (!adaptive.empty() && adaptive[i].status != 0) {
-                const qe_tables::AdaptiveResult& r = adaptive[i];
-                what = "GSL status " + std::to_string(r.status) + ", estimated relative error " +
-                       qe_tables::format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr);
-            } else if (!converged[i]) {
-                what = "two successive trapezoid stages still differ by more than 0.1%";
-            } else {
-                continue;
-            }
-            if (failed++ == 0) first = "E = " + qe_tables::format_number(e[i]) + " GeV: " + what;
-        }
-        if (failed == 0) return;
-        const std::string target =
-            adaptive.empty() ? "the trapezoid tolerance 0.1%" : "rtol " + qe_tables::format_number(rtol);
-        const std::string message = "sigma did not reach " + target + " at " + std::to_string(failed) + " of " +
-                                    std::to_string(size) + " energies; first at " + first;
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 2) != 0) throw py::error_already_set();
-    }
-
     ModelConfig config_;
     Elastic elastic_;  // used through its const methods only; copies integrate
 };
@@ -204,31 +155,37 @@ private:
 ModelConfig make_config(const std::string& nuclear, const std::string& gep, const std::string& gen,
                         const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
                         const std::optional<std::string>& lepton, bool antineutrino, double g_P) {
+    using qe_tables::Bound;
     ModelConfig c;
     c.nuclear = nuclear;
     c.gep = gep;
     c.gen = gen;
     c.gmp = gmp;
     c.gmn = gmn;
+    // The names first: the model ends the process on a name it does not know.
+    if (const std::string m = c.check(); !m.empty()) throw_value_error(m);
+    if (const std::string m = qe_tables::check_axial_masses(number_text(m_A)); !m.empty())
+        throw_value_error("--ma: " + m);
+    check_option("--ga", qe_tables::magnitude_check(qe_tables::largest_coupling), g_A);
+    check_option("--gp", qe_tables::magnitude_check(qe_tables::largest_coupling), g_P);
+    check_option("--ml", qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_mass), m_l);
     c.m_A = m_A;
     c.g_A = g_A;
     c.g_P_fact = g_P;
     c.m_l = m_l;
     c.isign = antineutrino ? +1 : -1;
     if (lepton) {
-        if (const std::string m = qe_tables::check_member(*lepton, qe_tables::lepton_names()); !m.empty())
-            throw_value_error("--lepton: " + m);
+        check_option("--lepton", CLI::IsMember({"e", "mu", "tau"}), *lepton);
         if (m_l != 0.0) throw_value_error("--lepton excludes --ml");
         c.lepton = *lepton;
         c.m_l = qe_tables::lepton_mass(*lepton);
     }
-    if (const std::string m = c.check(); !m.empty()) throw_value_error(m);
     return c;
 }
 
 // A float as Python writes it: "1.05", "0.0", "1e-05".
 std::string float_text(double value) {
-    std::string text = qe_tables::number_text(value);
+    std::string text = number_text(value);
     if (text.find_first_of(".eni") == std::string::npos) text += ".0";
     return text;
 }
@@ -242,8 +199,7 @@ std::string repr(const ModelConfig& c) {
         r += ", m_l=" + float_text(c.m_l);
     else
         r += ", lepton=" + text(c.lepton);
-    r += std::string(", antineutrino=") + (c.isign > 0 ? "True" : "False") +
-         ", g_P=" + float_text(c.g_P_fact) + ")";
+    r += std::string(", antineutrino=") + (c.isign > 0 ? "True" : "False") + ", g_P=" + float_text(c.g_P_fact) + ")";
     return r;
 }
 
@@ -254,12 +210,12 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   gep, gmp      G_E^p, G_M^p: 'dipole', 'Zorv_CS', 'Zorv_CS_HallA', 'Olsson'     (--gep, --gmp)
   gen           G_E^n: 'zero', 'Krutov', 'Galster', 'Zorv'                        (--gen)
   gmn           G_M^n: 'dipole', 'Zorv', 'Kubon', 'Olsson'                        (--gmn)
-  m_A           axial mass, GeV, > 0                                             (--ma)
-  g_A           axial coupling F_A(0), dimensionless                             (--ga)
-  m_l           charged-lepton mass, GeV, >= 0                                   (--ml)
+  m_A           axial mass, GeV, above 0, at most 100                            (--ma)
+  g_A           axial coupling F_A(0), dimensionless, |g_A| <= 100               (--ga)
+  m_l           charged-lepton mass, GeV, 0 to 100                               (--ml)
   lepton        'e', 'mu' or 'tau' (PDG masses) instead of m_l; None: m_l         (--lepton)
   antineutrino  False: neutrino (isign -1); True: antineutrino (isign +1)         (--antineutrino)
-  g_P           factor on the induced pseudoscalar form factor F_P               (--gp)
+  g_P           factor on the induced pseudoscalar form factor F_P, |g_P| <= 100 (--gp)
 
 A name or number outside its range raises ValueError with qe_tables' message.
 
@@ -286,22 +242,26 @@ void bind_model(py::module_& module) {
              R"(dsigma/dq2 in 1e-38 cm^2/GeV^2 at q2 (GeV^2, negative: space-like) and neutrino energy e_nu (GeV).
 
 Times the nuclear correction.  1e-15 outside the allowed range of q2 and at or
-below the threshold, as the C++ model.  q2 must be finite, e_nu >= 0.)")
+below the threshold, as the C++ model.  |q2| <= 1e4 GeV^2; e_nu 0 or 1e-6 to
+1e6 GeV.)")
         .def("sigma", &Model::sigma, "e_nu"_a, "method"_a = "adaptive", "rtol"_a = 1e-6, py::kw_only(), "threads"_a = 0,
-             R"(Total cross-section sigma in 1e-38 cm^2 at neutrino energy e_nu (GeV, >= 0).
+             R"(Total cross-section sigma in 1e-38 cm^2 at neutrino energy e_nu (GeV: 0, or
+1e-6 to 1e6).
 
 method 'adaptive': GSL's adaptive 31-point Gauss-Kronrod rule to relative
-tolerance rtol (1e-13 to 0.1); 'trapezoid': the model's trapezoid refinement
+tolerance rtol (1e-8 to 0.1); 'trapezoid': the model's trapezoid refinement
 to 0.1%; 'midpoint': the model's 20000-interval midpoint sum.  0 at and below
 the threshold.  The same doubles as qe_tables sigma --method <method> on the
-same energies.  An integral short of its tolerance gives a RuntimeWarning.)")
+same energies: a value that misses its method's accuracy (GSL short of rtol;
+a fixed rule further than 0.1% resp. 0.01% from an accurate integral) is nan,
+with one RuntimeWarning that counts them and names the first.)")
         .def("form_factors", &Model::form_factors, "Q2"_a, py::kw_only(), "threads"_a = 0,
-             R"(Form factors at Q2 = -q2 (GeV^2, >= 0), a dict of arrays (all dimensionless):
+             R"(Form factors at Q2 = -q2 (GeV^2, 0 to 1e4), a dict of arrays (all dimensionless):
 G_E_p, G_E_n, G_M_p, G_M_n (Sachs), F_1_V (isovector Dirac), xiF_2_V (isovector
 Pauli times xi = mu_p - mu_n), F_A (axial), F_P (induced pseudoscalar), and
 muGEp_over_GMp = (1 + 1.794) G_E^p/G_M^p; the columns of qe_tables ff.)")
         .def("q2_range", &Model::q2_range, "e_nu"_a, py::kw_only(), "threads"_a = 0,
-             R"(Allowed range of q2 (GeV^2) at neutrino energy e_nu (GeV, >= 0): the tuple
+             R"(Allowed range of q2 (GeV^2) at neutrino energy e_nu (GeV, 0 or 1e-6 to 1e6): the tuple
 (q2_min, q2_max) of arrays, q2_min the end nearest zero (forward scattering),
 q2_max the most negative (backward); q2_max <= q2 <= q2_min.  Both 1e-15 at
 and below the threshold.)")

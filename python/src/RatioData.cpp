@@ -1,6 +1,6 @@
 // RatioData.cpp: the ratio data reader (DataQE through qe_tables'
 // read_ratio_data) for qekit.read_ratio_data, which wraps the plain result
-// in dataclasses.
+// in dataclasses, and the data folders of the C++ programs.
 #include "RatioData.h"
 
 #include <pybind11/stl.h>
@@ -10,6 +10,7 @@
 
 #include "Arrays.h"
 #include "Bindings.h"
+#include "DataPath.h"
 
 namespace qekit_python {
 
@@ -74,6 +75,9 @@ py::dict read(const std::string& data_file, const std::string& plot_list) {
 }  // namespace
 
 void bind_ratio_data(py::module_& module) {
+    module.def("_data_roots", &qekit::data_roots,
+               "Folders the C++ programs look in for shipped data ($QEKIT_DATA_DIR, the installed and the source "
+               "data folder).");
     module.def("_read_ratio_data", &read, "data_file"_a, "plot_list"_a,
                "The proton ratio blocks of data_file that plot_list names, as plain Python values "
                "(use qekit.read_ratio_data).");

@@ -22,10 +22,13 @@ BAD_MODELS = [
     (dict(m_A=0.0), ["--ma", "0"]),
     (dict(m_A=-1.5), ["--ma", "-1.5"]),
     (dict(m_A=float("inf")), ["--ma", "inf"]),
+    (dict(m_A=150.0), ["--ma", "150"]),
+    (dict(g_A=-101.0), ["--ga", "-101"]),
     (dict(m_A=float("nan")), ["--ma", "nan"]),
     (dict(g_A=float("nan")), ["--ga", "nan"]),
     (dict(g_P=float("-inf")), ["--gp", "-inf"]),
     (dict(m_l=-0.1), ["--ml", "-0.1"]),
+    (dict(m_l=1e3), ["--ml", "1000"]),
     (dict(lepton="muon"), ["--lepton", "muon"]),
     (dict(lepton="mu", m_l=0.1), ["--lepton", "mu", "--ml", "0.1"]),
 ]
@@ -42,7 +45,7 @@ MODEL = qekit.Model()
 
 
 @pytest.mark.parametrize("call, options", [
-    (lambda: MODEL.sigma(1.0, rtol=1e-20), ["sigma", "--rtol", "1e-20"]),
+    (lambda: MODEL.sigma(1.0, rtol=1e-9), ["sigma", "--rtol", "1e-09"]),
     (lambda: MODEL.sigma(1.0, rtol=0.5), ["sigma", "--rtol", "0.5"]),
     (lambda: MODEL.sigma(1.0, threads=-1), ["sigma", "--threads", "-1"]),
     (lambda: MODEL.dsigma_dq2(-0.1, 1.0, threads=2000), ["sigma", "--threads", "2000"]),
@@ -58,19 +61,32 @@ def test_an_unknown_method_lists_the_methods():
         MODEL.sigma(1.0, method="simpson")
 
 
-# Arguments outside their domain, and the element the message names.
-@pytest.mark.parametrize("call, message", [
-    (lambda: MODEL.dsigma_dq2(np.nan, 1.0), "q2: 'nan' is not a finite number"),
-    (lambda: MODEL.dsigma_dq2([-0.1, -np.inf], 1.0), "q2[1]: '-inf' is not a finite number"),
-    (lambda: MODEL.dsigma_dq2(-0.1, [[1.0, 2.0], [-3.0, 1.0]]), "e_nu[2]: -3 is out of range: it must be at least 0"),
-    (lambda: MODEL.sigma([1.0, np.nan]), "e_nu[1]: 'nan' is not a number"),
-    (lambda: MODEL.sigma(np.inf), "e_nu: inf is out of range: it must be at least 0"),
-    (lambda: MODEL.form_factors([0.5, -0.25]), "Q2[1]: -0.25 is out of range: it must be at least 0"),
-    (lambda: MODEL.q2_range(-1.0), "e_nu: -1 is out of range: it must be at least 0"),
+# Arguments outside their domain: the element the message names, and the
+# qe_tables options that take the same quantity (their message follows the
+# option's name).
+@pytest.mark.parametrize("call, where, options", [
+    (lambda: MODEL.dsigma_dq2(-0.1, [[1.0, 2.0], [-3.0, 1.0]]), "e_nu[2]", ["sigma", "--emin", "-3"]),
+    (lambda: MODEL.sigma([1.0, np.nan]), "e_nu[1]", ["sigma", "--emin", "nan"]),
+    (lambda: MODEL.sigma(np.inf), "e_nu", ["sigma", "--emin", "inf"]),
+    (lambda: MODEL.sigma([0.0, 2e6]), "e_nu[1]", ["sigma", "--emin", "2e+06"]),
+    (lambda: MODEL.q2_range(-1.0), "e_nu", ["sigma", "--emin", "-1"]),
+    (lambda: MODEL.form_factors([0.5, -0.25]), "Q2[1]", ["ff", "--q2min", "-0.25"]),
+    (lambda: MODEL.form_factors(2e4), "Q2", ["ff", "--q2min", "20000"]),
 ])
-def test_arguments_outside_their_domain_raise(call, message):
+def test_arguments_outside_their_domain_raise_the_command_line_message(call, where, options):
     with pytest.raises(ValueError) as error:
         call()
+    assert str(error.value) == where + ": " + qe_tables_message(*options).split(": ", 1)[1]
+
+
+@pytest.mark.parametrize("q2, message", [
+    (np.nan, "q2: 'nan' is not a finite number"),
+    ([-0.1, -np.inf], "q2[1]: '-inf' is not a finite number"),
+    (-2e4, "q2: -20000 is out of range: it must lie between -10000 and 10000"),
+])
+def test_q2_must_be_finite_and_within_the_verified_range(q2, message):
+    with pytest.raises(ValueError) as error:
+        MODEL.dsigma_dq2(q2, 1.0)
     assert str(error.value) == message
 
 

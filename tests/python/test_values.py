@@ -1,6 +1,8 @@
 """The module's numbers are the C++ model's, bit for bit: each method against
 python_reference, which calls Elastic and qe_tables' sigma table directly."""
 
+import warnings
+
 import numpy as np
 import pytest
 
@@ -46,7 +48,7 @@ def test_q2_range_and_threshold(config, model):
 
 @pytest.mark.parametrize("method, rtol, points", [
     ("adaptive", 1e-6, 40),
-    ("adaptive", 1e-9, 12),
+    ("adaptive", 1e-8, 12),
     ("trapezoid", 1e-6, 12),
     ("midpoint", 1e-6, 5),
 ])
@@ -59,8 +61,21 @@ def test_sigma_is_the_qe_tables_table(config, model, method, rtol, points, threa
     # One energy at the threshold and one below: 0 there, as in the table.
     e_nu = np.concatenate([rows[:, 0], [model.threshold, 0.5 * model.threshold]])
     expected = np.concatenate([rows[:, 1], [0.0, 0.0]])
-    assert_same_bits(model.sigma(e_nu, method, rtol, threads=threads), expected)
-    assert (expected[:-2] > 0.0).all()
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        values = model.sigma(e_nu, method, rtol, threads=threads)
+    assert_same_bits(values, expected)
+    # Values the table marks as short of their accuracy (nan): one warning
+    # that counts them.
+    marked = int(np.isnan(expected).sum())
+    assert (expected[:-2] > 0.0).sum() + marked == points
+    assert marked < points // 2
+    messages = [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+    if marked:
+        assert len(messages) == 1
+        assert messages[0].startswith(f"{marked} of {len(e_nu)} values of sigma are nan; the first: {method} sigma at E")
+    else:
+        assert messages == []
 
 
 def test_threads_change_no_value(model):

@@ -19,6 +19,11 @@ public:
         c.add_option("--points", points_, "Number of Q2 values")
             ->check(number_check(2, Bound::at_least, 100000))
             ->capture_default_str();
+        c.add_option("--grid", grid_,
+                     "Q2 spacing: transfer (uniform in Q/(1 GeV + Q), dense at small Q2 where dsigma/dQ2 bends) or "
+                     "linear")
+            ->check(CLI::IsMember({"transfer", "linear"}))
+            ->capture_default_str();
     }
 
     bool several_masses() const override { return true; }
@@ -31,12 +36,15 @@ public:
             msg << "--energy " << energy_ << " GeV is not above the threshold " << threshold << " GeV";
             throw UsageError{msg.str()};
         }
-        return {build_dsigma_table(context.models, energy_, points_), {}};
+        return {build_dsigma_table(context.models, energy_, points_,
+                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer),
+                {}};
     }
 
 private:
     double energy_ = 1.0;
     int points_ = 50;
+    std::string grid_ = "transfer";
 };
 
 }  // namespace

@@ -16,10 +16,17 @@ std::vector<double> make_grid(double lo, double hi, int points, Spacing spacing)
     for (int i = 0; i < points; ++i) {
         const double f = i / n;
         double x;
-        if (spacing == Spacing::log)
+        if (spacing == Spacing::log) {
             x = std::exp(std::log(lo) + f * (std::log(hi) - std::log(lo)));
-        else
+        } else if (spacing == Spacing::transfer) {
+            const double t_lo = std::sqrt(lo) / (1.0 + std::sqrt(lo));
+            const double t_hi = std::sqrt(hi) / (1.0 + std::sqrt(hi));
+            const double t = t_lo + f * (t_hi - t_lo);
+            const double Q = t / (1.0 - t);
+            x = Q * Q;
+        } else {
             x = lo + f * (hi - lo);
+        }
         grid.push_back(x);
     }
     // The ends exactly as asked, whatever exp(log()) rounded them to.

@@ -25,6 +25,21 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+// A gnuplot double-quoted string, for text of several lines: backslash
+// escapes, a line end written as \n.
+std::string double_quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string title(const std::string& text, bool literal) {
     return "title " + quoted(text) + (literal ? " noenhanced" : "");
 }
@@ -51,14 +66,31 @@ std::string script_for(const Table& table, const std::string& file, const std::s
     s << "set linetype cycle 8\n";
     if (table.log_x) s << "set logscale x\n";
     s << "set xlabel " << quoted(table.x_label) << '\n';
+    // The configuration above the frame(s), as plain text.
+    std::string caption;
+    for (const std::string& line : table.caption) caption += (caption.empty() ? "" : "\n") + line;
     if (table.panels) {
         // One small frame per quantity: their scales differ by orders of
-        // magnitude (G_M^p near 2.8, F_P near -100 at Q2 = 0).
+        // magnitude (G_M^p near 2.8, F_P near -100 at Q2 = 0).  Small tick
+        // labels with few digits, so that neighbouring frames stay apart.
         const std::size_t n = table.columns.size() - 1;
         const std::size_t cols = n > 4 ? 3 : 2;
-        s << "set multiplot layout " << (n + cols - 1) / cols << ',' << cols << '\n';
+        s << "set tics font ',9'\nset format y '%g'\nset format x '%g'\nset xlabel font ',9'\n";
+        s << "set multiplot layout " << (n + cols - 1) / cols << ',' << cols;
+        if (!caption.empty()) s << " title " << double_quoted(caption) << " font ',10' noenhanced";
+        s << '\n';
         for (std::size_t j = 1; j <= n; ++j) {
-            s << "set title " << quoted(table.columns[j].legend) << '\n';
+            const Column& column = table.columns[j];
+            if (column.log_magnitude) {
+                // |F_P| spans orders of magnitude from its pion pole at Q2 = 0.
+                s << "set title " << quoted("|" + column.legend + "| (log scale)") << '\n';
+                s << "set logscale y\nset yrange [*:*]\n";
+                s << "plot '-' using 1:(abs($2)) with lines lw 2 notitle\n";
+                inline_data(s, table, j);
+                s << "unset logscale y\n";
+                continue;
+            }
+            s << "set title " << quoted(column.legend) << '\n';
             // A constant quantity (G_E^n "zero") gets a range around its
             // value instead of gnuplot's warning about an empty one.
             double lo = table.rows.front()[j], hi = lo;
@@ -78,6 +110,7 @@ std::string script_for(const Table& table, const std::string& file, const std::s
     }
     s << "set ylabel " << quoted(table.y_label) << '\n';
     s << "set key " << table.key << '\n';
+    if (!caption.empty()) s << "set title " << double_quoted(caption) << " font ',10' noenhanced\n";
     s << "plot ";
     bool first = true;
     for (std::size_t j = 1; j < table.columns.size(); ++j) {

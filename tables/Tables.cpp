@@ -145,6 +145,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     std::vector<double> masses;
     for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
     table.notes = request.models.at(0).describe();
+    table.caption = table.notes;
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
     if (given)
         table.notes.push_back("energies: " + std::to_string(energies.size()) + " given");
@@ -274,7 +275,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     return outcome;
 }
 
-Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points) {
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing) {
     Table table;
     const bool several = models.size() > 1;
     std::vector<Elastic> elastic;
@@ -287,15 +288,18 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
     const double Q2_hi = Q2_of(elastic.at(0).q2_max(e_nu));
     table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/dQ2 at E = " + format_number(e_nu) + " GeV";
     table.notes = models.at(0).describe();
+    table.caption = table.notes;
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one column each");
-    table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, linear, over the allowed range " +
-                          format_number(Q2_lo) + " to " + format_number(Q2_hi) + " GeV^2");
+    table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, " +
+                          (spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") +
+                          ", over the allowed range " + format_number(Q2_lo) + " to " + format_number(Q2_hi) +
+                          " GeV^2");
     table.columns.push_back({"Q2", "GeV^2", "Q2"});
     for (double mass : masses)
         table.columns.push_back({several ? "dsigma_dQ2[m_A=" + format_number(mass) + "]" : "dsigma_dQ2",
                                  "1e-38 cm^2/GeV^2",
                                  several ? "m_A = " + format_number(mass) + " GeV" : "d{/Symbol s}/dQ^2"});
-    for (double Q2 : make_grid(Q2_lo, Q2_hi, points, Spacing::linear)) {
+    for (double Q2 : make_grid(Q2_lo, Q2_hi, points, spacing)) {
         std::vector<double> row{Q2};
         for (std::size_t m = 0; m < models.size(); ++m)
             row.push_back(elastic[m].dsigma_dq2(q2_of(Q2), models[m].isign, e_nu));
@@ -311,6 +315,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
     const Elastic model = config.make_elastic();
     table.title = "qe_tables ff: nucleon form factors";
     table.notes = config.describe();
+    table.caption = {table.notes.at(0)};
     table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
                           format_number(Q2.back()) + " GeV^2");
     table.notes.push_back(
@@ -324,7 +329,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
                      {"F_1_V", "1", "F_1^V"},
                      {"xiF_2_V", "1", "{/Symbol x}F_2^V"},
                      {"F_A", "1", "F_A"},
-                     {"F_P", "1", "F_P"},
+                     {"F_P", "1", "F_P", false, true},
                      {"muGEp_over_GMp", "1", "{/Symbol m}_p G_E^p/G_M^p"}};
     for (double x : Q2) {
         const double q2 = q2_of(x);
@@ -337,6 +342,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
     table.x_label = "Q^2 [GeV^2]";
     table.log_x = spacing == Spacing::log;
     table.panels = true;
+    table.plot_height = 900;
     return table;
 }
 
@@ -362,6 +368,18 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
         for (const Elastic& model : models) row.push_back((1.0 + mu_p) * model.G_E_p(q2_of(x)) / model.G_M_p(q2_of(x)));
         table.rows.push_back(row);
     }
+    // Curves that coincide everywhere (dipole and Olsson share their shape
+    // between G_E^p and G_M^p, so both ratios are 1 up to rounding) would
+    // hide each other: the legend says so.
+    for (std::size_t j = 2; j < table.columns.size(); ++j)
+        for (std::size_t i = 1; i < j; ++i) {
+            const bool same = std::all_of(table.rows.begin(), table.rows.end(), [&](const std::vector<double>& row) {
+                return std::abs(row[i] - row[j]) <= 1e-12 * std::abs(row[i]);
+            });
+            if (!same) continue;
+            table.columns[j].legend = table.columns[j].name + " (identical to " + table.columns[i].name + ")";
+            break;
+        }
     table.data = std::move(data);
     table.x_label = "Q^2 [GeV^2]";
     table.y_label = "{/Symbol m}_p G_E^p/G_M^p";

@@ -19,6 +19,7 @@ struct Column {
     std::string unit;             // e.g. "1e-38 cm^2"; "1" for a dimensionless number
     std::string legend;           // curve title in a plot (gnuplot enhanced text)
     bool literal_legend = false;  // legend shown as is, '_' and '^' included
+    bool log_magnitude = false;   // in a panel: |value| on a log scale (a pole dominates it)
 };
 
 // Measured points of one experiment: x, value, error.
@@ -37,6 +38,7 @@ struct Table {
     std::string x_label, y_label;
     bool log_x = false;
     bool panels = false;                       // one panel per column instead of one frame
+    std::vector<std::string> caption;          // configuration lines printed above the plot
     std::string key = "top right box opaque";  // gnuplot's "set key" for the legend
     int plot_height = 640;                     // pixels; the width is 960
     int digits = 10;                           // significant digits of every number written
@@ -104,8 +106,10 @@ struct SigmaOutcome {
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 
 // dsigma/dQ2 on `points` Q2 values from the lower to the upper kinematic
-// limit at e_nu (above the threshold), one column per model.
-Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points);
+// limit at e_nu (above the threshold), one column per model; spacing linear
+// or transfer.
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points,
+                         Spacing spacing = Spacing::transfer);
 
 // Form factors of one model on a Q2 grid.
 Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2, Spacing spacing = Spacing::linear);

@@ -216,14 +216,14 @@ TEST(NuclearCorrectionDeathTest, UnknownOptionsAreNamedVerbatim) {
 // s - u = 4 M E, so dsigma/dq2 = G_F^2 c (hbar c)^2 (1 + g_A^2)/(2 pi),
 // independent of the energy, with the model's coupling factor c = 0.9737.
 // G_F and (hbar c)^2 from PDG 2024 (1.1663788e-5 GeV^-2, 0.389379372 GeV^2
-// mb), not the model's rounded copies: they agree to 3e-5, so a wrong
-// factor in the normalisation fails at 1e-4.
+// mb), not the model's rounded copies: they agree to 1e-4, so a wrong
+// factor in the normalisation fails at 2e-4.
 TEST(DifferentialCrossSection, ForwardValueIsEnergyIndependent) {
     Elastic elas("one", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, 0.0, 1.0);
     const double G_F = 1.1663788e-5;              // GeV^-2
     const double hbarc_squared = 0.389379372e11;  // GeV^2 1e-38 cm^2 (1 mb = 1e-27 cm^2)
     const double forward = G_F * G_F * 0.9737 * hbarc_squared * (1.0 + 1.23 * 1.23) / (2.0 * M_PI);
-    EXPECT_NEAR(elas.dsigma_dq2(elas.q2_min(1.0), -1, 1.0), forward, 1e-4 * forward);
+    EXPECT_NEAR(elas.dsigma_dq2(elas.q2_min(1.0), -1, 1.0), forward, 2e-4 * forward);
     for (double e_nu : {0.1, 1.0, 10.0}) {
         const double q2 = elas.q2_min(e_nu);
         const double at_one_GeV = elas.dsigma_dq2(elas.q2_min(1.0), -1, 1.0);

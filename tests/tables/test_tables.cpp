@@ -129,7 +129,7 @@ TEST(Dsigma, RowsAreTheModelOverTheKinematicRange) {
     const double M = m_P;
     for (double e_nu : {0.4, 2.0, 25.0}) {
         ModelConfig config;
-        const Table table = build_dsigma_table({config}, e_nu, 7);
+        const Table table = build_dsigma_table({config}, e_nu, 7, Spacing::linear);
         ASSERT_EQ(table.rows.size(), 7u);
         // Massless lepton: Q2 from 0 to the backward limit
         // 4 M E^2 / (M + 2 E) (s = M^2 + 2 M E, Q2_max = (s - M^2)^2 / s).
@@ -143,6 +143,32 @@ TEST(Dsigma, RowsAreTheModelOverTheKinematicRange) {
         // Every value lies inside the allowed range, so the ends are not
         // the model's "forbidden" 1e-15.
         EXPECT_GT(table.rows.back()[1], 1e-12);
+    }
+}
+
+// The default Q2 grid follows the curve as a plot shows it: halfway between
+// neighbouring points the straight line joining them stays within 1% of the
+// peak of dsigma/dQ2, also across the steep rise and the peak at small Q2
+// (SinghD), where an evenly spaced grid of as many points is off by several
+// percent.
+TEST(Dsigma, DefaultGridResolvesThePeakAtSmallQ2) {
+    const ModelConfig config;
+    const Elastic model = config.make_elastic();
+    for (double e_nu : {1.0, 10.0, 100.0}) {
+        const auto worst_midpoint_error = [&](Spacing spacing) {
+            const Table table = build_dsigma_table({config}, e_nu, 50, spacing);
+            double worst = 0.0, peak = 0.0;
+            for (std::size_t i = 0; i + 1 < table.rows.size(); ++i) {
+                const double Q2 = 0.5 * (table.rows[i][0] + table.rows[i + 1][0]);
+                const double line = 0.5 * (table.rows[i][1] + table.rows[i + 1][1]);
+                const double curve = model.dsigma_dq2(-Q2, -1, e_nu);
+                worst = std::max(worst, std::abs(line - curve));
+                peak = std::max(peak, curve);
+            }
+            return worst / peak;
+        };
+        EXPECT_LT(worst_midpoint_error(Spacing::transfer), 0.01) << e_nu;
+        EXPECT_GT(worst_midpoint_error(Spacing::linear), 0.03) << e_nu;
     }
 }
 

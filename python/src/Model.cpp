@@ -37,9 +37,6 @@ Method method_of(const std::string& name) {
     return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
 }
 
-// Q2 = -q2 without a negative zero (as qe_tables' tables form it).
-double q2_of(double Q2) { return 0.0 - Q2; }
-
 class Model {
 public:
     explicit Model(const ModelConfig& config) : config_(config), elastic_(config.make_elastic()) {}
@@ -96,34 +93,25 @@ public:
         return std::move(out);
     }
 
-    py::dict form_factors(py::handle Q2, int threads) const {
-        check_threads(threads);
+    // The columns of qe_tables ff at these Q2, by their names there.
+    py::dict form_factors(py::handle Q2) const {
         const Broadcast b = broadcast({{"Q2", Q2}});
         check_Q2(b.data(0), b.size);
-        static const char* const names[] = {"G_E_p",   "G_E_n", "G_M_p", "G_M_n",         "F_1_V",
-                                            "xiF_2_V", "F_A",   "F_P",   "muGEp_over_GMp"};
-        constexpr std::size_t n = sizeof names / sizeof names[0];
-        std::vector<DoubleArray> columns;
-        std::vector<double*> out;
-        for (std::size_t k = 0; k < n; ++k) {
-            columns.push_back(b.result());
-            out.push_back(columns.back().mutable_data());
+        // An empty Q2 still needs the table's column names: one point for them.
+        const std::vector<double> values =
+            b.size > 0 ? std::vector<double>(b.data(0), b.data(0) + b.size) : std::vector<double>{0.0};
+        qe_tables::Table table;
+        {
+            py::gil_scoped_release release;
+            table = qe_tables::build_ff_table(config_, values);
         }
-        const double* x = b.data(0);
-        for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
-            for (py::ssize_t i = begin; i < end; ++i) {
-                const double q2 = q2_of(x[i]);
-                const double GEp = elastic_.G_E_p(q2);
-                const double GMp = elastic_.G_M_p(q2);
-                const double values[n] = {GEp, elastic_.G_E_n(q2), GMp, elastic_.G_M_n(q2), elastic_.F_1_V(q2),
-                                          elastic_.cF_2_V(q2), elastic_.F_A(q2), elastic_.F_P(q2),
-                                          // mu_p in Kit.h is the anomalous moment.
-                                          (1.0 + mu_p) * GEp / GMp};
-                for (std::size_t k = 0; k < n; ++k) out[k][i] = values[k];
-            }
-        });
         py::dict result;
-        for (std::size_t k = 0; k < n; ++k) result[names[k]] = columns[k];
+        for (std::size_t k = 1; k < table.columns.size(); ++k) {
+            DoubleArray column = b.result();
+            double* out = column.mutable_data();
+            for (py::ssize_t i = 0; i < b.size; ++i) out[i] = table.rows[static_cast<std::size_t>(i)][k];
+            result[table.columns[k].name.c_str()] = column;
+        }
         return result;
     }
 
@@ -255,7 +243,7 @@ the threshold.  The same doubles as qe_tables sigma --method <method> on the
 same energies: a value that misses its method's accuracy (GSL short of rtol;
 a fixed rule further than 0.1% resp. 0.01% from an accurate integral) is nan,
 with one RuntimeWarning that counts them and names the first.)")
-        .def("form_factors", &Model::form_factors, "Q2"_a, py::kw_only(), "threads"_a = 0,
+        .def("form_factors", &Model::form_factors, "Q2"_a,
              R"(Form factors at Q2 = -q2 (GeV^2, 0 to 1e4), a dict of arrays (all dimensionless):
 G_E_p, G_E_n, G_M_p, G_M_n (Sachs), F_1_V (isovector Dirac), xiF_2_V (isovector
 Pauli times xi = mu_p - mu_n), F_A (axial), F_P (induced pseudoscalar), and

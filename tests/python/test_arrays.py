@@ -73,10 +73,11 @@ def test_layout_and_type_of_the_input_do_not_matter():
     assert_same_bits(base, before)
 
 
-def test_every_form_factor_has_the_shape_of_Q2():
-    Q2 = np.linspace(0.0, 4.0, 12).reshape(3, 4)
+@pytest.mark.parametrize("shape", [(3, 4), (0,), ()])
+def test_every_form_factor_has_the_shape_of_Q2(shape):
+    Q2 = np.linspace(0.0, 4.0, int(np.prod(shape))).reshape(shape)
     ff = MODEL.form_factors(Q2)
-    assert set(ff) == {"G_E_p", "G_E_n", "G_M_p", "G_M_n", "F_1_V", "xiF_2_V", "F_A", "F_P", "muGEp_over_GMp"}
-    assert all(v.shape == (3, 4) for v in ff.values())
+    assert set(ff) >= {"G_E_p", "G_E_n", "G_M_p", "G_M_n", "F_1_V", "xiF_2_V", "F_A", "F_P", "muGEp_over_GMp"}
+    assert all(v.shape == shape for v in ff.values())
     q2_min, q2_max = MODEL.q2_range(Q2 + 0.5)
-    assert q2_min.shape == q2_max.shape == (3, 4)
+    assert q2_min.shape == q2_max.shape == shape

@@ -84,7 +84,8 @@ def test_threads_change_no_value(model):
     one = model.dsigma_dq2(q2, e_nu, threads=1)
     for threads in (2, 3, 0):
         assert_same_bits(model.dsigma_dq2(q2, e_nu, threads=threads), one)
-    Q2 = np.linspace(0.0, 9.0, 30_001)
-    one = model.form_factors(Q2, threads=1)
-    for name, values in model.form_factors(Q2, threads=3).items():
-        assert_same_bits(values, one[name])
+    e_nu = np.linspace(0.0, 20.0, 30_001)
+    one = model.q2_range(e_nu, threads=1)
+    for threads in (2, 0):
+        for a, b in zip(model.q2_range(e_nu, threads=threads), one):
+            assert_same_bits(a, b)

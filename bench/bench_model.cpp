@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Kit.h"
+#include "Ratios.h"
 
 namespace {
 
@@ -51,4 +52,11 @@ BENCHMARK(SigmaOld)->Arg(300)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<qekit_bench::Ratio> ratios;
+    const char* where[] = {"(-0.010034, 0.1116)", "(-0.3, 1)", "(-1.5, 3)", "(-5, 10)"};
+    for (int i = 0; i < 4; ++i)
+        ratios.push_back({std::string("dsigma_dq2 / floor at (q2, E) = ") + where[i], "DsigmaDq2/" + std::to_string(i),
+                          "Floor/" + std::to_string(i)});
+    return qekit_bench::run_with_ratios(argc, argv, ratios);
+}

@@ -4,6 +4,7 @@
 
 #include "Config.h"
 #include "Integrate.h"
+#include "Ratios.h"
 #include "Tables.h"
 
 namespace {
@@ -73,4 +74,12 @@ BENCHMARK(BM_Table100_Midpoint)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<qekit_bench::Ratio> ratios;
+    for (const char* method : {"Trapezoid", "Midpoint"})
+        ratios.push_back({std::string("100-energy table, 1 thread: ") + method + " / adaptive",
+                          std::string("BM_Table100_") + method + "/1/real_time", "BM_Table100_Adaptive/1/real_time"});
+    ratios.push_back({"100-energy table, adaptive: 1 thread / 2 threads (wall time)",
+                      "BM_Table100_Adaptive/1/real_time", "BM_Table100_Adaptive/2/real_time"});
+    return qekit_bench::run_with_ratios(argc, argv, ratios);
+}

@@ -44,6 +44,17 @@ std::string join_numbers(const std::vector<double>& values, const char* unit) {
     return text + unit;
 }
 
+// The configuration lines above a plot; with several axial masses the
+// model line names them all (each curve's legend names its own).
+std::vector<std::string> caption_for(const std::vector<std::string>& describe, const std::vector<double>& masses) {
+    std::vector<std::string> caption = describe;
+    if (masses.size() < 2 || caption.empty()) return caption;
+    const std::string one = "m_A " + format_number(masses.front()) + " GeV";
+    const std::size_t at = caption.front().find(one);
+    if (at != std::string::npos) caption.front().replace(at, one.size(), "m_A " + join_numbers(masses, " GeV"));
+    return caption;
+}
+
 // Q2 = -q2 without a negative zero.
 double Q2_of(double q2) { return 0.0 - q2; }
 double q2_of(double Q2) { return 0.0 - Q2; }
@@ -145,7 +156,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     std::vector<double> masses;
     for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
     table.notes = request.models.at(0).describe();
-    table.caption = table.notes;
+    table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
     if (given)
         table.notes.push_back("energies: " + std::to_string(energies.size()) + " given");
@@ -288,7 +299,7 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
     const double Q2_hi = Q2_of(elastic.at(0).q2_max(e_nu));
     table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/dQ2 at E = " + format_number(e_nu) + " GeV";
     table.notes = models.at(0).describe();
-    table.caption = table.notes;
+    table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one column each");
     table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, " +
                           (spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") +

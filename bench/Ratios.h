@@ -1,0 +1,60 @@
+// Ratios.h: a Google Benchmark main that prints, after the usual table, the
+// ratios of chosen benchmarks' times measured in the same run, so that no
+// figure has to be divided by hand (and both sides see the same machine
+// load).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qekit_bench {
+
+struct Ratio {
+    std::string label;        // what the ratio means, e.g. "dsigma_dq2 / floor at E = 1 GeV"
+    std::string numerator;    // full benchmark names, e.g. "DsigmaDq2/1"
+    std::string denominator;  // a benchmark name, or empty with `fixed` for a fixed floor
+    double fixed = 0.0;       // seconds, when denominator is empty
+};
+
+// Records the CPU time per iteration (seconds) of every benchmark run.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+// Runs the benchmarks selected on the command line, then prints each ratio
+// whose benchmarks ran.
+inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    bool header = false;
+    for (const Ratio& r : ratios) {
+        const auto top = reporter.seconds.find(r.numerator);
+        const auto bottom = reporter.seconds.find(r.denominator);
+        if (top == reporter.seconds.end()) continue;
+        double denominator = r.fixed;
+        if (!r.denominator.empty()) {
+            if (bottom == reporter.seconds.end()) continue;
+            denominator = bottom->second;
+        }
+        if (!header) std::printf("\nRatios (CPU time, this run):\n");
+        header = true;
+        std::printf("  %-60s %8.3g\n", r.label.c_str(), top->second / denominator);
+    }
+    return 0;
+}
+
+}  // namespace qekit_bench

@@ -82,6 +82,15 @@ void check_grid(const GridOptions& g, const char* lo_option, const char* hi_opti
         throw UsageError{std::string("a log grid needs ") + lo_option + " above 0"};
 }
 
+void add_q2_range_options(CLI::App& command, GridOptions& grid) {
+    command.add_option("--q2min", grid.lo, "Lowest Q2, GeV^2")
+        ->check(number_check(0.0, Bound::at_least, highest_Q2))
+        ->capture_default_str();
+    command.add_option("--q2max", grid.hi, "Highest Q2, GeV^2")
+        ->check(number_check(0.0, Bound::above, highest_Q2))
+        ->capture_default_str();
+}
+
 void add_grid_shape_options(CLI::App& command, GridOptions& grid, const char* what) {
     command.add_option("--points", grid.points, std::string("Number of ") + what)
         ->check(number_check(1, Bound::at_least, 100000))

@@ -49,6 +49,9 @@ Spacing spacing_of(const std::string& name);
 // Throws UsageError when the grid is empty or a log grid reaches zero.
 void check_grid(const GridOptions& g, const char* lo_option, const char* hi_option);
 
+// Adds --q2min and --q2max (GeV^2, 0 to highest_Q2) to a subcommand.
+void add_q2_range_options(CLI::App& command, GridOptions& grid);
+
 // Adds --points and --grid to a subcommand.
 void add_grid_shape_options(CLI::App& command, GridOptions& grid, const char* what);
 

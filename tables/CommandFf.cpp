@@ -10,12 +10,7 @@ class FfCommand : public Command {
 public:
     explicit FfCommand(CLI::App& parent) : Command(parent.add_subcommand("ff", "Form factors on a Q2 grid")) {
         CLI::App& c = *app();
-        c.add_option("--q2min", grid_.lo, "Lowest Q2, GeV^2")
-            ->check(number_check(0.0, Bound::at_least, highest_Q2))
-            ->capture_default_str();
-        c.add_option("--q2max", grid_.hi, "Highest Q2, GeV^2")
-            ->check(number_check(0.0, Bound::above, highest_Q2))
-            ->capture_default_str();
+        add_q2_range_options(c, grid_);
         add_grid_shape_options(c, grid_, "Q2 values");
     }
 

@@ -29,12 +29,7 @@ public:
           data_file_(env.data_file),
           plot_list_(env.plot_list) {
         CLI::App& c = *app();
-        c.add_option("--q2min", grid_.lo, "Lowest Q2, GeV^2")
-            ->check(number_check(0.0, Bound::at_least, highest_Q2))
-            ->capture_default_str();
-        c.add_option("--q2max", grid_.hi, "Highest Q2, GeV^2")
-            ->check(number_check(0.0, Bound::above, highest_Q2))
-            ->capture_default_str();
+        add_q2_range_options(c, grid_);
         add_grid_shape_options(c, grid_, "Q2 values");
         data_opt_ = c.add_option("--data", data_file_, "Ratio data file (default: the shipped example)")
                         ->type_name("FILE")

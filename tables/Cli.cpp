@@ -119,6 +119,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     commands.push_back(make_dsigma_command(app, env));
     commands.push_back(make_ff_command(app, env));
     commands.push_back(make_ratio_command(app, env));
+    commands.push_back(make_fit_command(app, env));
 
     try {
         app.parse(argc, argv);
@@ -156,7 +157,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                                  "and ff"};
         if (model_options.several_masses() && !command->several_masses())
             throw UsageError{"--ma takes several values only for sigma and dsigma"};
-        Context context{model_options.models(), env, err};
+        Context context{model_options.models(), model_options.given(), env, err};
         if (!plot_file.empty() && find_program(env.gnuplot).empty()) {
             // Known before any computing: no plot can be drawn.
             err << "qe_tables: cannot draw " << plot_file << ": " << env.gnuplot
@@ -190,7 +191,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         status = 1;
     }
     if (!plot_file.empty()) {
-        const std::string message = draw_plot(outcome.table, plot_file, env.gnuplot);
+        const std::string message =
+            outcome.plot ? outcome.plot(plot_file, env.gnuplot) : draw_plot(outcome.table, plot_file, env.gnuplot);
         if (!message.empty()) {
             err << "qe_tables: " << message << '\n';
             status = 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -15,7 +16,8 @@ namespace qe_tables {
 
 // What a subcommand's run gets.
 struct Context {
-    std::vector<ModelConfig> models;  // one per axial mass of --ma
+    std::vector<ModelConfig> models;               // one per axial mass of --ma
+    std::vector<std::string> model_options_given;  // e.g. "--nuclear", as given on the command line
     const Environment& env;
     std::ostream& err;  // warnings that do not fail the run
 };
@@ -26,6 +28,9 @@ struct Context {
 struct Outcome {
     Table table;
     std::vector<std::string> failures;
+    // A plot of its own instead of the table's (file, gnuplot program) ->
+    // message, empty on success; unset for the table's plot.
+    std::function<std::string(const std::string&, const std::string&)> plot = {};
 };
 
 class Command {
@@ -55,5 +60,6 @@ std::unique_ptr<Command> make_sigma_command(CLI::App& app, const Environment& en
 std::unique_ptr<Command> make_dsigma_command(CLI::App& app, const Environment& env);
 std::unique_ptr<Command> make_ff_command(CLI::App& app, const Environment& env);
 std::unique_ptr<Command> make_ratio_command(CLI::App& app, const Environment& env);
+std::unique_ptr<Command> make_fit_command(CLI::App& app, const Environment& env);
 
 }  // namespace qe_tables

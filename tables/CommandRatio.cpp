@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "Command.h"
 #include "DataPath.h"
+#include "RatioChi2.h"
 #include "RatioData.h"
 
 namespace qe_tables {
@@ -38,6 +39,9 @@ public:
                                  "Plot list: the experiments to show, one name a line (default: the shipped example)")
                         ->type_name("FILE")
                         ->capture_default_str();
+        c.add_flag("--chi2", chi2_,
+                   "Instead of the curves: chi2/ndf of every parametrization against every experiment of the data "
+                   "file, and in total");
     }
 
     // Every proton parametrization is drawn; no model option applies.
@@ -56,6 +60,7 @@ public:
                                   " (" + std::to_string(data.entries) + " entries) from " + data_file + " (" +
                                   std::to_string(data.blocks) + " " + proton_ratio_label +
                                   " blocks); columns Q2 [GeV^2], value, error";
+        if (chi2_) return {build_ratio_chi2_table(data.all, "data: " + data_file), {}};
         return {build_ratio_table(make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing)),
                                   std::move(data.experiments), notes, spacing_of(grid_.spacing)),
                 {}};
@@ -66,6 +71,7 @@ private:
     std::string data_file_, plot_list_;
     CLI::Option* data_opt_ = nullptr;
     CLI::Option* plot_opt_ = nullptr;
+    bool chi2_ = false;
 };
 
 }  // namespace

@@ -210,11 +210,18 @@ std::string shell_quoted(const std::string& text) {
 }  // namespace
 
 std::string draw_plot(const Table& table, const std::string& file, const std::string& gnuplot) {
+    if (table.rows.empty()) return "cannot draw " + file + ": the table is empty";
+    return draw_script(
+        [&table](const std::string& output, const std::string& format) { return script_for(table, output, format); },
+        file, gnuplot);
+}
+
+std::string draw_script(const std::function<std::string(const std::string&, const std::string&)>& script_for_file,
+                        const std::string& file, const std::string& gnuplot) {
     const std::string format = plot_format(file);
     if (format.empty()) return "cannot draw " + file + ": the plot file must end in .png or .svg";
     const std::string program = find_program(gnuplot);
     if (program.empty()) return "cannot draw " + file + ": " + gnuplot + " not found (Debian package gnuplot-nox)";
-    if (table.rows.empty()) return "cannot draw " + file + ": the table is empty";
 
     // gnuplot draws into a new file beside the target, renamed over it only
     // once complete: a failed plot leaves no partial file and keeps an older
@@ -234,7 +241,7 @@ std::string draw_plot(const Table& table, const std::string& file, const std::st
     TemporaryFile log(make_temporary(std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/qe_tables_gnuplot.XXXXXX"));
     if (log.path().empty()) return "cannot draw " + file + ": cannot create a temporary file";
 
-    const std::string script = script_for(table, image.path(), format);
+    const std::string script = script_for_file(image.path(), format);
     const std::string command = shell_quoted(program) + " - >/dev/null 2>" + shell_quoted(log.path());
     FILE* pipe = popen(command.c_str(), "w");
     if (!pipe) return "cannot draw " + file + ": cannot start " + program;

@@ -1,6 +1,7 @@
 // Plot.h: a table drawn by gnuplot into a PNG or SVG file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Tables.h"
@@ -20,5 +21,11 @@ std::string plot_format(const std::string& file);
 // measurements.  Returns an empty string on success, else a one-line
 // message.
 std::string draw_plot(const Table& table, const std::string& file, const std::string& gnuplot = "gnuplot");
+
+// Draws what a gnuplot script makes into file, the same way: the script is
+// built by script_for_file(output path, "png" or "svg") and must set the
+// terminal and the output itself.
+std::string draw_script(const std::function<std::string(const std::string&, const std::string&)>& script_for_file,
+                        const std::string& file, const std::string& gnuplot = "gnuplot");
 
 }  // namespace qe_tables

@@ -44,13 +44,7 @@ RatioData read_ratio_data(const std::string& data_file, const std::string& plot_
     }
     result.blocks = store->return_numExp();
     result.entries = std::min(store->return_numExpPlot(), DataQE::MAX_NUM_EXPER);
-    for (int i = 0; i < result.entries; ++i) {
-        const std::string name = store->return_experPlot(i);
-        const int k = store->iExperNum(name.c_str());
-        if (k < 0) {
-            result.not_found.push_back(name);
-            continue;
-        }
+    const auto block = [&store](int k, const std::string& name) {
         Measurement m;
         m.experiment = name;
         const int n = std::min(store->return_numData(k), DataQE::MAX_DATA_SIZE);
@@ -60,8 +54,19 @@ RatioData read_ratio_data(const std::string& data_file, const std::string& plot_
         m.x.assign(x, x + n);
         m.y.assign(y, y + n);
         m.err.assign(e, e + n);
-        result.experiments.push_back(std::move(m));
+        return m;
+    };
+    for (int i = 0; i < result.entries; ++i) {
+        const std::string name = store->return_experPlot(i);
+        const int k = store->iExperNum(name.c_str());
+        if (k < 0) {
+            result.not_found.push_back(name);
+            continue;
+        }
+        result.experiments.push_back(block(k, name));
     }
+    for (int k = 0; k < std::min(result.blocks, DataQE::MAX_NUM_EXPER); ++k)
+        result.all.push_back(block(k, store->return_exper(k)));
     return result;
 }
 

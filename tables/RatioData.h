@@ -14,6 +14,7 @@ constexpr const char* proton_ratio_label = "muGEp/GMp";
 
 struct RatioData {
     std::vector<Measurement> experiments;  // in plot-list order
+    std::vector<Measurement> all;          // every proton ratio block of the data file, in file order
     std::vector<std::string> not_found;    // plot-list entries without a block in the data file
     int blocks = 0;                        // proton ratio blocks in the data file
     int entries = 0;                       // entries of the plot list

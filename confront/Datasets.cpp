@@ -1,0 +1,103 @@
+#include "Datasets.h"
+
+namespace confront {
+
+namespace {
+
+// Columns of the data files (see each file's header).
+const BinnedLayout event_counts{3, 2, {}};        // Q2_low Q2_high events
+const BinnedLayout value_and_error{4, 2, {3}};    // Q2_low Q2_high value error
+const BinnedLayout value_stat_sys{6, 3, {4, 5}};  // Q2_low Q2_high centre value stat sys
+
+std::vector<DatasetInfo> make_table() {
+    std::vector<DatasetInfo> t;
+    // Argonne 12-ft deuterium bubble chamber: raw event counts, flux content per 0.1 GeV bin.
+    t.push_back({"anl1982", "ANL 12-ft bubble chamber, nu_mu d -> mu- p p_s, events in Q2",
+                 "K.L. Miller et al., Phys. Rev. D 26, 537 (1982)", "anl1982_d2_ccqe_q2_events.txt",
+                 "anl_numu_flux.txt", "", event_counts, 1.0, 1.0, FluxForm::content_per_bin, Observable::event_rate,
+                 Comparison::poisson_shape, 0.0, -1, "neutron in deuterium", "SinghD", MuonCuts{},
+                 "M_A = 1.00 +- 0.05 GeV (dipole)"});
+    // BNL 7-ft deuterium bubble chamber: raw event counts, flux content per unequal bin.
+    t.push_back({"bnl1981", "BNL 7-ft bubble chamber, nu_mu d -> mu- p p_s, events in Q2",
+                 "N.J. Baker et al., Phys. Rev. D 23, 2499 (1981)", "bnl1981_d2_ccqe_q2_events.txt",
+                 "bnl_numu_flux.txt", "", event_counts, 1.0, 1.0, FluxForm::content_per_bin, Observable::event_rate,
+                 Comparison::poisson_shape, 0.0, -1, "neutron in deuterium", "SinghD", MuonCuts{},
+                 "M_A = 1.07 +- 0.06 GeV (dipole)"});
+    // MiniBooNE: dsigma/dQ2_QE in cm^2/GeV^2 per neutron (x 1e38 -> 1e-38 cm^2/GeV^2), shape error
+    // per bin and 10.7% normalisation; flux in nu/cm^2/POT per 50 MeV bin.
+    t.push_back({"miniboone2010", "MiniBooNE, nu_mu CCQE on CH2, flux-averaged dsigma/dQ2_QE per neutron",
+                 "A.A. Aguilar-Arevalo et al., Phys. Rev. D 81, 092005 (2010)",
+                 "miniboone2010_numu_ccqe_dsigma_dq2.txt", "miniboone_numu_flux.txt", "", value_and_error, 1e38, 1.0,
+                 FluxForm::content_per_bin, Observable::flux_averaged, Comparison::diagonal_with_pull, 0.107, -1,
+                 "neutron in carbon (free-nucleon model)", "one", MuonCuts{},
+                 "M_A = 1.35 +- 0.17 GeV (relativistic Fermi gas, carbon)"});
+    // MINERvA hydrogen: dsigma/dQ2 in 1e-38 cm^2/GeV^2 per proton, covariance in
+    // (1e-40 cm^2/GeV^2)^2 (x 1e-4 -> (1e-38 cm^2/GeV^2)^2); digitised flux density per GeV (points).
+    t.push_back({"minerva2023", "MINERvA, anti-nu_mu p -> mu+ n on hydrogen, flux-averaged dsigma/dQ2 per proton",
+                 "T. Cai et al. (MINERvA), Nature 614, 48 (2023)", "minerva2023_numubar_h_dsigma_dq2.txt",
+                 "minerva_me_rhc_numubar_flux_digitized.txt", "minerva2023_numubar_h_cov.txt", value_stat_sys, 1.0,
+                 1e-4, FluxForm::density_points, Observable::flux_averaged, Comparison::covariance, 0.0, +1,
+                 "free proton (hydrogen)", "one", MuonCuts{true, 20.0, 1.5, 20.0},
+                 "r_A = 0.73 +- 0.17 fm (z expansion)"});
+    return t;
+}
+
+}  // namespace
+
+const std::vector<DatasetInfo>& datasets() {
+    static const std::vector<DatasetInfo> table = make_table();
+    return table;
+}
+
+const DatasetInfo* find_dataset(const std::string& name) {
+    for (const DatasetInfo& d : datasets())
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+std::string dataset_names() {
+    std::string s;
+    for (const DatasetInfo& d : datasets()) s += (s.empty() ? "" : ", ") + d.name;
+    return s;
+}
+
+std::string dataset_folder(const DatasetInfo& info) { return "data/neutrino/" + info.name; }
+
+Dataset load_dataset(const DatasetInfo& info, const std::string& directory) {
+    const std::string dir = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+    Dataset d;
+    d.info = &info;
+    d.data = read_binned_file(dir + info.data_file, info.layout);
+    for (double& v : d.data.value) v *= info.value_scale;
+    for (double& e : d.data.error) e *= info.value_scale;
+    d.flux = read_flux_file(dir + info.flux_file, info.flux_form);
+    if (!info.covariance_file.empty()) {
+        d.covariance = read_covariance_file(dir + info.covariance_file, d.data.size());
+        for (double& c : d.covariance.a) c *= info.covariance_scale;
+    }
+    return d;
+}
+
+Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi) {
+    Dataset d;
+    d.info = dataset.info;
+    d.flux = dataset.flux;
+    std::vector<std::size_t> kept;
+    const Binned& b = dataset.data;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (!(b.lo[i] >= q2_lo && b.hi[i] <= q2_hi)) continue;
+        kept.push_back(i);
+        d.data.lo.push_back(b.lo[i]);
+        d.data.hi.push_back(b.hi[i]);
+        d.data.value.push_back(b.value[i]);
+        if (!b.error.empty()) d.data.error.push_back(b.error[i]);
+    }
+    if (dataset.covariance.n > 0) {
+        d.covariance.n = kept.size();
+        for (std::size_t i : kept)
+            for (std::size_t j : kept) d.covariance.a.push_back(dataset.covariance(i, j));
+    }
+    return d;
+}
+
+}  // namespace confront

@@ -1,0 +1,90 @@
+// Datasets.h: the published neutrino measurements the project ships, how
+// each is read and how each must be compared with a model.
+//
+// The table in Datasets.cpp says, for every dataset, which files hold it
+// (under data/neutrino/<name>/), the flux convention, the units of the
+// values and of the covariance, the reaction and target, the muon phase
+// space of the measurement, and the comparison the experiment prescribes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Readers.h"
+
+namespace confront {
+
+// What the predicted number of a bin is.
+enum class Observable {
+    // N_i proportional to integral dE phi(E) integral_bin dsigma/dQ2 dQ2
+    // (event counts of a bubble chamber; the normalisation is free).
+    event_rate,
+    // <dsigma/dQ2>_i = integral dE phi(E) integral_bin dsigma/dQ2 dQ2
+    //                  / (Q2 bin width * integral dE phi(E)), in 1e-38 cm^2/GeV^2.
+    flux_averaged,
+};
+
+// How the experiment says a prediction is to be compared with its numbers.
+enum class Comparison {
+    poisson_shape,       // Poisson likelihood ratio, normalisation profiled
+    diagonal_with_pull,  // diagonal errors and a pulled overall normalisation
+    covariance,          // full covariance matrix
+};
+
+// Muon phase space of a measurement: angle to the beam and momentum.
+struct MuonCuts {
+    bool active = false;
+    double theta_max_deg = 180.0;      // degrees
+    double p_min = 0.0, p_max = 1e30;  // GeV/c
+};
+
+struct DatasetInfo {
+    std::string name;                                   // e.g. "anl1982"
+    std::string title;                                  // experiment, reaction, reference
+    std::string reference;                              // journal reference
+    std::string data_file, flux_file, covariance_file;  // under data/neutrino/<name>/; covariance may be empty
+    BinnedLayout layout;
+    double value_scale;       // file values times this give 1e-38 cm^2/GeV^2 (1 for counts)
+    double covariance_scale;  // file covariance times this gives (1e-38 cm^2/GeV^2)^2
+    FluxForm flux_form;
+    Observable observable;
+    Comparison comparison;
+    double normalisation_error;   // relative, for diagonal_with_pull
+    int isign;                    // -1 neutrino, +1 antineutrino (Llewellyn Smith B-term sign)
+    std::string target;           // "neutron in deuterium", ...
+    std::string default_nuclear;  // nuclear correction of the model unless the user chooses one
+    MuonCuts cuts;
+    std::string published;  // published m_A result, for the report
+};
+
+// Every shipped dataset, in a fixed order.
+const std::vector<DatasetInfo>& datasets();
+
+// The dataset of that name, or nullptr.
+const DatasetInfo* find_dataset(const std::string& name);
+
+// Names of all datasets, comma separated (for messages).
+std::string dataset_names();
+
+// A dataset read from its files; values and covariance in the units above
+// (value_scale and covariance_scale applied).
+struct Dataset {
+    const DatasetInfo* info = nullptr;
+    Binned data;  // value (and error) scaled to 1e-38 cm^2/GeV^2, or counts
+    Flux flux;
+    Matrix covariance;  // n = 0 when the dataset has none
+};
+
+// Reads the files of `info` from `directory` (the folder holding them).
+// Throws ReadError naming the file and line of any problem, also when the
+// covariance does not match the number of bins.
+Dataset load_dataset(const DatasetInfo& info, const std::string& directory);
+
+// The bins lying wholly inside q2_lo <= Q2 <= q2_hi (GeV^2), with the
+// matching block of the covariance.
+Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi);
+
+// Relative path of a dataset's folder, "data/neutrino/<name>".
+std::string dataset_folder(const DatasetInfo& info);
+
+}  // namespace confront

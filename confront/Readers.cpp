@@ -1,0 +1,199 @@
+#include "Readers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace confront {
+
+namespace {
+
+// One row of numbers and the line it came from.
+struct Row {
+    int line;
+    std::vector<double> x;
+};
+
+[[noreturn]] void fail(const std::string& file, int line, const std::string& problem) {
+    throw ReadError(file + ":" + std::to_string(line) + ": " + problem);
+}
+
+[[noreturn]] void fail(const std::string& file, const std::string& problem) { throw ReadError(file + ": " + problem); }
+
+std::string shown(const std::string& word) {
+    // A word is quoted as read, cut short and with control bytes replaced,
+    // so the message stays one printable line.
+    std::string s = word.size() > 40 ? word.substr(0, 40) + "..." : word;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    return "'" + s + "'";
+}
+
+double number(const std::string& word, const std::string& file, int line) {
+    const char* begin = word.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || *end != '\0') fail(file, line, shown(word) + " is not a number");
+    if (!std::isfinite(value) || errno == ERANGE) fail(file, line, shown(word) + " is not a finite number");
+    return value;
+}
+
+// The rows of numbers, every one of them with `columns` numbers (when
+// columns > 0).
+std::vector<Row> rows(std::istream& in, const std::string& file, std::size_t columns) {
+    std::vector<Row> out;
+    std::string text;
+    int line = 0;
+    while (std::getline(in, text)) {
+        ++line;
+        std::istringstream words(text);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+        Row row{line, {number(word, file, line)}};
+        while (words >> word) row.x.push_back(number(word, file, line));
+        if (columns > 0 && row.x.size() != columns)
+            fail(file, line, std::to_string(columns) + " numbers expected, found " + std::to_string(row.x.size()));
+        out.push_back(std::move(row));
+    }
+    if (in.bad()) fail(file, "read error");
+    return out;
+}
+
+std::string num(double x) {
+    std::ostringstream s;
+    s.precision(10);
+    s << x;
+    return s.str();
+}
+
+// Bin [lo, hi] of a row after the bin that ended at previous_hi.
+void check_bin(double lo, double hi, double previous_hi, bool first, const std::string& file, int line) {
+    if (!(lo < hi)) fail(file, line, "bin [" + num(lo) + ", " + num(hi) + "] has its lower edge not below its upper");
+    if (!first && lo < previous_hi)
+        fail(file, line,
+             "bin [" + num(lo) + ", " + num(hi) + "] overlaps or precedes the bin ending at " + num(previous_hi));
+}
+
+std::ifstream open(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) fail(path, "cannot open");
+    return in;
+}
+
+}  // namespace
+
+double Flux::total() const {
+    double sum = 0.0;
+    for (const FluxSegment& s : segments) sum += 0.5 * (s.phi_lo + s.phi_hi) * (s.e_hi - s.e_lo);
+    return sum;
+}
+
+double Flux::density(double e) const {
+    for (const FluxSegment& s : segments)
+        if (e >= s.e_lo && e <= s.e_hi) return s.phi_lo + (s.phi_hi - s.phi_lo) * (e - s.e_lo) / (s.e_hi - s.e_lo);
+    return 0.0;
+}
+
+Flux read_flux(std::istream& in, const std::string& file, FluxForm form) {
+    const bool bins = form == FluxForm::content_per_bin;
+    const std::vector<Row> r = rows(in, file, bins ? 3 : 2);
+    Flux flux;
+    if (bins) {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const double lo = r[i].x[0], hi = r[i].x[1], content = r[i].x[2];
+            check_bin(lo, hi, i ? r[i - 1].x[1] : 0.0, i == 0, file, r[i].line);
+            if (lo < 0.0) fail(file, r[i].line, "negative energy " + num(lo));
+            if (content < 0.0) fail(file, r[i].line, "negative flux " + num(content));
+            const double phi = content / (hi - lo);
+            flux.segments.push_back({lo, hi, phi, phi});
+        }
+    } else {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const double e = r[i].x[0], phi = r[i].x[1];
+            if (e < 0.0) fail(file, r[i].line, "negative energy " + num(e));
+            if (phi < 0.0) fail(file, r[i].line, "negative flux " + num(phi));
+            if (i > 0) {
+                if (!(e > r[i - 1].x[0]))
+                    fail(file, r[i].line, "energy " + num(e) + " does not follow " + num(r[i - 1].x[0]));
+                flux.segments.push_back({r[i - 1].x[0], e, r[i - 1].x[1], phi});
+            }
+        }
+        if (r.size() == 1) fail(file, "a flux given by points needs at least two of them");
+    }
+    if (flux.segments.empty()) fail(file, "no flux values");
+    if (!(flux.total() > 0.0) || !std::isfinite(flux.total()))
+        fail(file, "the flux integrates to " + num(flux.total()));
+    return flux;
+}
+
+Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout& layout) {
+    const std::vector<Row> r = rows(in, file, static_cast<std::size_t>(layout.columns));
+    if (r.empty()) fail(file, "no data rows");
+    Binned b;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const std::vector<double>& x = r[i].x;
+        check_bin(x[0], x[1], i ? b.hi.back() : 0.0, i == 0, file, r[i].line);
+        if (x[0] < 0.0) fail(file, r[i].line, "negative Q2 edge " + num(x[0]));
+        const double value = x[static_cast<std::size_t>(layout.value_column)];
+        if (layout.error_columns.empty()) {
+            if (value < 0.0) fail(file, r[i].line, "negative event count " + num(value));
+        } else {
+            double error = 0.0;  // the columns added in quadrature, without overflow of the squares
+            for (int c : layout.error_columns) {
+                const double e = x[static_cast<std::size_t>(c)];
+                if (e < 0.0) fail(file, r[i].line, "negative error " + num(e));
+                error = std::hypot(error, e);
+            }
+            if (!(error > 0.0)) fail(file, r[i].line, "zero error");
+            if (!std::isfinite(error)) fail(file, r[i].line, "error too large to add in quadrature");
+            b.error.push_back(error);
+        }
+        b.lo.push_back(x[0]);
+        b.hi.push_back(x[1]);
+        b.value.push_back(value);
+    }
+    return b;
+}
+
+Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n) {
+    const std::vector<Row> r = rows(in, file, n);
+    if (r.size() != n)
+        fail(file, "covariance has " + std::to_string(r.size()) + " rows, " + std::to_string(n) + " expected");
+    Matrix m;
+    m.n = n;
+    for (const Row& row : r) m.a.insert(m.a.end(), row.x.begin(), row.x.end());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(m(i, i) > 0.0))
+            fail(file, r[i].line,
+                 "diagonal element " + std::to_string(i + 1) + " is " + num(m(i, i)) + ", not positive");
+        for (std::size_t j = 0; j < i; ++j) {
+            const double a = m(i, j), b = m(j, i);
+            if (std::fabs(a - b) > 1e-9 * std::max(std::fabs(a), std::fabs(b)))
+                fail(file, r[i].line,
+                     "not symmetric: element (" + std::to_string(i + 1) + "," + std::to_string(j + 1) + ") = " +
+                         num(a) + " but (" + std::to_string(j + 1) + "," + std::to_string(i + 1) + ") = " + num(b));
+        }
+    }
+    return m;
+}
+
+Flux read_flux_file(const std::string& path, FluxForm form) {
+    std::ifstream in = open(path);
+    return read_flux(in, path, form);
+}
+
+Binned read_binned_file(const std::string& path, const BinnedLayout& layout) {
+    std::ifstream in = open(path);
+    return read_binned(in, path, layout);
+}
+
+Matrix read_covariance_file(const std::string& path, std::size_t n) {
+    std::ifstream in = open(path);
+    return read_covariance(in, path, n);
+}
+
+}  // namespace confront

@@ -1,0 +1,86 @@
+// Readers.h: text files of neutrino fluxes, binned measurements and
+// covariance matrices.
+//
+// Every file is text: lines whose first non-blank character is '#' are
+// comments, blank lines are skipped, every other line is a row of numbers
+// separated by white space.  Anything malformed stops the reader with a
+// ReadError whose message is one line, "FILE:LINE: problem" (LINE is left out
+// when the problem is the file as a whole).  Nothing is guessed.
+#pragma once
+
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace confront {
+
+struct ReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------
+// Flux: phi(E) as a density per GeV on a sequence of segments.  On a segment
+// [e_lo, e_hi] phi runs linearly from phi_lo to phi_hi (equal for a
+// histogram bin); outside every segment phi = 0.
+// ---------------------------------------------------------------------------
+struct FluxSegment {
+    double e_lo, e_hi;      // GeV
+    double phi_lo, phi_hi;  // per GeV, at e_lo and e_hi
+};
+
+struct Flux {
+    std::vector<FluxSegment> segments;  // sorted, not overlapping
+    // Integral of phi over all energies (the flux's own units times GeV).
+    double total() const;
+    // phi(E) per GeV.
+    double density(double e) const;
+};
+
+// How a flux file states phi.
+enum class FluxForm {
+    // Three columns E_low E_high content: the content of each bin (any units
+    // per bin); phi = content / (E_high - E_low) on the bin.
+    content_per_bin,
+    // Two columns E phi: points on a curve, phi a density per GeV, linear
+    // between points.
+    density_points,
+};
+
+Flux read_flux(std::istream& in, const std::string& file, FluxForm form);
+Flux read_flux_file(const std::string& path, FluxForm form);
+
+// ---------------------------------------------------------------------------
+// Binned measurement: Q^2 bins (GeV^2) with a value and its error.
+// ---------------------------------------------------------------------------
+struct BinnedLayout {
+    int columns;                     // numbers on every row
+    int value_column;                // 0-based; columns 0 and 1 are the bin edges
+    std::vector<int> error_columns;  // added in quadrature; empty for event counts
+};
+
+struct Binned {
+    std::vector<double> lo, hi;  // bin edges
+    std::vector<double> value;   // as in the file
+    std::vector<double> error;   // as in the file; empty for event counts
+    std::size_t size() const { return lo.size(); }
+};
+
+// Bins must have lo < hi and lie in increasing order without overlap; a value
+// of an event count must be >= 0, an error > 0.
+Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout& layout);
+Binned read_binned_file(const std::string& path, const BinnedLayout& layout);
+
+// ---------------------------------------------------------------------------
+// Covariance: n rows of n numbers, symmetric, positive diagonal, row-major.
+// ---------------------------------------------------------------------------
+struct Matrix {
+    std::size_t n = 0;
+    std::vector<double> a;  // a[i * n + j]
+    double operator()(std::size_t i, std::size_t j) const { return a[i * n + j]; }
+};
+
+Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n);
+Matrix read_covariance_file(const std::string& path, std::size_t n);
+
+}  // namespace confront

@@ -1,0 +1,30 @@
+// libFuzzer target: arbitrary bytes as a flux file.  The first byte chooses
+// the convention (even: content per bin, odd: density points), the rest is
+// the file.  The reader must end on every input and either refuse it with a
+// one-line message or return a flux that is sorted, non-negative and finite.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "Readers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const auto form = data[0] % 2 ? confront::FluxForm::density_points : confront::FluxForm::content_per_bin;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    try {
+        const confront::Flux flux = confront::read_flux(in, "fuzz.txt", form);
+        double previous = -1.0;
+        for (const confront::FluxSegment& s : flux.segments) {
+            if (!(s.e_lo < s.e_hi) || s.e_lo < previous || s.phi_lo < 0.0 || s.phi_hi < 0.0) __builtin_trap();
+            previous = s.e_hi;
+        }
+        if (!(flux.total() > 0.0) || !std::isfinite(flux.total())) __builtin_trap();
+    } catch (const confront::ReadError& e) {
+        const std::string message = e.what();
+        if (message.empty() || message.find('\n') != std::string::npos) __builtin_trap();
+    }
+    return 0;
+}

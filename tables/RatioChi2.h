@@ -1,0 +1,21 @@
+// RatioChi2.h: chi^2/ndf of every proton parametrization against every
+// experiment of the ratio data.
+#pragma once
+
+#include <vector>
+
+#include "Tables.h"
+
+namespace qe_tables {
+
+// chi2 = sum ((y - r(Q2)) / err)^2 of one experiment, r = mu_p G_E^p/G_M^p
+// of the parametrization `name` (G_E^p and G_M^p by the same name); nothing
+// is fitted, so ndf = the number of points.
+double ratio_chi2(const std::string& name, const Measurement& experiment);
+
+// One row per experiment (column 0 its number, 1-based, in file order) and a
+// last row for all together (number 0); one chi2/ndf column per
+// parametrization.  The notes name the experiments and their points.
+Table build_ratio_chi2_table(const std::vector<Measurement>& experiments, const std::string& data_notes);
+
+}  // namespace qe_tables

@@ -1,0 +1,180 @@
+// Readers of fluxes, binned measurements and covariances: every malformed
+// input is refused with "file:line: problem"; the shipped files read with
+// the conventions and units their headers state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "Datasets.h"
+#include "Readers.h"
+
+namespace {
+
+using namespace confront;
+
+const BinnedLayout counts{3, 2, {}};
+const BinnedLayout value_error{4, 2, {3}};
+
+enum class Reader { flux_bins, flux_points, counts, values, covariance2 };
+
+struct Bad {
+    const char* name;
+    Reader reader;
+    std::string text;
+    std::string message;  // the whole message
+};
+void PrintTo(const Bad& c, std::ostream* os) { *os << c.name; }
+
+void read(Reader reader, const std::string& text) {
+    std::istringstream in(text);
+    switch (reader) {
+        case Reader::flux_bins:
+            read_flux(in, "f.txt", FluxForm::content_per_bin);
+            break;
+        case Reader::flux_points:
+            read_flux(in, "f.txt", FluxForm::density_points);
+            break;
+        case Reader::counts:
+            read_binned(in, "f.txt", counts);
+            break;
+        case Reader::values:
+            read_binned(in, "f.txt", value_error);
+            break;
+        case Reader::covariance2:
+            read_covariance(in, "f.txt", 2);
+            break;
+    }
+}
+
+class Malformed : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(Malformed, IsRefusedWithFileLineAndProblem) {
+    const Bad& c = GetParam();
+    try {
+        read(c.reader, c.text);
+        FAIL() << "accepted";
+    } catch (const ReadError& e) {
+        EXPECT_EQ(e.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, Malformed,
+    ::testing::Values(
+        Bad{"FluxRagged", Reader::flux_bins, "# E_low E_high flux\n0 0.1 1\n0.1 0.2\n",
+            "f.txt:3: 3 numbers expected, found 2"},
+        Bad{"FluxNotANumber", Reader::flux_bins, "0 0.1 1\n0.1 0.2 x1\n", "f.txt:2: 'x1' is not a number"},
+        Bad{"FluxNumberWithTail", Reader::flux_bins, "0 0.1 1.5e\n", "f.txt:1: '1.5e' is not a number"},
+        Bad{"FluxNotFinite", Reader::flux_bins, "0 0.1 inf\n", "f.txt:1: 'inf' is not a finite number"},
+        Bad{"FluxOverflow", Reader::flux_bins, "0 0.1 1e999\n", "f.txt:1: '1e999' is not a finite number"},
+        Bad{"FluxNegative", Reader::flux_bins, "0 0.1 1\n0.1 0.2 -0.5\n", "f.txt:2: negative flux -0.5"},
+        Bad{"FluxBinsOverlap", Reader::flux_bins, "0 0.2 1\n0.1 0.3 1\n",
+            "f.txt:2: bin [0.1, 0.3] overlaps or precedes the bin ending at 0.2"},
+        Bad{"FluxBinsUnsorted", Reader::flux_bins, "0.5 0.6 1\n\n0.1 0.2 1\n",
+            "f.txt:3: bin [0.1, 0.2] overlaps or precedes the bin ending at 0.6"},
+        Bad{"FluxBinReversed", Reader::flux_bins, "0.2 0.1 1\n",
+            "f.txt:1: bin [0.2, 0.1] has its lower edge not below its upper"},
+        Bad{"FluxEmpty", Reader::flux_bins, "# only a comment\n\n", "f.txt: no flux values"},
+        Bad{"FluxAllZero", Reader::flux_bins, "0 1 0\n1 2 0\n", "f.txt: the flux integrates to 0"},
+        Bad{"PointsUnsorted", Reader::flux_points, "1 1\n2 1\n2 3\n", "f.txt:3: energy 2 does not follow 2"},
+        Bad{"PointsNegative", Reader::flux_points, "1 1\n2 -1e-6\n", "f.txt:2: negative flux -1e-06"},
+        Bad{"PointsThreeColumns", Reader::flux_points, "1 1\n2 1 7\n", "f.txt:2: 2 numbers expected, found 3"},
+        Bad{"PointsSingle", Reader::flux_points, "1 1\n", "f.txt: a flux given by points needs at least two of them"},
+        Bad{"CountsNegative", Reader::counts, "0 0.1 5\n0.1 0.2 -1\n", "f.txt:2: negative event count -1"},
+        Bad{"CountsOverlap", Reader::counts, "0 0.1 5\n0.05 0.2 1\n",
+            "f.txt:2: bin [0.05, 0.2] overlaps or precedes the bin ending at 0.1"},
+        Bad{"CountsNone", Reader::counts, "", "f.txt: no data rows"},
+        Bad{"ValuesZeroError", Reader::values, "0 0.1 5 0\n", "f.txt:1: zero error"},
+        Bad{"ValuesNegativeError", Reader::values, "0 0.1 5 -2\n", "f.txt:1: negative error -2"},
+        Bad{"ValuesNegativeQ2", Reader::values, "-0.1 0.1 5 1\n", "f.txt:1: negative Q2 edge -0.1"},
+        Bad{"CovarianceRagged", Reader::covariance2, "1 0\n0\n", "f.txt:2: 2 numbers expected, found 1"},
+        Bad{"CovarianceTooFewRows", Reader::covariance2, "1 0\n", "f.txt: covariance has 1 rows, 2 expected"},
+        Bad{"CovarianceTooManyRows", Reader::covariance2, "1 0\n0 1\n0 0\n",
+            "f.txt: covariance has 3 rows, 2 expected"},
+        Bad{"CovarianceTooWide", Reader::covariance2, "1 0 0\n0 1 0\n", "f.txt:1: 2 numbers expected, found 3"},
+        Bad{"CovarianceAsymmetric", Reader::covariance2, "# c\n4 1\n1.5 9\n",
+            "f.txt:3: not symmetric: element (2,1) = 1.5 but (1,2) = 1"},
+        Bad{"CovarianceDiagonal", Reader::covariance2, "4 0\n0 0\n", "f.txt:2: diagonal element 2 is 0, not positive"},
+        Bad{"CovarianceNotANumber", Reader::covariance2, "4 0\n0 nan\n", "f.txt:2: 'nan' is not a finite number"}),
+    [](const ::testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });
+
+TEST(Readers, MissingFileIsNamed) {
+    EXPECT_THROW(
+        {
+            try {
+                read_flux_file("/nonexistent/flux.txt", FluxForm::content_per_bin);
+            } catch (const ReadError& e) {
+                EXPECT_STREQ(e.what(), "/nonexistent/flux.txt: cannot open");
+                throw;
+            }
+        },
+        ReadError);
+}
+
+// Content per bin becomes a density per GeV; points are joined linearly.
+TEST(Readers, FluxConventions) {
+    std::istringstream bins("# E_low E_high content\n0.0 0.5 2\n0.5 1.5 4\n");
+    const Flux b = read_flux(bins, "b", FluxForm::content_per_bin);
+    EXPECT_DOUBLE_EQ(b.density(0.25), 4.0);
+    EXPECT_DOUBLE_EQ(b.density(1.0), 4.0);
+    EXPECT_DOUBLE_EQ(b.total(), 6.0);
+    std::istringstream points("1 0\n3 4\n4 0\n");
+    const Flux p = read_flux(points, "p", FluxForm::density_points);
+    EXPECT_DOUBLE_EQ(p.density(2.0), 2.0);
+    EXPECT_DOUBLE_EQ(p.density(3.5), 2.0);
+    EXPECT_DOUBLE_EQ(p.density(5.0), 0.0);
+    EXPECT_DOUBLE_EQ(p.total(), 6.0);  // triangle 3 GeV wide, 4 per GeV high
+}
+
+// Each shipped dataset reads; the numbers its header quotes come out, in the
+// units of the predictions.
+TEST(Datasets, ShippedFilesReadWithTheirHeadersFigures) {
+    struct Expect {
+        const char* name;
+        std::size_t bins;
+        double first_lo, last_hi;
+        double value_sum;   // counts summed, or the first value in 1e-38 cm^2/GeV^2
+        double flux_total;  // integral of phi dE in the file's units
+    };
+    const Expect table[] = {
+        {"anl1982", 48, 0.075, 2.475, 1792.0, 0.0},          // header: counts sum to 1792
+        {"bnl1981", 48, 0.09, 2.97, 1236.0, 0.0},            // header: counts sum to 1236
+        {"miniboone2010", 17, 0.0, 2.0, 0.7681, 5.194e-10},  // 7.681e-39 cm^2/GeV^2; flux 5.194e-10 /cm^2/POT
+        {"minerva2023", 15, 0.0125, 6.0, 3.06, 5.18e-4},     // flux integral 5.18e-4 /m^2/POT (trapezoid)
+    };
+    for (const Expect& e : table) {
+        SCOPED_TRACE(e.name);
+        const DatasetInfo* info = find_dataset(e.name);
+        ASSERT_NE(info, nullptr);
+        const Dataset d = load_dataset(*info, std::string(QEKIT_NEUTRINO_DIR) + "/" + e.name);
+        EXPECT_EQ(d.data.size(), e.bins);
+        EXPECT_DOUBLE_EQ(d.data.lo.front(), e.first_lo);
+        EXPECT_DOUBLE_EQ(d.data.hi.back(), e.last_hi);
+        if (info->observable == Observable::event_rate) {
+            double sum = 0.0;
+            for (double n : d.data.value) sum += n;
+            EXPECT_DOUBLE_EQ(sum, e.value_sum);
+        } else {
+            EXPECT_NEAR(d.data.value.front(), e.value_sum, 1e-12 * e.value_sum);
+            EXPECT_NEAR(d.flux.total(), e.flux_total, 0.001 * e.flux_total);
+        }
+    }
+    EXPECT_EQ(find_dataset("anl"), nullptr);
+}
+
+// The hydrogen covariance is in (1e-40 cm^2/GeV^2)^2: scaled to
+// (1e-38 cm^2/GeV^2)^2, the square root of its diagonal is the quoted
+// stat (+) sys error of each bin (to the 3-digit rounding of the files:
+// 0.2%, and 1.51% in the last bin, where sqrt(0.194)/100 meets 0.004 (+) 0.002).  A wrong unit is off by a factor 100.
+TEST(Datasets, HydrogenCovarianceDiagonalIsTheQuotedError) {
+    const Dataset d = load_dataset(*find_dataset("minerva2023"), std::string(QEKIT_NEUTRINO_DIR) + "/minerva2023");
+    ASSERT_EQ(d.covariance.n, d.data.size());
+    for (std::size_t i = 0; i < d.data.size(); ++i) {
+        const double tolerance = i + 1 == d.data.size() ? 0.02 : 0.002;
+        EXPECT_NEAR(std::sqrt(d.covariance(i, i)) / d.data.error[i], 1.0, tolerance) << "bin " << i;
+    }
+}
+
+}  // namespace

@@ -13,11 +13,16 @@ Model: one configuration of the model, with vectorised methods dsigma_dq2,
 sigma, form_factors, q2_range and the property threshold.
 read_ratio_data: measurements of the proton ratio mu_p G_E^p/G_M^p by
 experiment, as dataclasses that turn into a pandas DataFrame in one call.
+datasets, load_dataset, fit: the shipped neutrino datasets with their fluxes,
+and fits of the axial mass (and a normalisation) to them.
 """
 
 from ._qekit import Model
 from ._data import Experiment, RatioData, data_roots, find_data, read_ratio_data
+from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, NeutrinoDataset, datasets, fit,
+                        load_dataset)
 
 __version__ = "1.0.0"
 
-__all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data"]
+__all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data", "DatasetInfo",
+           "Flux", "NeutrinoDataset", "FitParameter", "FitTerm", "FitResult", "datasets", "load_dataset", "fit"]

@@ -15,6 +15,7 @@
 #include "Checks.h"
 #include "CliSupport.h"
 #include "Config.h"
+#include "ModelBinding.h"
 #include "ModelOptions.h"
 #include "Tables.h"
 
@@ -215,6 +216,11 @@ Units: energies and masses in GeV, q2 and Q2 = -q2 in GeV^2, dsigma/dq2 in
 1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2, form factors dimensionless.)";
 
 }  // namespace
+
+const ModelConfig& config_of(py::handle model) {
+    if (!py::isinstance<Model>(model)) throw py::type_error("model: a qekit.Model (or None) was expected");
+    return model.cast<const Model&>().config();
+}
 
 void bind_model(py::module_& module) {
     py::class_<Model>(module, "Model", model_doc)

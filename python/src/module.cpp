@@ -10,4 +10,5 @@ PYBIND11_MODULE(_qekit, module) {
         "sigma in 1e-38 cm^2.";
     qekit_python::bind_model(module);
     qekit_python::bind_ratio_data(module);
+    qekit_python::bind_confront(module);
 }

@@ -18,18 +18,22 @@ struct Ratio {
     std::string numerator;    // full benchmark names, e.g. "DsigmaDq2/1"
     std::string denominator;  // a benchmark name, or empty with `fixed` for a fixed floor
     double fixed = 0.0;       // seconds, when denominator is empty
+    bool wall = false;        // wall-clock times (threads) instead of CPU times
 };
 
-// Records the CPU time per iteration (seconds) of every benchmark run.
+// Records the CPU and wall time per iteration (seconds) of every benchmark
+// run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 seconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+                wall_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> seconds, wall_seconds;
 };
 
 // Runs the benchmarks selected on the command line, then prints each ratio
@@ -42,15 +46,16 @@ inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& rati
     benchmark::Shutdown();
     bool header = false;
     for (const Ratio& r : ratios) {
-        const auto top = reporter.seconds.find(r.numerator);
-        const auto bottom = reporter.seconds.find(r.denominator);
-        if (top == reporter.seconds.end()) continue;
+        const std::map<std::string, double>& times = r.wall ? reporter.wall_seconds : reporter.seconds;
+        const auto top = times.find(r.numerator);
+        const auto bottom = times.find(r.denominator);
+        if (top == times.end()) continue;
         double denominator = r.fixed;
         if (!r.denominator.empty()) {
-            if (bottom == reporter.seconds.end()) continue;
+            if (bottom == times.end()) continue;
             denominator = bottom->second;
         }
-        if (!header) std::printf("\nRatios (CPU time, this run):\n");
+        if (!header) std::printf("\nRatios (CPU time unless marked wall, this run):\n");
         header = true;
         std::printf("  %-60s %8.3g\n", r.label.c_str(), top->second / denominator);
     }

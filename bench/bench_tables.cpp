@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
     for (const char* method : {"Trapezoid", "Midpoint"})
         ratios.push_back({std::string("100-energy table, 1 thread: ") + method + " / adaptive",
                           std::string("BM_Table100_") + method + "/1/real_time", "BM_Table100_Adaptive/1/real_time"});
-    ratios.push_back({"100-energy table, adaptive: 1 thread / 2 threads (wall time)",
-                      "BM_Table100_Adaptive/1/real_time", "BM_Table100_Adaptive/2/real_time"});
+    ratios.push_back({"100-energy table, adaptive: 1 thread / 2 threads (wall)", "BM_Table100_Adaptive/1/real_time",
+                      "BM_Table100_Adaptive/2/real_time", 0.0, true});
+    ratios.push_back({"100-energy table, trapezoid: 1 thread / 2 threads (wall)", "BM_Table100_Trapezoid/1/real_time",
+                      "BM_Table100_Trapezoid/2/real_time", 0.0, true});
     return qekit_bench::run_with_ratios(argc, argv, ratios);
 }

@@ -4,9 +4,15 @@
 #include "Kit.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "Bbba05.h"
+#include "Kelly.h"
 
 double dabs(double x) { return x >= 0 ? x : -x; }
 
@@ -70,18 +76,13 @@ constexpr double SinghD_par[3] = {0.588918, -17.2306, 0.749157};
 Elastic::Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn, const char* fun_GMp,
                  const char* fun_GMn, double mA, double gAcon, double ml, double gPfact)
     : m_A(mA), g_A_con(gAcon), m_l(ml), g_P_fact(gPfact) {
-    copy_name(nucCorrType, nucCorrectionType);
-    copy_name(fun_G_E_p, fun_GEp);
-    copy_name(fun_G_E_n, fun_GEn);
-    copy_name(fun_G_M_p, fun_GMp);
-    copy_name(fun_G_M_n, fun_GMn);
+    set_nucCorrType(nucCorrectionType);
+    set_fun_G_E_p(fun_GEp);
+    set_fun_G_E_n(fun_GEn);
+    set_fun_G_M_p(fun_GMp);
+    set_fun_G_M_n(fun_GMn);
+    set_axial("dipole");
 }
-
-void Elastic::set_nucCorrType(const char* nucCorTyp) { copy_name(nucCorrType, nucCorTyp); }
-void Elastic::set_fun_G_E_p(const char* fun_GEp) { copy_name(fun_G_E_p, fun_GEp); }
-void Elastic::set_fun_G_E_n(const char* fun_GEn) { copy_name(fun_G_E_n, fun_GEn); }
-void Elastic::set_fun_G_M_p(const char* fun_GMp) { copy_name(fun_G_M_p, fun_GMp); }
-void Elastic::set_fun_G_M_n(const char* fun_GMn) { copy_name(fun_G_M_n, fun_GMn); }
 
 // ---------------------------------------------------------------------------
 // Electromagnetic form factors.  q2 in GeV^2; results dimensionless.
@@ -123,51 +124,89 @@ double galster(const Elastic& model, const GalsterForm& fit, double q2) {
 
 namespace {
 
-// A parametrization chosen by name: the dispatchers test the names in table
-// order and stop the run when none matches.
-using Parametrization = double (Elastic::*)(double) const;
+// A parametrization chosen by name.  Each configured name is looked up once,
+// when it is set; the lookup stores the function that evaluates it, or, for a
+// name not in the table, one that stops the run with the message of that
+// form factor when the first evaluation reaches it.
+using Evaluator = double (*)(const Elastic&, double);
 struct Choice {
     const char* name;
-    Parametrization evaluate;
+    Evaluator evaluate;
 };
 
-double dispatch(const Elastic& model, const char* configured, const Choice (&choices)[4], const char* error,
-                double q2) {
+template <std::size_t N>
+Evaluator resolve(const char* configured, const Choice (&choices)[N], Evaluator unknown) {
     for (const Choice& choice : choices)
-        if (same(configured, choice.name)) return (model.*choice.evaluate)(q2);
-    fail(error);
+        if (same(configured, choice.name)) return choice.evaluate;
+    return unknown;
 }
 
-constexpr Choice G_E_p_choices[4] = {{"dipole", &Elastic::G_E_p_dipole},
-                                     {"Zorv_CS", &Elastic::G_E_p_Zorv_CS},
-                                     {"Zorv_CS_HallA", &Elastic::G_E_p_Zorv_CS_HallA},
-                                     {"Olsson", &Elastic::G_E_p_Olsson}};
-constexpr Choice G_E_n_choices[4] = {{"zero", &Elastic::G_E_n_zero},
-                                     {"Krutov", &Elastic::G_E_n_Krutov},
-                                     {"Galster", &Elastic::G_E_n_Galster},
-                                     {"Zorv", &Elastic::G_E_n_Zorv}};
-constexpr Choice G_M_p_choices[4] = {{"dipole", &Elastic::G_M_p_dipole},
-                                     {"Zorv_CS", &Elastic::G_M_p_Zorv_CS},
-                                     {"Zorv_CS_HallA", &Elastic::G_M_p_Zorv_CS_HallA},
-                                     {"Olsson", &Elastic::G_M_p_Olsson}};
-constexpr Choice G_M_n_choices[4] = {{"dipole", &Elastic::G_M_n_dipole},
-                                     {"Zorv", &Elastic::G_M_n_Zorv},
-                                     {"Kubon", &Elastic::G_M_n_Kubon},
-                                     {"Olsson", &Elastic::G_M_n_Olsson}};
+constexpr Choice G_E_p_choices[] = {
+    {"dipole", [](const Elastic& m, double q2) { return m.G_E_p_dipole(q2); }},
+    {"Zorv_CS", [](const Elastic& m, double q2) { return m.G_E_p_Zorv_CS(q2); }},
+    {"Zorv_CS_HallA", [](const Elastic& m, double q2) { return m.G_E_p_Zorv_CS_HallA(q2); }},
+    {"Olsson", [](const Elastic& m, double q2) { return m.G_E_p_Olsson(q2); }},
+    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_E_p(-q2); }},
+    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_E_p(-q2); }}};
+constexpr Choice G_E_n_choices[] = {{"zero", [](const Elastic& m, double q2) { return m.G_E_n_zero(q2); }},
+                                    {"Krutov", [](const Elastic& m, double q2) { return m.G_E_n_Krutov(q2); }},
+                                    {"Galster", [](const Elastic& m, double q2) { return m.G_E_n_Galster(q2); }},
+                                    {"Zorv", [](const Elastic& m, double q2) { return m.G_E_n_Zorv(q2); }},
+                                    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_E_n(-q2); }},
+                                    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_E_n(-q2); }}};
+constexpr Choice G_M_p_choices[] = {
+    {"dipole", [](const Elastic& m, double q2) { return m.G_M_p_dipole(q2); }},
+    {"Zorv_CS", [](const Elastic& m, double q2) { return m.G_M_p_Zorv_CS(q2); }},
+    {"Zorv_CS_HallA", [](const Elastic& m, double q2) { return m.G_M_p_Zorv_CS_HallA(q2); }},
+    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_p_Olsson(q2); }},
+    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_M_p(-q2); }},
+    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_M_p(-q2); }}};
+constexpr Choice G_M_n_choices[] = {{"dipole", [](const Elastic& m, double q2) { return m.G_M_n_dipole(q2); }},
+                                    {"Zorv", [](const Elastic& m, double q2) { return m.G_M_n_Zorv(q2); }},
+                                    {"Kubon", [](const Elastic& m, double q2) { return m.G_M_n_Kubon(q2); }},
+                                    {"Olsson", [](const Elastic& m, double q2) { return m.G_M_n_Olsson(q2); }},
+                                    {"BBBA05", [](const Elastic&, double q2) { return qekit::bbba05::G_M_n(-q2); }},
+                                    {"Kelly", [](const Elastic&, double q2) { return qekit::kelly::G_M_n(-q2); }}};
+constexpr Choice nuclear_choices[] = {{"one", [](const Elastic&, double) { return 1.0; }},
+                                      {"SinghD", [](const Elastic& m, double q2) { return m.SinghD(q2); }},
+                                      {"Gatto", [](const Elastic& m, double q2) { return m.FermiGasGatto(q2); }}};
+
+[[noreturn]] double unknown_G_E_p(const Elastic&, double) { fail(" bad intentifier for G_E_p"); }
+[[noreturn]] double unknown_G_E_n(const Elastic&, double) { fail(" bad intentifier for G_E_n"); }
+[[noreturn]] double unknown_G_M_p(const Elastic&, double) { fail(" bad intentifier for G_M_p"); }
+[[noreturn]] double unknown_G_M_n(const Elastic&, double) { fail(" bad intentifier for G_M_n"); }
+[[noreturn]] double unknown_nuclear(const Elastic& m, double) {
+    std::cout << " In Nuke " << m.ret_nucCorrType() << " is not a valid option" << std::endl;
+    std::exit(1);
+}
 
 }  // namespace
 
-double Elastic::G_E_p(double q2) const {
-    return dispatch(*this, fun_G_E_p, G_E_p_choices, " bad intentifier for G_E_p", q2);
+double Elastic::G_E_p(double q2) const { return eval_G_E_p(*this, q2); }
+double Elastic::G_E_n(double q2) const { return eval_G_E_n(*this, q2); }
+double Elastic::G_M_p(double q2) const { return eval_G_M_p(*this, q2); }
+double Elastic::G_M_n(double q2) const { return eval_G_M_n(*this, q2); }
+
+// The stored (possibly truncated) name is the one resolved.
+void Elastic::set_nucCorrType(const char* nucCorTyp) {
+    copy_name(nucCorrType, nucCorTyp);
+    eval_nuke = resolve(nucCorrType, nuclear_choices, unknown_nuclear);
 }
-double Elastic::G_E_n(double q2) const {
-    return dispatch(*this, fun_G_E_n, G_E_n_choices, " bad intentifier for G_E_n", q2);
+void Elastic::set_fun_G_E_p(const char* fun_GEp) {
+    copy_name(fun_G_E_p, fun_GEp);
+    eval_G_E_p = resolve(fun_G_E_p, G_E_p_choices, unknown_G_E_p);
 }
-double Elastic::G_M_p(double q2) const {
-    return dispatch(*this, fun_G_M_p, G_M_p_choices, " bad intentifier for G_M_p", q2);
+void Elastic::set_fun_G_E_n(const char* fun_GEn) {
+    copy_name(fun_G_E_n, fun_GEn);
+    eval_G_E_n = resolve(fun_G_E_n, G_E_n_choices, unknown_G_E_n);
 }
-double Elastic::G_M_n(double q2) const {
-    return dispatch(*this, fun_G_M_n, G_M_n_choices, " bad intentifier for G_M_n", q2);
+void Elastic::set_fun_G_M_p(const char* fun_GMp) {
+    copy_name(fun_G_M_p, fun_GMp);
+    eval_G_M_p = resolve(fun_G_M_p, G_M_p_choices, unknown_G_M_p);
+}
+void Elastic::set_fun_G_M_n(const char* fun_GMn) {
+    copy_name(fun_G_M_n, fun_GMn);
+    eval_G_M_n = resolve(fun_G_M_n, G_M_n_choices, unknown_G_M_n);
 }
 
 double Elastic::G_E_p_dipole(double q2) const { return dipole(q2); }
@@ -255,7 +294,37 @@ double Elastic::cF_2_V(double q2) const {
     return pauli(q2, GEV, GMV);
 }
 
-double Elastic::F_A(double q2) const { return axial(q2, m_A, g_A_con); }
+double Elastic::F_A(double q2) const { return eval_F_A(*this, q2); }
+
+void Elastic::set_axial(const char* name) {
+    const std::string chosen(name);
+    if (chosen == "dipole") {
+        zexp.reset();
+        eval_F_A = [](const Elastic& m, double q2) { return axial(q2, m.m_A, m.g_A_con); };
+    } else if (chosen == "zexp_deuterium") {
+        set_axial(qekit::meyer2016_deuterium, name);
+        return;
+    } else if (chosen == "zexp_hydrogen") {
+        set_axial(qekit::minerva2023_hydrogen, name);
+        return;
+    } else {
+        throw std::invalid_argument(
+            "'" + chosen + "' is not an axial form factor; valid names: dipole, zexp_deuterium, zexp_hydrogen");
+    }
+    copy_name(axial_name, name);
+}
+
+void Elastic::set_axial(const qekit::ZExpansionFit& fit, const char* name) {
+    zexp = qekit::ZExpansion(fit, g_A_con);  // made before anything changes
+    eval_F_A = [](const Elastic& m, double q2) { return m.zexp->F_A(-q2); };
+    copy_name(axial_name, name);
+}
+
+// The z expansion is completed by its sum rules for the new F_A(0).
+void Elastic::set_g_A_con(double gAcon) {
+    if (zexp) zexp = qekit::ZExpansion(zexp->fit(), gAcon);
+    g_A_con = gAcon;
+}
 
 double Elastic::F_P(double q2) const { return pseudoscalar(q2, g_P_fact, F_A(q2)); }
 
@@ -371,13 +440,7 @@ double Elastic::q2_max(double e_nu) const { return q_squared(e_nu, m_P, m_P, -1.
 // Nuclear correction factors.
 // ---------------------------------------------------------------------------
 
-double Elastic::Nuke(double q2) const {
-    if (same(nucCorrType, "one")) return 1.0;
-    if (same(nucCorrType, "SinghD")) return SinghD(q2);
-    if (same(nucCorrType, "Gatto")) return FermiGasGatto(q2);
-    std::cout << " In Nuke " << nucCorrType << " is not a valid option" << std::endl;
-    std::exit(1);
-}
+double Elastic::Nuke(double q2) const { return eval_nuke(*this, q2); }
 
 // Empirical suppression at small |q2|: 1 - p0 exp(p1 (-q2)^p2).
 double Elastic::SinghD(double q2) const {
@@ -413,22 +476,64 @@ double Elastic::FermiGasGatto(double q2) const {
 // dsigma/dq2 in 1e-38 cm^2/GeV^2 (Llewellyn Smith), times the nuclear factor.
 // ---------------------------------------------------------------------------
 
-double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
-    if (e_nu <= e_min()) return very_small;
+// What dsigma/dq2 needs of the energy alone: whether the reaction is open,
+// the allowed range and the prefactor.  The integrations form it once per
+// energy; every value is the double dsigma_dq2(q2, isign, e_nu) would form.
+Elastic::AtEnergy Elastic::at_energy(double e_nu) const {
+    AtEnergy k{};
+    k.open = !(e_nu <= e_min());  // as the guards of dsigma_dq2, q2_min and q2_max: a NaN energy is open
+    if (!k.open) {
+        k.q2_forward = k.q2_backward = very_small;
+        return k;
+    }
     const CentreOfMass cm = centre_of_mass(e_nu, m_P, m_P);
-    if (q2 > forward_limit(cm)) return very_small;
-    if (q2 < q_squared(cm, -1.0)) return very_small;
+    k.q2_forward = forward_limit(cm);
+    k.q2_backward = q_squared(cm, -1.0);
+    // G_F^2 x coupling x M^2 (hbar c)^2 / (8 pi e_nu^2); the coupling is
+    // cos2Cabibo by default, |V_ud|^2 when set.
+    k.coef = M2 * Gfermi * Gfermi * coupling * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
+    k.e_nu_4M = e_nu * (4.0 * m_P);
+    return k;
+}
+
+double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const { return dsigma_dq2(q2, isign, at_energy(e_nu)); }
+
+double Elastic::dsigma_dq2(double q2, int isign, const AtEnergy& k) const {
+    if (!k.open) return very_small;
+    if (q2 > k.q2_forward) return very_small;
+    if (q2 < k.q2_backward) return very_small;
     const double M4 = M2 * M2;
-    // G_F^2 cos^2(theta_C) M^2 (hbar c)^2 / (8 pi e_nu^2)
-    const double coef = M2 * Gfermi * Gfermi * cos2Cabibo * hbarc2 / (e_nu * (8.0 * pi) * e_nu);
     // s - u = 4 M e_nu + q2 - m_l^2
-    const double s_u = e_nu * (4.0 * m_P) + q2 - m_l * m_l;
+    const double s_u = k.e_nu_4M + q2 - m_l * m_l;
     const double N = Nuke(q2);
     const FormFactors f = form_factors(q2);
     const double A = A_of(q2, f);
     const double B = B_of(q2, f);
     const double C = C_of(q2, f);
-    return N * coef * (A + isign * s_u * B / M2 + C * s_u * s_u / M4);
+    return N * k.coef * (A + isign * s_u * B / M2 + C * s_u * s_u / M4);
+}
+
+// dsigma/dq2 = N coef [A + isign B (s-u)/M^2 + C (s-u)^2/M^4] is quadratic in
+// F_A once F_P = kappa F_A, kappa = 2 g_P_fact M^2/(m_pi^2 - q2):
+//   dA/dF_A = (m_l^2 - q2)/(4M^2) [2 (4 - q2/M^2) F_A
+//             - (m_l^2/M^2) (2 (1 + 2 kappa)(F_A + 2 F_P) + 2 (q2/M^2 - 4) kappa F_P)]
+//   dB/dF_A = -(q2/M^2)(F_1 + xi F_2),   dC/dF_A = F_A / 2.
+Elastic::DsigmaSlope Elastic::dsigma_dq2_slope(double q2, int isign, double e_nu) const {
+    const AtEnergy k = at_energy(e_nu);
+    if (!k.open || q2 > k.q2_forward || q2 < k.q2_backward) return {very_small, 0.0};
+    const double M4 = M2 * M2;
+    const double s_u = k.e_nu_4M + q2 - m_l * m_l;
+    const double N = Nuke(q2);
+    const FormFactors f = form_factors(q2);
+    const double value = N * k.coef * (A_of(q2, f) + isign * s_u * B_of(q2, f) / M2 + C_of(q2, f) * s_u * s_u / M4);
+    const double m_l2 = m_l * m_l;
+    const double kappa = 2.0 * g_P_fact * M2 / (m_pi * m_pi - q2);
+    const double dA = (m_l2 - q2) / (4.0 * M2) *
+                      (2.0 * (4.0 - q2 / M2) * f.FA - (m_l2 / M2) * (2.0 * (1.0 + 2.0 * kappa) * (f.FA + 2.0 * f.FP) +
+                                                                     2.0 * (q2 / M2 - 4.0) * kappa * f.FP));
+    const double dB = -(q2 / M2) * (f.F1 + f.F2);
+    const double dC = 0.5 * f.FA;
+    return {value, N * k.coef * (dA + isign * s_u * dB / M2 + dC * s_u * s_u / M4)};
 }
 
 // ---------------------------------------------------------------------------
@@ -439,12 +544,13 @@ double Elastic::dsigma_dq2(double q2, int isign, double e_nu) const {
 // later stage adds the midpoints of the previous stage's intervals, so after
 // stage k the estimate is the trapezoid rule on 2^(k-1) intervals.
 double Elastic::trapzd(double sum_old, int ntimes, int isign, double e_nu) {
-    const double q2min = q2_min(e_nu);
-    const double q2max = q2_max(e_nu);
+    const AtEnergy k = at_energy(e_nu);
+    const double q2min = k.q2_forward;   // q2_min(e_nu)
+    const double q2max = k.q2_backward;  // q2_max(e_nu)
     if (ntimes == 1) {
         nstep_int = 1;
-        const double f_a = dsigma_dq2(q2max, isign, e_nu);
-        const double f_b = dsigma_dq2(q2min, isign, e_nu);
+        const double f_a = dsigma_dq2(q2max, isign, k);
+        const double f_b = dsigma_dq2(q2min, isign, k);
         return (q2min - q2max) * 0.5 * (f_a + f_b);
     }
     const double step_int = nstep_int;
@@ -452,7 +558,7 @@ double Elastic::trapzd(double sum_old, int ntimes, int isign, double e_nu) {
     double q2_val = del * 0.5 + q2max;
     double sum = 0.0;
     for (int j = 0; j < nstep_int; ++j) {
-        sum = sum + dsigma_dq2(q2_val, isign, e_nu);
+        sum = sum + dsigma_dq2(q2_val, isign, k);
         q2_val = q2_val + del;
     }
     nstep_int = 2 * nstep_int;
@@ -480,13 +586,14 @@ double Elastic::sigma(int isign, double e_nu) {
 double Elastic::sigma_old(int isign, double e_nu) {
     if (e_nu <= e_min()) return very_small;
     const int nstep = 20000;
-    const double q2min = q2_min(e_nu);
-    const double step = (q2min - q2_max(e_nu)) / nstep;
+    const AtEnergy k = at_energy(e_nu);
+    const double q2min = k.q2_forward;
+    const double step = (q2min - k.q2_backward) / nstep;
     double sig = 0.0;
     for (int istep = 0; istep < nstep; ++istep) {
         const double xstep = istep;
         const double q2 = q2min - (xstep + 0.5) * step;
-        sig = sig + dsigma_dq2(q2, isign, e_nu) * step;
+        sig = sig + dsigma_dq2(q2, isign, k) * step;
     }
     return sig;
 }

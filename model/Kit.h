@@ -2,8 +2,9 @@
 //
 // Class Elastic holds one configuration of the model (a parametrization name
 // for each of the four Sachs form factors, the nuclear correction, the axial
-// mass, the axial coupling, the lepton mass and a factor on the induced
-// pseudoscalar form factor) and evaluates, as functions of the four-momentum
+// form factor (dipole in the axial mass, or a z expansion), the axial
+// coupling, the lepton mass, a factor on the induced pseudoscalar form factor
+// and the coupling factor on G_F^2) and evaluates, as functions of the four-momentum
 // transfer squared q2 and of the neutrino energy e_nu:
 //   - the electromagnetic form factors G_E^p, G_E^n, G_M^p, G_M^n,
 //   - the isovector and axial form factors F_1^V, xi F_2^V, F_A, F_P,
@@ -24,11 +25,15 @@
 // not run on one object at the same time (one object per thread).
 #pragma once
 
+#include <optional>
+
+#include "ZExpansion.h"
+
 // ---------------------------------------------------------------------------
 // Physical constants.  Combinations (m_V*m_V, 4*M2, ...) are formed where they
 // are used, in double precision, from these named values.
 // ---------------------------------------------------------------------------
-constexpr double cos2Cabibo = 0.9737;     // cos^2 of the Cabibbo angle
+constexpr double cos2Cabibo = 0.9737;     // factor on G_F^2 of the specified model (numerically cos theta_C)
 constexpr double m_V = 0.84;              // GeV, vector dipole mass
 constexpr double m_P = 0.939;             // GeV, nucleon mass
 constexpr double M2 = m_P * m_P;          // GeV^2, nucleon mass squared (0.8817209999999999)
@@ -53,8 +58,9 @@ public:
 
     // Names: nuclear correction, then the parametrizations of G_E^p, G_E^n,
     // G_M^p, G_M^n.  mA: axial mass (GeV); gAcon: axial coupling F_A(0);
-    // ml: charged lepton mass (GeV); gPfact: factor on F_P.  Nothing is
-    // validated here; each name is checked by the operation that uses it.
+    // ml: charged lepton mass (GeV); gPfact: factor on F_P.  Each name is
+    // looked up here (and by its setter); a name that is not recognised is
+    // accepted and stops the run when the first evaluation reaches it.
     Elastic(const char* nucCorrectionType, const char* fun_GEp, const char* fun_GEn, const char* fun_GMp,
             const char* fun_GMn, double mA, double gAcon, double ml, double gPfact);
 
@@ -84,7 +90,8 @@ public:
     double G_M_n_Kubon(double q2) const;
 
     // Isovector Dirac and Pauli (times xi) form factors, axial and induced
-    // pseudoscalar form factors; dimensionless.
+    // pseudoscalar form factors; dimensionless.  F_A follows the axial
+    // parametrization (set_axial); F_P follows F_A.
     double F_1_V(double q2) const;
     double cF_2_V(double q2) const;
     double F_A(double q2) const;
@@ -105,6 +112,15 @@ public:
     // dsigma/dq2 in 1e-38 cm^2/GeV^2; isign is the sign of the B term
     // (-1 neutrino, +1 antineutrino).
     double dsigma_dq2(double q2, int isign, double e_nu) const;
+
+    // dsigma/dq2 and its derivative with respect to F_A at the same q2, the
+    // vector form factors fixed and F_P following F_A (F_P is proportional
+    // to F_A); the derivative in 1e-38 cm^2/GeV^2 per unit F_A, 0 where
+    // dsigma/dq2 is held at very_small.
+    struct DsigmaSlope {
+        double value, d_dF_A;
+    };
+    DsigmaSlope dsigma_dq2_slope(double q2, int isign, double e_nu) const;
 
     // sigma in 1e-38 cm^2: trapezoid refinement (one stage per trapzd call)
     // and a fixed 20000-interval midpoint sum.
@@ -130,13 +146,33 @@ public:
     double ret_m_l() const { return m_l; }
     double ret_g_P_fact() const { return g_P_fact; }
 
+    // Axial form factor: "dipole" in m_A (the default), "zexp_deuterium"
+    // (Meyer et al. 2016) or "zexp_hydrogen" (MINERvA 2023), both normalised
+    // to F_A(0) = g_A_con.  Any other name throws std::invalid_argument and
+    // leaves the configuration unchanged.
+    void set_axial(const char* name);
+    // A z expansion of one's own (free coefficients, covariance, t_cut, t0),
+    // completed by the sum rules for F_A(0) = g_A_con; ret_axial() then
+    // gives name.  Throws std::runtime_error for t0 >= t_cut or t_cut <= 0.
+    void set_axial(const qekit::ZExpansionFit& fit, const char* name);
+    const char* ret_axial() const { return axial_name; }
+    // The z expansion in use, or nullptr for the dipole.
+    const qekit::ZExpansion* axial_expansion() const { return zexp ? &*zexp : nullptr; }
+
+    // The factor on G_F^2 in dsigma/dq2.  The specified model's default is
+    // cos2Cabibo = 0.9737; set_V_ud(v) makes it |V_ud|^2 = v^2 (PDG 2024:
+    // |V_ud| = 0.97373).
+    void set_coupling(double factor) { coupling = factor; }
+    void set_V_ud(double V_ud) { coupling = V_ud * V_ud; }
+    double ret_coupling() const { return coupling; }
+
     void set_nucCorrType(const char* nucCorTyp);
     void set_fun_G_E_p(const char* fun_GEp);
     void set_fun_G_E_n(const char* fun_GEn);
     void set_fun_G_M_p(const char* fun_GMp);
     void set_fun_G_M_n(const char* fun_GMn);
     void set_m_A(double mA) { m_A = mA; }
-    void set_g_A_con(double gAcon) { g_A_con = gAcon; }
+    void set_g_A_con(double gAcon);
     void set_m_l(double ml) { m_l = ml; }
     void set_g_P_fact(double gPfact) { g_P_fact = gPfact; }
 
@@ -161,6 +197,14 @@ private:
     CentreOfMass centre_of_mass(double e_nu, double M_1, double M_2) const;
     double q_squared(const CentreOfMass& cm, double cos_theta) const;
     double forward_limit(const CentreOfMass& cm) const;
+    struct AtEnergy {
+        bool open;                       // not at or below the threshold
+        double q2_forward, q2_backward;  // GeV^2, q2_min and q2_max (very_small when closed)
+        double coef;                     // 1e-38 cm^2/GeV^2, prefactor of the bracket
+        double e_nu_4M;                  // GeV^2, 4 M e_nu in s - u
+    };
+    AtEnergy at_energy(double e_nu) const;
+    double dsigma_dq2(double q2, int isign, const AtEnergy& k) const;
     double A_of(double q2, const FormFactors& f) const;
     double B_of(double q2, const FormFactors& f) const;
     double C_of(double q2, const FormFactors& f) const;
@@ -175,4 +219,17 @@ private:
     double m_l;         // GeV
     double g_P_fact;    // factor on F_P
     int nstep_int = 0;  // new points of the next trapezoid stage
+
+    // The configured names, each resolved by its setter to the function that
+    // evaluates it (a name outside the vocabulary to one that stops the run).
+    using Evaluator = double (*)(const Elastic&, double q2);
+    Evaluator eval_G_E_p = nullptr;
+    Evaluator eval_G_E_n = nullptr;
+    Evaluator eval_G_M_p = nullptr;
+    Evaluator eval_G_M_n = nullptr;
+    Evaluator eval_nuke = nullptr;
+    Evaluator eval_F_A = nullptr;
+    char axial_name[NAME_SIZE] = "dipole";
+    std::optional<qekit::ZExpansion> zexp;  // set for a z-expansion axial form factor
+    double coupling = cos2Cabibo;           // factor on G_F^2
 };

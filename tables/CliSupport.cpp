@@ -11,6 +11,19 @@ CLI::Validator vocabulary_check(const Vocabulary& vocabulary) {
     return CLI::Validator([&vocabulary](std::string& name) { return check_name(vocabulary, name); }, names);
 }
 
+CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what) {
+    return command.add_flag("--band", band,
+                            std::string("Add the 1-sigma error of ") + what +
+                                " from the covariance of the axial z expansion (needs --axial zexp_...)");
+}
+
+void check_band(const ModelConfig& model) {
+    if (model.axial == "dipole")
+        throw UsageError{
+            "--band needs a z-expansion axial form factor (--axial zexp_deuterium or zexp_hydrogen): the dipole has "
+            "no covariance"};
+}
+
 bool parse_number(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);

@@ -49,6 +49,13 @@ Spacing spacing_of(const std::string& name);
 // Throws UsageError when the grid is empty or a log grid reaches zero.
 void check_grid(const GridOptions& g, const char* lo_option, const char* hi_option);
 
+// Adds --band to a subcommand: the 1-sigma error columns of the z expansion.
+CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what);
+
+// Throws UsageError when --band is asked of a model without a z-expansion
+// axial form factor (its band would be zero).
+void check_band(const ModelConfig& model);
+
 // Adds --q2min and --q2max (GeV^2, 0 to highest_Q2) to a subcommand.
 void add_q2_range_options(CLI::App& command, GridOptions& grid);
 

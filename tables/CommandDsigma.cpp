@@ -24,6 +24,7 @@ public:
                      "linear")
             ->check(CLI::IsMember({"transfer", "linear"}))
             ->capture_default_str();
+        add_band_option(c, band_, "dsigma/dQ2 (a dsigma_dQ2_err column)");
     }
 
     bool several_masses() const override { return true; }
@@ -36,14 +37,16 @@ public:
             msg << "--energy " << energy_ << " GeV is not above the threshold " << threshold << " GeV";
             throw UsageError{msg.str()};
         }
+        if (band_) check_band(context.models.at(0));
         return {build_dsigma_table(context.models, energy_, points_,
-                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer),
+                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer, band_),
                 {}};
     }
 
 private:
     double energy_ = 1.0;
     int points_ = 50;
+    bool band_ = false;
     std::string grid_ = "transfer";
 };
 

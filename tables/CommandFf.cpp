@@ -12,16 +12,19 @@ public:
         CLI::App& c = *app();
         add_q2_range_options(c, grid_);
         add_grid_shape_options(c, grid_, "Q2 values");
+        add_band_option(c, band_, "F_A (a column F_A_err)");
     }
 
     Outcome run(const Context& context) override {
         check_grid(grid_, "--q2min", "--q2max");
+        if (band_) check_band(context.models.at(0));
         const std::vector<double> Q2 = make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing));
-        return {build_ff_table(context.models.at(0), Q2, spacing_of(grid_.spacing)), {}};
+        return {build_ff_table(context.models.at(0), Q2, spacing_of(grid_.spacing), band_), {}};
     }
 
 private:
     GridOptions grid_{0.0, 5.0, 51, "linear"};
+    bool band_ = false;
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ public:
         c.add_option("--rtol", rtol_, rtol_help.str())
             ->check(number_check(smallest_rtol, Bound::at_least, 0.1))
             ->capture_default_str();
+        add_band_option(c, band_, "each sigma (an _err column after each)");
         c.add_option("--threads", threads_, "Threads for the energies (0: one per core)")
             ->check(number_check(0, Bound::at_least, 1024))
             ->capture_default_str();
@@ -50,6 +51,7 @@ public:
             throw UsageError{msg.str()};
         }
         check_grid(grid_, "--emin", "--emax");
+        if (band_) check_band(config);
         SigmaRequest request;
         request.models = context.models;
         if (method_ == "all")
@@ -66,6 +68,7 @@ public:
         request.spacing = spacing_of(grid_.spacing);
         request.rtol = rtol_;
         request.threads = threads_ == 0 ? default_threads() : threads_;
+        request.band = band_;
         Progress progress(context.env.progress, "qe_tables sigma");
         SigmaOutcome outcome = build_sigma_table(request, &progress);
         return {std::move(outcome.table), std::move(outcome.failures)};
@@ -76,6 +79,7 @@ private:
     std::string method_ = "adaptive";
     double rtol_ = 1e-6;
     int threads_ = 0;
+    bool band_ = false;
     CLI::Option* emin_ = nullptr;
     CLI::Option* emax_ = nullptr;
 };

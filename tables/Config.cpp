@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "NucleonConstants.h"
+
 namespace qe_tables {
 
 const Vocabulary& nuclear_names() {
@@ -9,20 +11,33 @@ const Vocabulary& nuclear_names() {
     return v;
 }
 const Vocabulary& gep_names() {
-    static const Vocabulary v{"--gep", "G_E^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson"}};
+    static const Vocabulary v{
+        "--gep", "G_E^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}};
     return v;
 }
 const Vocabulary& gen_names() {
-    static const Vocabulary v{"--gen", "G_E^n parametrization", {"zero", "Krutov", "Galster", "Zorv"}};
+    static const Vocabulary v{
+        "--gen", "G_E^n parametrization", {"zero", "Krutov", "Galster", "Zorv", "BBBA05", "Kelly"}};
     return v;
 }
 const Vocabulary& gmp_names() {
-    static const Vocabulary v{"--gmp", "G_M^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson"}};
+    static const Vocabulary v{
+        "--gmp", "G_M^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}};
     return v;
 }
 const Vocabulary& gmn_names() {
-    static const Vocabulary v{"--gmn", "G_M^n parametrization", {"dipole", "Zorv", "Kubon", "Olsson"}};
+    static const Vocabulary v{
+        "--gmn", "G_M^n parametrization", {"dipole", "Zorv", "Kubon", "Olsson", "BBBA05", "Kelly"}};
     return v;
+}
+
+const Vocabulary& axial_names() {
+    static const Vocabulary v{"--axial", "axial form factor", {"dipole", "zexp_deuterium", "zexp_hydrogen"}};
+    return v;
+}
+
+double proton_moment_of(const std::string& gmp) {
+    return gmp == "BBBA05" || gmp == "Kelly" ? qekit::proton_moment : 1.0 + mu_p;
 }
 
 std::string check_name(const Vocabulary& vocabulary, const std::string& name) {
@@ -42,15 +57,16 @@ double lepton_mass(const std::string& name) {
 }
 
 Elastic ModelConfig::make_elastic() const {
-    return Elastic(nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A, m_l, g_P_fact);
+    Elastic elastic(nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A, m_l, g_P_fact);
+    elastic.set_axial(axial.c_str());
+    if (V_ud > 0.0) elastic.set_V_ud(V_ud);
+    return elastic;
 }
 
 std::string ModelConfig::check() const {
-    const std::pair<const Vocabulary*, const std::string*> fields[] = {{&nuclear_names(), &nuclear},
-                                                                       {&gep_names(), &gep},
-                                                                       {&gen_names(), &gen},
-                                                                       {&gmp_names(), &gmp},
-                                                                       {&gmn_names(), &gmn}};
+    const std::pair<const Vocabulary*, const std::string*> fields[] = {
+        {&nuclear_names(), &nuclear}, {&gep_names(), &gep}, {&gen_names(), &gen},
+        {&gmp_names(), &gmp},         {&gmn_names(), &gmn}, {&axial_names(), &axial}};
     for (const auto& field : fields) {
         const std::string message = check_name(*field.first, *field.second);
         if (!message.empty()) return std::string(field.first->option) + ": " + message;
@@ -72,7 +88,21 @@ std::vector<std::string> ModelConfig::describe() const {
     else
         lepton_line << "of mass m_l " << m_l << " GeV";
     lepton_line << ", threshold E " << make_elastic().e_min() << " GeV";
-    return {model.str(), lepton_line.str()};
+    std::ostringstream coupling;
+    coupling.precision(10);
+    coupling << "axial F_A " << axial;
+    if (axial == "zexp_deuterium")
+        coupling << " (Meyer et al. 2016; m_A unused)";
+    else if (axial == "zexp_hydrogen")
+        coupling << " (MINERvA 2023; m_A unused)";
+    else
+        coupling << " in m_A";
+    coupling << "; coupling G_F^2 x ";
+    if (V_ud > 0.0)
+        coupling << "|V_ud|^2 = " << make_elastic().ret_coupling() << ", |V_ud| " << V_ud;
+    else
+        coupling << make_elastic().ret_coupling() << " (the specified model's constant)";
+    return {model.str(), lepton_line.str(), coupling.str()};
 }
 
 }  // namespace qe_tables

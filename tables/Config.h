@@ -23,6 +23,12 @@ const Vocabulary& gep_names();
 const Vocabulary& gen_names();
 const Vocabulary& gmp_names();
 const Vocabulary& gmn_names();
+const Vocabulary& axial_names();
+
+// The proton magnetic moment (nuclear magnetons) that normalises G_M^p of a
+// parametrization: 1 + 1.794 for the specified ones (Kit.h), mu_p of PDG 2024
+// for BBBA05 and Kelly.
+double proton_moment_of(const std::string& gmp);
 
 // Empty when name is in the vocabulary, otherwise a one-line message that
 // lists the valid names ("'x' is not a G_E^p parametrization; valid names:
@@ -50,8 +56,10 @@ struct ModelConfig {
     double g_A = -1.23;  // F_A(0)
     double m_l = 0.0;    // GeV
     double g_P_fact = 1.0;
-    std::string lepton;  // "e", "mu", "tau", or empty for a mass given as such
-    int isign = -1;      // -1 neutrino, +1 antineutrino
+    std::string lepton;            // "e", "mu", "tau", or empty for a mass given as such
+    int isign = -1;                // -1 neutrino, +1 antineutrino
+    std::string axial = "dipole";  // axial form factor (Elastic::set_axial)
+    double V_ud = 0.0;             // |V_ud|; 0 keeps the specified factor 0.9737 on G_F^2
 
     Elastic make_elastic() const;
 

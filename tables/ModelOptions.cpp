@@ -47,6 +47,13 @@ void ModelOptions::add_to(CLI::App& app) {
     vocabulary_option("--gen", config_.gen, gen_names(), "G_E^n parametrization");
     vocabulary_option("--gmp", config_.gmp, gmp_names(), "G_M^p parametrization");
     vocabulary_option("--gmn", config_.gmn, gmn_names(), "G_M^n parametrization");
+    vocabulary_option("--axial", config_.axial, axial_names(),
+                      "Axial form factor: dipole in m_A, or a z expansion fitted to deuterium or hydrogen data");
+    options_.push_back(app.add_option("--vud", config_.V_ud,
+                                      "|V_ud|, 0 to 1 (PDG 2024: 0.97373): G_F^2 is multiplied by |V_ud|^2 instead "
+                                      "of the specified model's 0.9737")
+                           ->check(number_check(0.0, Bound::above, 1.0))
+                           ->group("Model"));
     options_.push_back(
         app.add_option("--ma", masses_,
                        "Axial mass m_A in GeV (0 to 100); sigma and dsigma take several (--ma 0.9,1.05,1.2), one "
@@ -89,6 +96,8 @@ std::vector<ModelConfig> ModelOptions::models() const {
     // The model stops the process at the first unknown name; the validators
     // have caught them already, this repeats it for any path around them.
     if (const std::string message = config.check(); !message.empty()) throw UsageError{message};
+    if (config.axial != "dipole" && several_masses())
+        throw UsageError{"--ma: several axial masses need --axial dipole (the z expansions have no m_A)"};
     std::vector<ModelConfig> models;
     for (double m_A : axial_masses(masses_)) {
         ModelConfig m = config;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 namespace qe_tables {
 
@@ -50,6 +51,23 @@ void inline_data(std::ostringstream& script, const Table& table, std::size_t col
     script << "e\n";
 }
 
+// x, value - error, value + error: the 1-sigma band of a column.
+void inline_band(std::ostringstream& script, const Table& table, std::size_t column) {
+    for (const std::vector<double>& row : table.rows)
+        script << format_number(row[0]) << ' ' << format_number(row[column] - row[column + 1]) << ' '
+               << format_number(row[column] + row[column + 1]) << '\n';
+    script << "e\n";
+}
+
+bool has_band(const Table& table, std::size_t column) {
+    return column + 1 < table.columns.size() && table.columns[column + 1].error;
+}
+
+// A shaded 1-sigma band in the colour of linetype lt, drawn under its curve.
+std::string band_element(int lt) {
+    return "'-' using 1:2:3 with filledcurves fs transparent solid 0.25 noborder lc " + std::to_string(lt) + " notitle";
+}
+
 std::string script_for(const Table& table, const std::string& file, const std::string& format) {
     std::ostringstream s;
     s << "set encoding utf8\n";
@@ -73,13 +91,16 @@ std::string script_for(const Table& table, const std::string& file, const std::s
         // One small frame per quantity: their scales differ by orders of
         // magnitude (G_M^p near 2.8, F_P near -100 at Q2 = 0).  Small tick
         // labels with few digits, so that neighbouring frames stay apart.
-        const std::size_t n = table.columns.size() - 1;
+        std::vector<std::size_t> shown;  // value columns; an error column is drawn as its value's band
+        for (std::size_t j = 1; j < table.columns.size(); ++j)
+            if (!table.columns[j].error) shown.push_back(j);
+        const std::size_t n = shown.size();
         const std::size_t cols = n > 4 ? 3 : 2;
         s << "set tics font ',9'\nset format y '%g'\nset format x '%g'\nset xlabel font ',9'\n";
         s << "set multiplot layout " << (n + cols - 1) / cols << ',' << cols;
         if (!caption.empty()) s << " title " << double_quoted(caption) << " font ',10' noenhanced";
         s << '\n';
-        for (std::size_t j = 1; j <= n; ++j) {
+        for (std::size_t j : shown) {
             const Column& column = table.columns[j];
             if (column.log_magnitude) {
                 // |F_P| spans orders of magnitude from its pion pole at Q2 = 0.
@@ -102,7 +123,12 @@ std::string script_for(const Table& table, const std::string& file, const std::s
                 s << "set yrange [" << format_number(lo - 1.0) << ':' << format_number(hi + 1.0) << "]\n";
             else
                 s << "set yrange [*:*]\n";
-            s << "plot '-' using 1:2 with lines lw 2 notitle\n";
+            if (has_band(table, j)) {
+                s << "plot " << band_element(1) << ", '-' using 1:2 with lines lt 1 lw 2 notitle\n";
+                inline_band(s, table, j);
+            } else {
+                s << "plot '-' using 1:2 with lines lw 2 notitle\n";
+            }
             inline_data(s, table, j);
         }
         s << "unset multiplot\n";
@@ -113,9 +139,19 @@ std::string script_for(const Table& table, const std::string& file, const std::s
     if (!caption.empty()) s << "set title " << double_quoted(caption) << " font ',10' noenhanced\n";
     s << "plot ";
     bool first = true;
+    // With bands every curve names its linetype, so that its band has its colour.
+    bool bands = false;
+    for (const Column& c : table.columns) bands = bands || c.error;
+    int curve = 0;
     for (std::size_t j = 1; j < table.columns.size(); ++j) {
-        s << (first ? "" : ", ") << "'-' using 1:2 with lines lw 2 dt " << j << ' '
-          << title(table.columns[j].legend, table.columns[j].literal_legend);
+        if (table.columns[j].error) continue;
+        ++curve;
+        if (has_band(table, j)) {
+            s << (first ? "" : ", ") << band_element(curve);
+            first = false;
+        }
+        s << (first ? "" : ", ") << "'-' using 1:2 with lines " << (bands ? "lt " + std::to_string(curve) + " " : "")
+          << "lw 2 dt " << j << ' ' << title(table.columns[j].legend, table.columns[j].literal_legend);
         first = false;
     }
     for (const Measurement& m : table.data) {
@@ -123,7 +159,11 @@ std::string script_for(const Table& table, const std::string& file, const std::s
         first = false;
     }
     s << '\n';
-    for (std::size_t j = 1; j < table.columns.size(); ++j) inline_data(s, table, j);
+    for (std::size_t j = 1; j < table.columns.size(); ++j) {
+        if (table.columns[j].error) continue;
+        if (has_band(table, j)) inline_band(s, table, j);
+        inline_data(s, table, j);
+    }
     for (const Measurement& m : table.data) {
         for (std::size_t i = 0; i < m.x.size(); ++i)
             s << format_number(m.x[i]) << ' ' << format_number(m.y[i]) << ' ' << format_number(m.err[i]) << '\n';

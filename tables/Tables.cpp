@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "Band.h"
 #include "Integrate.h"
+#include "NucleonConstants.h"
 
 namespace qe_tables {
 
@@ -44,6 +46,16 @@ std::string join_numbers(const std::vector<double>& values, const char* unit) {
     return text + unit;
 }
 
+// The 1-sigma error column of a value column: name_err, same unit.
+Column error_column(const Column& value) {
+    Column c;
+    c.name = value.name + "_err";
+    c.unit = value.unit;
+    c.legend = value.legend + " 1{/Symbol s}";
+    c.error = true;
+    return c;
+}
+
 // The configuration lines above a plot; with several axial masses the
 // model line names them all (each curve's legend names its own).
 std::vector<std::string> caption_for(const std::vector<std::string>& describe, const std::vector<double>& masses) {
@@ -67,13 +79,13 @@ void write_text(const Table& table, std::ostream& out) {
     for (std::size_t j = 0; j < table.columns.size(); ++j)
         out << "# column " << j + 1 << ": " << column_heading(table.columns[j]) << '\n';
     // Names right-aligned over their numbers; "# " takes the first two places.
+    // A column is wide enough for its numbers and for its name with a blank.
+    std::size_t width = std::max<std::size_t>(column_width, table.digits + 8);
+    for (const Column& c : table.columns) width = std::max(width, c.name.size() + 2);
     std::string names = "#";
-    for (std::size_t j = 0; j < table.columns.size(); ++j) {
-        const std::size_t width = std::max<std::size_t>(column_width, table.digits + 8);
+    for (std::size_t j = 0; j < table.columns.size(); ++j)
         names += right(table.columns[j].name, j == 0 ? width - 1 : width);
-    }
     out << names << '\n';
-    const std::size_t width = std::max<std::size_t>(column_width, table.digits + 8);
     for (const std::vector<double>& row : table.rows) {
         for (double value : row) out << right(format_number(value, table.digits), width);
         out << '\n';
@@ -179,6 +191,10 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
         }
     }
     table.notes.push_back("sigma is 0 at and below the threshold");
+    if (request.band)
+        table.notes.push_back(
+            "_err: 1-sigma of sigma from the covariance of the axial z-expansion coefficients, linear propagation "
+            "(gradient integrated by 64-point Gauss-Legendre in t)");
 
     table.columns.push_back({"E", "GeV", "E"});
     for (std::size_t m = 0; m < n_models; ++m) {
@@ -194,8 +210,10 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
             else
                 c.legend = std::string(method_name(method)) + ", m_A = " + mass + " GeV";
             table.columns.push_back(c);
+            if (request.band) table.columns.push_back(error_column(c));
         }
     }
+    const std::size_t per_method = request.band ? 2 : 1;
     table.x_label = "E_{/Symbol n} [GeV]";
     table.y_label = "{/Symbol s} [10^{-38} cm^2]";
     table.log_x = request.spacing == Spacing::log;
@@ -208,7 +226,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     for (auto& per_thread : copies)
         for (const ModelConfig& m : request.models) per_thread.push_back(m.make_elastic());
 
-    table.rows.assign(energies.size(), std::vector<double>(1 + n_models * n_methods, 0.0));
+    table.rows.assign(energies.size(), std::vector<double>(1 + n_models * n_methods * per_method, 0.0));
     // Per energy and model: the adaptive result, and the failures of that
     // row in method order.
     std::vector<AdaptiveResult> adaptive(energies.size() * n_models);
@@ -232,6 +250,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
                     w << " " << why << ": written as nan";
                     failures.push_back(w.str());
                 };
+                const double error = request.band ? qekit::sigma_band(model, isign, e_nu).error : 0.0;
                 double reference = 0.0;  // accurate sigma for judging the fixed rules, once needed
                 const auto accurate = [&]() {
                     if (reference == 0.0) reference = sigma_adaptive(model, isign, e_nu, reference_rtol).sigma;
@@ -269,7 +288,9 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
                             value = std::nan("");
                         }
                     }
-                    row[1 + m * n_methods + k] = value;
+                    const std::size_t column = 1 + (m * n_methods + k) * per_method;
+                    row[column] = value;
+                    if (request.band) row[column + 1] = std::isnan(value) ? value : error;
                 }
             }
         },
@@ -286,7 +307,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     return outcome;
 }
 
-Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing) {
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing, bool band) {
     Table table;
     const bool several = models.size() > 1;
     std::vector<Elastic> elastic;
@@ -305,15 +326,25 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
                           (spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") +
                           ", over the allowed range " + format_number(Q2_lo) + " to " + format_number(Q2_hi) +
                           " GeV^2");
+    if (band) table.notes.push_back("_err: 1-sigma from the covariance of the axial z-expansion coefficients, linear");
     table.columns.push_back({"Q2", "GeV^2", "Q2"});
-    for (double mass : masses)
+    for (double mass : masses) {
         table.columns.push_back({several ? "dsigma_dQ2[m_A=" + format_number(mass) + "]" : "dsigma_dQ2",
                                  "1e-38 cm^2/GeV^2",
                                  several ? "m_A = " + format_number(mass) + " GeV" : "d{/Symbol s}/dQ^2"});
+        if (band) table.columns.push_back(error_column(table.columns.back()));
+    }
     for (double Q2 : make_grid(Q2_lo, Q2_hi, points, spacing)) {
         std::vector<double> row{Q2};
-        for (std::size_t m = 0; m < models.size(); ++m)
-            row.push_back(elastic[m].dsigma_dq2(q2_of(Q2), models[m].isign, e_nu));
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            if (!band) {
+                row.push_back(elastic[m].dsigma_dq2(q2_of(Q2), models[m].isign, e_nu));
+                continue;
+            }
+            const qekit::ValueError d = qekit::dsigma_dq2_band(elastic[m], q2_of(Q2), models[m].isign, e_nu);
+            row.push_back(d.value);
+            row.push_back(d.error);
+        }
         table.rows.push_back(row);
     }
     table.x_label = "Q^2 [GeV^2]";
@@ -321,17 +352,19 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
     return table;
 }
 
-Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, Spacing spacing) {
+Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, Spacing spacing, bool band) {
     Table table;
     const Elastic model = config.make_elastic();
     table.title = "qe_tables ff: nucleon form factors";
     table.notes = config.describe();
     table.caption = {table.notes.at(0)};
+    if (config.axial != "dipole") table.caption.push_back(table.notes.at(2));  // the axial form factor
     table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
                           format_number(Q2.back()) + " GeV^2");
-    table.notes.push_back(
-        "xiF_2_V is the isovector Pauli form factor times xi = mu_p - mu_n; "
-        "muGEp_over_GMp = (1 + 1.794) G_E^p/G_M^p; every form factor is dimensionless");
+    const double moment = proton_moment_of(config.gmp);
+    table.notes.push_back("xiF_2_V is the isovector Pauli form factor times xi = mu_p - mu_n; muGEp_over_GMp = " +
+                          format_number(moment) + " G_E^p/G_M^p; every form factor is dimensionless");
+    if (band) table.notes.push_back("F_A_err: 1-sigma from the covariance of the axial z-expansion coefficients");
     table.columns = {{"Q2", "GeV^2", "Q2"},
                      {"G_E_p", "1", "G_E^p"},
                      {"G_E_n", "1", "G_E^n"},
@@ -342,13 +375,24 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
                      {"F_A", "1", "F_A"},
                      {"F_P", "1", "F_P", false, true},
                      {"muGEp_over_GMp", "1", "{/Symbol m}_p G_E^p/G_M^p"}};
+    constexpr std::size_t F_A_column = 7;
+    if (band) table.columns.insert(table.columns.begin() + F_A_column + 1, error_column(table.columns[F_A_column]));
     for (double x : Q2) {
         const double q2 = q2_of(x);
         const double GEp = model.G_E_p(q2);
         const double GMp = model.G_M_p(q2);
-        // mu_p in Kit.h is the anomalous moment; the proton's moment is 1 + mu_p.
-        table.rows.push_back({x, GEp, model.G_E_n(q2), GMp, model.G_M_n(q2), model.F_1_V(q2), model.cF_2_V(q2),
-                              model.F_A(q2), model.F_P(q2), (1.0 + mu_p) * GEp / GMp});
+        std::vector<double> row{x,
+                                GEp,
+                                model.G_E_n(q2),
+                                GMp,
+                                model.G_M_n(q2),
+                                model.F_1_V(q2),
+                                model.cF_2_V(q2),
+                                model.F_A(q2),
+                                model.F_P(q2),
+                                moment * GEp / GMp};
+        if (band) row.insert(row.begin() + F_A_column + 1, qekit::F_A_band(model, q2).error);
+        table.rows.push_back(row);
     }
     table.x_label = "Q^2 [GeV^2]";
     table.log_x = spacing == Spacing::log;
@@ -361,13 +405,17 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
                         Spacing spacing) {
     Table table;
     table.title = "qe_tables ratio: proton form-factor ratio mu_p G_E^p/G_M^p";
-    table.notes.push_back("mu_p G_E^p/G_M^p = (1 + 1.794) G_E^p/G_M^p, G_E^p and G_M^p of one parametrization");
+    table.notes.push_back(
+        "mu_p G_E^p/G_M^p, G_E^p and G_M^p of one parametrization, mu_p = 1 + 1.794 (specified model) or " +
+        format_number(qekit::proton_moment) + " (BBBA05, Kelly)");
     table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
                           format_number(Q2.back()) + " GeV^2");
     if (!data_notes.empty()) table.notes.push_back(data_notes);
     table.columns.push_back({"Q2", "GeV^2", "Q2"});
     std::vector<Elastic> models;
+    std::vector<double> moments;
     for (const std::string& name : gep_names().names) {
+        moments.push_back(proton_moment_of(name));
         ModelConfig config;
         config.gep = name;
         config.gmp = name;
@@ -376,7 +424,8 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
     }
     for (double x : Q2) {
         std::vector<double> row{x};
-        for (const Elastic& model : models) row.push_back((1.0 + mu_p) * model.G_E_p(q2_of(x)) / model.G_M_p(q2_of(x)));
+        for (std::size_t m = 0; m < models.size(); ++m)
+            row.push_back(moments[m] * models[m].G_E_p(q2_of(x)) / models[m].G_M_p(q2_of(x)));
         table.rows.push_back(row);
     }
     // Curves that coincide everywhere (dipole and Olsson share their shape

@@ -20,6 +20,7 @@ struct Column {
     std::string legend;           // curve title in a plot (gnuplot enhanced text)
     bool literal_legend = false;  // legend shown as is, '_' and '^' included
     bool log_magnitude = false;   // in a panel: |value| on a log scale (a pole dominates it)
+    bool error = false;           // the 1-sigma error of the column before it (drawn as a band)
 };
 
 // Measured points of one experiment: x, value, error.
@@ -87,6 +88,7 @@ struct SigmaRequest {
     Spacing spacing = Spacing::log;
     double rtol = 1e-6;
     int threads = 1;
+    bool band = false;             // an _err column (1-sigma, z-expansion covariance) after each value column
     std::vector<double> energies;  // GeV; when not empty, these instead of the grid
 };
 
@@ -107,12 +109,14 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress =
 
 // dsigma/dQ2 on `points` Q2 values from the lower to the upper kinematic
 // limit at e_nu (above the threshold), one column per model; spacing linear
-// or transfer.
+// or transfer; with band, each followed by its 1-sigma error dsigma_dQ2_err.
 Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points,
-                         Spacing spacing = Spacing::transfer);
+                         Spacing spacing = Spacing::transfer, bool band = false);
 
-// Form factors of one model on a Q2 grid.
-Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2, Spacing spacing = Spacing::linear);
+// Form factors of one model on a Q2 grid; with band, F_A is followed by its
+// 1-sigma error F_A_err.
+Table build_ff_table(const ModelConfig& model, const std::vector<double>& Q2, Spacing spacing = Spacing::linear,
+                     bool band = false);
 
 // mu_p G_E^p/G_M^p of every proton parametrization on a Q2 grid, with the
 // measurements to be drawn against it.

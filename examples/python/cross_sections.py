@@ -1,10 +1,11 @@
 """qekit from Python: sigma(E) of CCQE neutrino scattering for several axial
-masses, and the proton form-factor ratio mu_p G_E^p/G_M^p of each
+masses, sigma(E) for the axial form factors with the 1-sigma bands of the z
+expansions, and the proton form-factor ratio mu_p G_E^p/G_M^p of each
 parametrization against the polarization-transfer measurements.
 
     PYTHONPATH=build/dev/python python3 examples/python/cross_sections.py [out.png]
 
-Writes one figure with two panels (default: qekit_cross_sections.png).
+Writes one figure with three panels (default: qekit_cross_sections.png).
 """
 
 import sys
@@ -30,10 +31,31 @@ def sigma_panel(ax):
     ax.legend(loc="lower right")
 
 
+def axial_panel(ax):
+    energies = np.geomspace(0.1, 100.0, 120)  # GeV
+    # The free-nucleon cross-section: no nuclear correction, |V_ud| of PDG 2024.
+    common = dict(nuclear="one", gep="BBBA05", gen="BBBA05", gmp="BBBA05", gmn="BBBA05", V_ud=0.97373, lepton="mu")
+    for axial, label in (("dipole", "dipole, $m_A$ = 1.05 GeV"), ("zexp_deuterium", "z expansion, deuterium"),
+                         ("zexp_hydrogen", "z expansion, hydrogen")):
+        model = qekit.Model(axial=axial, **common)
+        if axial == "dipole":
+            ax.plot(energies, model.sigma(energies), "k--", label=label)
+            continue
+        sigma, error = model.sigma(energies, band=True)
+        line, = ax.plot(energies, sigma, label=label + r" ($\pm1\sigma$)")
+        ax.fill_between(energies, sigma - error, sigma + error, color=line.get_color(), alpha=0.3)
+    ax.set_xscale("log")
+    ax.set_xlabel(r"$E_\nu$ [GeV]")
+    ax.set_ylabel(r"$\sigma(\nu_\mu n \to \mu^- p)$ [$10^{-38}$ cm$^2$]")
+    ax.set_title("Free nucleon, BBBA05 vector form factors")
+    ax.legend(loc="lower right")
+
+
 def ratio_panel(ax):
     Q2 = np.linspace(0.0, 10.0, 201)  # GeV^2
     # dipole and Olsson share one shape for G_E^p and G_M^p: both give 1.
-    for name, style in (("dipole", "-"), ("Olsson", ":"), ("Zorv_CS", "-"), ("Zorv_CS_HallA", "-")):
+    for name, style in (("dipole", "-"), ("Olsson", ":"), ("Zorv_CS", "-"), ("Zorv_CS_HallA", "-"),
+                        ("BBBA05", "-"), ("Kelly", "--")):
         ff = qekit.Model(gep=name, gmp=name).form_factors(Q2)
         ax.plot(Q2, ff["muGEp_over_GMp"], style, lw=2, label=name)
     data = qekit.read_ratio_data()  # the example measurements shipped with qekit
@@ -47,8 +69,9 @@ def ratio_panel(ax):
 
 
 def main(output):
-    fig, (left, right) = plt.subplots(1, 2, figsize=(13, 5), constrained_layout=True)
+    fig, (left, middle, right) = plt.subplots(1, 3, figsize=(19, 5.5), constrained_layout=True)
     sigma_panel(left)
+    axial_panel(middle)
     ratio_panel(right)
     fig.savefig(output, dpi=110)
     print(f"wrote {output}")

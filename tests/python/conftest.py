@@ -21,8 +21,15 @@ CONFIGS = [
          m_A=1.2, g_A=-1.27, lepton="mu", antineutrino=True, g_P=0.5),
     dict(nuclear="one", gep="dipole", gen="Krutov", gmp="dipole", gmn="dipole", m_A=0.99, lepton="tau"),
     dict(gep="Zorv_CS_HallA", gen="Zorv", gmp="Zorv_CS_HallA", gmn="Zorv", m_l=0.2, antineutrino=True),
+    dict(gep="BBBA05", gen="BBBA05", gmp="BBBA05", gmn="BBBA05", axial="zexp_deuterium", V_ud=0.97373,
+         lepton="mu"),
+    dict(nuclear="one", gep="Kelly", gen="Kelly", gmp="Kelly", gmn="Kelly", axial="zexp_hydrogen", g_A=-1.2754,
+         antineutrino=True, lepton="e"),
 ]
-CONFIG_IDS = ["testkit", "Gatto-mu-antinu", "dipole-tau", "HallA-ml0.2-antinu"]
+CONFIG_IDS = ["testkit", "Gatto-mu-antinu", "dipole-tau", "HallA-ml0.2-antinu", "BBBA05-zexpD-Vud-mu",
+              "Kelly-zexpH-e-antinu"]
+# The configurations whose axial form factor has a band (a z expansion).
+BAND_CONFIGS = [(c, i) for c, i in zip(CONFIGS, CONFIG_IDS) if c.get("axial", "dipole") != "dipole"]
 
 
 def reference_args(config):

@@ -3,19 +3,22 @@
 //
 //   python_reference [key=value ...] MODE
 //
-// Configuration keys: nuclear gep gen gmp gmn m_A g_A m_l g_P lepton
-// antineutrino (0/1); defaults are ModelConfig's.  Modes:
-//   dsigma     stdin "q2 e_nu" lines -> dsigma_dq2
-//   ff         stdin Q2 lines -> the nine columns of qe_tables ff
-//   range      stdin e_nu lines -> q2_min q2_max
-//   threshold  -> e_min
-//   sigma METHOD RTOL EMIN EMAX POINTS log|linear THREADS
-//              -> "E sigma" rows of qe_tables' sigma table
+// Configuration keys: nuclear gep gen gmp gmn axial m_A g_A m_l g_P V_ud
+// lepton antineutrino (0/1); defaults are ModelConfig's.  Modes:
+//   dsigma       stdin "q2 e_nu" lines -> dsigma_dq2
+//   dsigma_band  stdin "q2 e_nu" lines -> dsigma_dq2 and its 1-sigma error
+//   ff           stdin Q2 lines -> G_E^p G_E^n G_M^p G_M^n F_1^V xiF_2^V F_A F_P
+//                mu_p G_E^p/G_M^p and the 1-sigma error of F_A
+//   range        stdin e_nu lines -> q2_min q2_max
+//   threshold    -> e_min
+//   sigma METHOD RTOL EMIN EMAX POINTS log|linear THREADS [band]
+//                -> "E sigma [error]" rows of qe_tables' sigma table
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "Band.h"
 #include "Config.h"
 #include "Tables.h"
 
@@ -57,6 +60,10 @@ int main(int argc, char** argv) {
             config.gmp = value;
         else if (key == "gmn")
             config.gmn = value;
+        else if (key == "axial")
+            config.axial = value;
+        else if (key == "V_ud")
+            config.V_ud = std::strtod(value.c_str(), nullptr);
         else if (key == "m_A")
             config.m_A = std::strtod(value.c_str(), nullptr);
         else if (key == "g_A")
@@ -83,12 +90,21 @@ int main(int argc, char** argv) {
             print(model.dsigma_dq2(q2, config.isign, e_nu));
             std::printf("\n");
         }
+    } else if (mode == "dsigma_band") {
+        for (double q2, e_nu; std::cin >> q2 >> e_nu;) {
+            const qekit::ValueError d = qekit::dsigma_dq2_band(model, q2, config.isign, e_nu);
+            print(d.value);
+            print(d.error);
+            std::printf("\n");
+        }
     } else if (mode == "ff") {
+        // The proton ratio in units of the moment that normalises G_M^p.
+        const double moment = proton_moment_of(config.gmp);
         for (double Q2; std::cin >> Q2;) {
             const double q2 = 0.0 - Q2;
             const double GEp = model.G_E_p(q2), GMp = model.G_M_p(q2);
             for (double v : {GEp, model.G_E_n(q2), GMp, model.G_M_n(q2), model.F_1_V(q2), model.cF_2_V(q2),
-                             model.F_A(q2), model.F_P(q2), (1.0 + mu_p) * GEp / GMp})
+                             model.F_A(q2), model.F_P(q2), moment * GEp / GMp, qekit::F_A_band(model, q2).error})
                 print(v);
             std::printf("\n");
         }
@@ -102,7 +118,7 @@ int main(int argc, char** argv) {
         print(model.e_min());
         std::printf("\n");
     } else if (mode == "sigma") {
-        if (argc - i != 8) usage("sigma METHOD RTOL EMIN EMAX POINTS SPACING THREADS");
+        if (argc - i != 8 && argc - i != 9) usage("sigma METHOD RTOL EMIN EMAX POINTS SPACING THREADS [band]");
         SigmaRequest request;
         request.models = {config};
         request.methods = {method_of(argv[i + 1])};
@@ -112,9 +128,9 @@ int main(int argc, char** argv) {
         request.points = std::atoi(argv[i + 5]);
         request.spacing = std::string(argv[i + 6]) == "log" ? Spacing::log : Spacing::linear;
         request.threads = std::atoi(argv[i + 7]);
+        request.band = argc - i == 9;
         for (const std::vector<double>& row : build_sigma_table(request).table.rows) {
-            print(row[0]);
-            print(row[1]);
+            for (double v : row) print(v);
             std::printf("\n");
         }
     } else {

@@ -31,6 +31,9 @@ BAD_MODELS = [
     (dict(m_l=1e3), ["--ml", "1000"]),
     (dict(lepton="muon"), ["--lepton", "muon"]),
     (dict(lepton="mu", m_l=0.1), ["--lepton", "mu", "--ml", "0.1"]),
+    (dict(axial="zexp"), ["--axial", "zexp"]),
+    (dict(V_ud=1.5), ["--vud", "1.5"]),
+    (dict(V_ud=0.0), ["--vud", "0"]),
 ]
 
 
@@ -49,6 +52,10 @@ MODEL = qekit.Model()
     (lambda: MODEL.sigma(1.0, rtol=0.5), ["sigma", "--rtol", "0.5"]),
     (lambda: MODEL.sigma(1.0, threads=-1), ["sigma", "--threads", "-1"]),
     (lambda: MODEL.dsigma_dq2(-0.1, 1.0, threads=2000), ["sigma", "--threads", "2000"]),
+    # The default dipole axial form factor has no band.
+    (lambda: MODEL.sigma(1.0, band=True), ["sigma", "--band"]),
+    (lambda: MODEL.dsigma_dq2(-0.1, 1.0, band=True), ["dsigma", "--band"]),
+    (lambda: MODEL.form_factors(1.0, band=True), ["ff", "--band"]),
 ])
 def test_bad_method_options_raise_the_command_line_message(call, options):
     with pytest.raises(ValueError) as error:

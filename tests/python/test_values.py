@@ -6,7 +6,7 @@ import warnings
 import numpy as np
 import pytest
 
-from conftest import assert_same_bits, reference
+from conftest import BAND_CONFIGS, assert_same_bits, reference
 
 # Energies from below any threshold to far above it (GeV), and q2 values
 # (GeV^2) inside and outside the allowed range of each: 0 is the forward end
@@ -36,6 +36,23 @@ def test_form_factors(config, model):
     assert list(ff) == names
     for k, name in enumerate(names):
         assert_same_bits(ff[name], expected[:, k])
+    if model.axial != "dipole":
+        assert_same_bits(model.form_factors(Q2, band=True)["F_A_err"], expected[:, len(names)])
+
+
+@pytest.mark.parametrize("config", [c for c, _ in BAND_CONFIGS], ids=[i for _, i in BAND_CONFIGS])
+def test_bands(config, model):
+    q2, e_nu = np.meshgrid(Q2_VALUES, ENERGIES, indexing="ij")
+    value, error = model.dsigma_dq2(q2.ravel(), e_nu.ravel(), band=True)
+    expected = reference(config, "dsigma_band", lines=zip(q2.ravel(), e_nu.ravel()))
+    assert_same_bits(value, expected[:, 0])
+    assert_same_bits(error, expected[:, 1])
+    assert (error > 0).sum() > 10  # a band, not zeros
+    rows = reference(config, "sigma", "adaptive", 1e-6, max(0.1, 1.05 * model.threshold), 50.0, 6, "log", 2, "band")
+    sigma, sigma_err = model.sigma(rows[:, 0], band=True)
+    assert_same_bits(sigma, rows[:, 1])
+    assert_same_bits(sigma_err, rows[:, 2])
+    assert (sigma_err > 0).all()
 
 
 def test_q2_range_and_threshold(config, model):

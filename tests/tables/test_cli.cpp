@@ -13,25 +13,12 @@
 #include <vector>
 
 #include "Cli.h"
+#include "CliRun.h"
 #include "Config.h"
 #include "Plot.h"
 
 namespace qe_tables {
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun run_cli(std::vector<std::string> args, Environment env = {}) {
-    args.insert(args.begin(), "qe_tables");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, env);
-    return {status, out.str(), err.str()};
-}
 
 // Data rows (lines not starting with '#') as numbers.
 std::vector<std::vector<double>> rows_of(const std::string& text) {

@@ -10,23 +10,10 @@
 #include <vector>
 
 #include "Cli.h"
+#include "CliRun.h"
 
 namespace qe_tables {
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun run_cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "qe_tables");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, Environment{});
-    return {status, out.str(), err.str()};
-}
 
 TEST(FitCommand, RefusedCommandLines) {
     struct Case {

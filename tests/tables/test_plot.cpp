@@ -53,6 +53,30 @@ TEST(Plot, WritesPngAndSvgWithGnuplot) {
     std::remove(svg.c_str());
 }
 
+// A band column is drawn as a shaded area under its curve, not as a curve.
+TEST(Plot, BandsAreShaded) {
+    if (find_program("gnuplot").empty()) GTEST_SKIP() << "gnuplot is not installed";
+    ModelConfig config;
+    config.axial = "zexp_hydrogen";
+    SigmaRequest request;
+    request.models = {config};
+    request.methods = {Method::adaptive, Method::midpoint};
+    request.points = 5;
+    request.band = true;
+    for (const Table& table :
+         {build_sigma_table(request).table,
+          build_ff_table(config, make_grid(0.0, 3.0, 7, Spacing::linear), Spacing::linear, true)}) {
+        const std::string svg = ::testing::TempDir() + "qe_tables_band.svg";
+        EXPECT_EQ(draw_plot(table, svg), "");
+        std::ifstream in(svg);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("fill-opacity"), std::string::npos) << table.title;
+        EXPECT_EQ(text.str().find("_err"), std::string::npos) << table.title;  // no curve of its own
+        std::remove(svg.c_str());
+    }
+}
+
 TEST(Plot, UnwritableFileIsAMessage) {
     if (find_program("gnuplot").empty()) GTEST_SKIP() << "gnuplot is not installed";
     const Table ff = build_ff_table(ModelConfig{}, make_grid(0.0, 3.0, 3, Spacing::linear));

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "Bbba05.h"
 #include "Cli.h"
+#include "CliRun.h"
 #include "Config.h"
 #include "Grid.h"
+#include "Kelly.h"
+#include "NucleonConstants.h"
 #include "RatioData.h"
 #include "Tables.h"
 
@@ -71,7 +75,7 @@ TEST(RatioData, ExampleExperimentsMatchTheFile) {
 
 TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
     const Table table = build_ratio_table(make_grid(0.0, 9.0, 10, Spacing::linear), {}, "");
-    ASSERT_EQ(table.columns.size(), 5u);
+    ASSERT_EQ(table.columns.size(), 7u);
     const Elastic model = ModelConfig{}.make_elastic();
     for (const std::vector<double>& row : table.rows) {
         const double q2 = -row[0];
@@ -81,25 +85,22 @@ TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
         EXPECT_NEAR(row[4], 1.0, 1e-14);
         EXPECT_NEAR(row[2], (1.0 + mu_p) * model.G_E_p_Zorv_CS(q2) / model.G_M_p_Zorv_CS(q2), 1e-14);
         EXPECT_NEAR(row[3], (1.0 + mu_p) * model.G_E_p_Zorv_CS_HallA(q2) / model.G_M_p_Zorv_CS_HallA(q2), 1e-14);
+        // BBBA05 and Kelly: G_M^p normalised to the PDG 2024 mu_p, so their
+        // ratio starts at exactly 1.
+        const double Q2 = row[0];
+        EXPECT_NEAR(row[5], qekit::proton_moment * qekit::bbba05::G_E_p(Q2) / qekit::bbba05::G_M_p(Q2), 1e-14);
+        EXPECT_NEAR(row[6], qekit::proton_moment * qekit::kelly::G_E_p(Q2) / qekit::kelly::G_M_p(Q2), 1e-14);
     }
+    EXPECT_NEAR(table.rows.front()[5], 1.0, 1e-15);
+    EXPECT_NEAR(table.rows.front()[6], 1.0, 1e-15);
     EXPECT_EQ(table.rows.front()[2], 1.0);
 }
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun run_cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "qe_tables");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
+CliRun run_with_examples(std::vector<std::string> args) {
     Environment env;
     env.data_file = examples + "/ratio_p.dat";
     env.plot_list = examples + "/ratio_p_plot.txt";
-    std::ostringstream out, err;
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, env);
-    return {status, out.str(), err.str()};
+    return run_cli(std::move(args), env);
 }
 
 std::string write_file(const std::string& name, const std::string& text) {
@@ -109,7 +110,7 @@ std::string write_file(const std::string& name, const std::string& text) {
 }
 
 TEST(RatioCli, CsvHoldsCurvesAndEveryMeasuredPoint) {
-    const CliRun r = run_cli({"ratio", "--csv", "--points", "3"});
+    const CliRun r = run_with_examples({"ratio", "--csv", "--points", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream in(r.out);
     std::string line;
@@ -134,7 +135,7 @@ TEST(RatioCli, ReaderMessagesAndMissingEntriesGoToStandardError) {
                                         "DATA!muGEp/GMp!Lab A\n 2\n0.5 0.9 0.05\n1.0 0.8 0.06\n"
                                         "a comment!\nDATA!muGEp/GMp!Lab B\n 1\n2.0 0.7 0.1\n");
     const std::string list = write_file("ratio_msg_plot.txt", "Lab B\nLab C\n");
-    const CliRun r = run_cli({"ratio", "--points", "2", "--data", data, "--plot-list", list});
+    const CliRun r = run_with_examples({"ratio", "--points", "2", "--data", data, "--plot-list", list});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("# qe_tables ratio", 0), 0u);
     EXPECT_EQ(r.out.find("input_word"), std::string::npos);
@@ -148,7 +149,7 @@ TEST(RatioCli, UnreadableFilesAreOneLineStatusOne) {
          {std::vector<std::string>{"ratio", "--data", "/nonexistent/ratio.dat"},
           std::vector<std::string>{"ratio", "--plot-list", "/nonexistent/plot.txt"},
           std::vector<std::string>{"ratio", "--data", write_file("bad.dat", "DATA!muGEp/GMp!X\n 2\n0.5 zz 1\n")}}) {
-        const CliRun r = run_cli(args);
+        const CliRun r = run_with_examples(args);
         EXPECT_EQ(r.status, 1) << args.back();
         EXPECT_EQ(r.out, "");
         ASSERT_FALSE(r.err.empty());

@@ -3,6 +3,7 @@
 // way the report prints them (six significant digits).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +29,9 @@ std::string slurp(const std::string& path) {
 
 Report run_testkit(const std::string& input) {
     const std::string dir = ::testing::TempDir();
-    const std::string in = dir + "testkit_in.txt", out = dir + "testkit_out.txt", err = dir + "testkit_err.txt";
+    // One set of files per process: ctest -j runs the cases as parallel processes.
+    const std::string stem = dir + "testkit_" + std::to_string(getpid()) + "_";
+    const std::string in = stem + "in.txt", out = stem + "out.txt", err = stem + "err.txt";
     std::ofstream(in) << input;
     const std::string command = std::string("'") + TESTKIT_PATH + "' < '" + in + "' > '" + out + "' 2> '" + err + "'";
     const int raw = std::system(command.c_str());

@@ -1,0 +1,73 @@
+#include "Band.h"
+
+#include <gsl/gsl_integration.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace qekit {
+
+namespace {
+
+struct TableFree {
+    void operator()(gsl_integration_glfixed_table* t) const { gsl_integration_glfixed_table_free(t); }
+};
+
+// The Gauss-Legendre nodes and weights, made once.
+const gsl_integration_glfixed_table& gauss_legendre() {
+    static const std::unique_ptr<gsl_integration_glfixed_table, TableFree> table(
+        gsl_integration_glfixed_table_alloc(band_points));
+    if (!table) throw std::bad_alloc();
+    return *table;
+}
+
+double t_of_q2(double q2) {
+    const double Q = std::sqrt(-q2);
+    return Q / (1.0 + Q);
+}
+
+}  // namespace
+
+ValueError F_A_band(const Elastic& model, double q2) {
+    const ZExpansion* z = model.axial_expansion();
+    return {model.F_A(q2), z ? z->F_A_error(-q2) : 0.0};
+}
+
+ValueError dsigma_dq2_band(const Elastic& model, double q2, int isign, double e_nu) {
+    const ZExpansion* z = model.axial_expansion();
+    if (!z) return {model.dsigma_dq2(q2, isign, e_nu), 0.0};
+    const Elastic::DsigmaSlope d = model.dsigma_dq2_slope(q2, isign, e_nu);
+    return {d.value, std::fabs(d.d_dF_A) * z->F_A_error(-q2)};
+}
+
+// q2 = -Q^2 with Q = t/(1 - t) GeV: dq2 = -2 Q dQ/dt dt, dQ/dt = 1/(1-t)^2;
+// integrating from q2_min down to q2_max turns the sign into +.
+ValueError sigma_band(const Elastic& model, int isign, double e_nu) {
+    if (e_nu <= model.e_min()) return {0.0, 0.0};
+    const ZExpansion* z = model.axial_expansion();
+    const double t_lo = t_of_q2(model.q2_min(e_nu));
+    const double t_hi = t_of_q2(model.q2_max(e_nu));
+    const gsl_integration_glfixed_table& table = gauss_legendre();
+    double sigma = 0.0;
+    ZFree gradient{};
+    for (int i = 0; i < band_points; ++i) {
+        double t = 0.0, w = 0.0;
+        gsl_integration_glfixed_point(t_lo, t_hi, i, &t, &w, &table);
+        const double one_minus_t = 1.0 - t;
+        const double Q = t / one_minus_t;
+        const double jacobian = 2.0 * Q / (one_minus_t * one_minus_t);
+        const double q2 = -(Q * Q);
+        if (!z) {
+            sigma += w * jacobian * model.dsigma_dq2(q2, isign, e_nu);
+            continue;
+        }
+        const Elastic::DsigmaSlope d = model.dsigma_dq2_slope(q2, isign, e_nu);
+        sigma += w * jacobian * d.value;
+        const ZFree J = z->gradient(Q * Q);
+        for (int k = 0; k < zexp_free; ++k) gradient[k] += w * jacobian * d.d_dF_A * J[k];
+    }
+    return {sigma, z ? z->propagate(gradient) : 0.0};
+}
+
+}  // namespace qekit

@@ -157,7 +157,9 @@ const char* method_name(Method method) {
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) {
     SigmaOutcome outcome;
     Table& table = outcome.table;
-    const std::vector<double> energies = make_grid(request.e_min, request.e_max, request.points, request.spacing);
+    const bool given = !request.energies.empty();
+    const std::vector<double> energies =
+        given ? request.energies : make_grid(request.e_min, request.e_max, request.points, request.spacing);
     const std::size_t n_models = request.models.size();
     const std::size_t n_methods = request.methods.size();
     const bool several = n_models > 1;
@@ -168,9 +170,12 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     table.notes = request.models.at(0).describe();
     table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
-    table.notes.push_back("grid: " + std::to_string(energies.size()) + " energies, " +
-                          (request.spacing == Spacing::log ? "log" : "linear") + ", " + format_number(request.e_min) +
-                          " to " + format_number(request.e_max) + " GeV");
+    if (given)
+        table.notes.push_back("energies: " + std::to_string(energies.size()) + " given");
+    else
+        table.notes.push_back("grid: " + std::to_string(energies.size()) + " energies, " +
+                              (request.spacing == Spacing::log ? "log" : "linear") + ", " +
+                              format_number(request.e_min) + " to " + format_number(request.e_max) + " GeV");
     for (Method method : request.methods) {
         switch (method) {
             case Method::trapezoid:

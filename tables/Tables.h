@@ -88,7 +88,8 @@ struct SigmaRequest {
     Spacing spacing = Spacing::log;
     double rtol = 1e-6;
     int threads = 1;
-    bool band = false;  // an _err column (1-sigma, z-expansion covariance) after each value column
+    bool band = false;             // an _err column (1-sigma, z-expansion covariance) after each value column
+    std::vector<double> energies;  // GeV; when not empty, these instead of the grid
 };
 
 struct SigmaOutcome {

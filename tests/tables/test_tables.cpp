@@ -125,6 +125,30 @@ TEST(Sigma, AxialMassColumnsAndThreadCountDoNotChangeValues) {
     }
 }
 
+TEST(Sigma, GivenEnergiesReplaceTheGridInTheirOrder) {
+    SigmaRequest request;
+    ModelConfig muon;
+    muon.lepton = "mu";
+    muon.m_l = lepton_mass("mu");
+    request.models = {muon};
+    request.methods = {Method::trapezoid, Method::adaptive};
+    request.threads = 2;
+    request.energies = {5.0, 0.3, 0.0, 0.1, 2.0};  // unsorted; 0 and 0.1 GeV below the muon's threshold
+    const SigmaOutcome given = build_sigma_table(request);
+    ASSERT_EQ(given.table.rows.size(), request.energies.size());
+    for (std::size_t i = 0; i < request.energies.size(); ++i) {
+        // The same energy as a one-point grid.
+        SigmaRequest single = request;
+        single.energies.clear();
+        single.e_min = single.e_max = request.energies[i];
+        single.points = 1;
+        single.spacing = Spacing::linear;
+        EXPECT_EQ(given.table.rows[i], build_sigma_table(single).table.rows.at(0)) << request.energies[i];
+    }
+    EXPECT_EQ(given.table.rows[2], (std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_GT(given.table.rows[0][2], given.table.rows[1][2]);
+}
+
 TEST(Dsigma, RowsAreTheModelOverTheKinematicRange) {
     const double M = m_P;
     for (double e_nu : {0.4, 2.0, 25.0}) {

@@ -1,0 +1,75 @@
+"""Speed of the Python module against the C++ it wraps, as two ratios
+(Python time / C++ time; 1 is parity, the goal is at most 1.2):
+
+  1. Model().dsigma_dq2 over 10^6 points from Python, on one thread, against
+     the same loop in C++ (dsigma_loop, built beside the module);
+  2. Model().sigma over 1000 energies (log grid 0.1 to 100 GeV, adaptive,
+     one thread per core) against `qe_tables sigma --points 1000` on the same
+     grid, run as the program (its start-up and output included).
+
+    PYTHONPATH=build/release/python python3 python/bench/python_speed.py build/release
+
+Each time is the best of several runs.  The default-threads dsigma_dq2
+ratio is printed too, for information.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+import qekit
+
+REPEATS = 7
+
+
+def best_time(f, repeats=REPEATS):
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        f()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def main(build):
+    loop = os.path.join(build, "python", "bench", "dsigma_loop")
+    qe_tables = os.path.join(build, "bin", "qe_tables")
+    model = qekit.Model()
+    n = 1_000_000
+
+    # 1. dsigma_dq2: the points of dsigma_loop.
+    f = np.arange(n) / (n - 1)
+    q2, e_nu = -2.0 * f, 0.5 + 9.5 * f
+    # C++ and Python runs alternate, so that a change in the machine's load
+    # meets both alike.
+    cpp_seconds, python_one = float("inf"), float("inf")
+    for _ in range(REPEATS):
+        seconds, cpp_sum = subprocess.run([loop, str(n), "1"], capture_output=True, text=True,
+                                          check=True).stdout.split()
+        cpp_seconds = min(cpp_seconds, float(seconds))
+        python_one = min(python_one, best_time(lambda: model.dsigma_dq2(q2, e_nu, threads=1), repeats=1))
+    python_all = best_time(lambda: model.dsigma_dq2(q2, e_nu))
+    values = model.dsigma_dq2(q2, e_nu, threads=1)
+    if abs(values.sum() / float(cpp_sum) - 1.0) > 1e-12:
+        raise SystemExit("dsigma_loop and the module computed different points")
+
+    # 2. sigma on qe_tables' default grid of 1000 energies.
+    grid = np.geomspace(0.1, 100.0, 1000)
+    args = [qe_tables, "sigma", "--points", "1000", "--emin", "0.1", "--emax", "100"]
+    program, python_sigma = float("inf"), float("inf")
+    for _ in range(REPEATS):
+        program = min(program, best_time(lambda: subprocess.run(args, stdout=subprocess.DEVNULL, check=True), 1))
+        python_sigma = min(python_sigma, best_time(lambda: model.sigma(grid), 1))
+
+    print(f"dsigma_dq2, {n} points, 1 thread: Python {python_one * 1e3:.1f} ms, C++ loop {cpp_seconds * 1e3:.1f} ms")
+    print(f"  ratio Python/C++ = {python_one / cpp_seconds:.3f} (goal <= 1.2)")
+    print(f"  with every core: Python {python_all * 1e3:.1f} ms, ratio {python_all / cpp_seconds:.3f}")
+    print(f"sigma, 1000 energies, adaptive: Python {python_sigma * 1e3:.1f} ms, qe_tables sigma {program * 1e3:.1f} ms")
+    print(f"  ratio Python/qe_tables = {python_sigma / program:.3f} (goal <= 1.2)")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "release"))

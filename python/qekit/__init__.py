@@ -1,0 +1,28 @@
+"""qekit: nucleon form factors and charged-current quasi-elastic (CCQE)
+neutrino-nucleon scattering, the C++ toolkit's model in numpy.
+
+    import qekit
+    model = qekit.Model(m_A=1.05, lepton="mu")
+    sigma = model.sigma(numpy.geomspace(0.2, 20, 50))   # 1e-38 cm^2
+
+Units: energies and masses in GeV, q2 and Q2 = -q2 in GeV^2 (q2 negative for
+space-like transfer), dsigma/dq2 in 1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2,
+form factors dimensionless.
+
+Model: one configuration of the model, with vectorised methods dsigma_dq2,
+sigma, form_factors, q2_range and the property threshold.
+read_ratio_data: measurements of the proton ratio mu_p G_E^p/G_M^p by
+experiment, as dataclasses that turn into a pandas DataFrame in one call.
+datasets, load_dataset, fit: the shipped neutrino datasets with their fluxes,
+and fits of the axial mass (and a normalisation) to them.
+"""
+
+from ._qekit import Model
+from ._data import Experiment, RatioData, data_roots, find_data, read_ratio_data
+from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, NeutrinoDataset, datasets, fit,
+                        load_dataset)
+
+__version__ = "1.0.0"
+
+__all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data", "DatasetInfo",
+           "Flux", "NeutrinoDataset", "FitParameter", "FitTerm", "FitResult", "datasets", "load_dataset", "fit"]

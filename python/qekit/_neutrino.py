@@ -1,0 +1,187 @@
+"""The shipped neutrino datasets, their fluxes, and fits of the model to
+them (the C++ library confront), as dataclasses of numpy arrays.
+
+Every result has records(), a list of one dict per bin, so that
+pandas.DataFrame(result.records()) (or result.to_dataframe()) is the table.
+Units: Q2 in GeV^2; E in GeV; values are event counts (observable
+"event_rate") or flux-averaged dsigma/dQ2 in 1e-38 cm^2/GeV^2 per nucleon
+("flux_averaged"); a flux in the file's units per GeV.
+"""
+
+from dataclasses import dataclass, field
+from typing import List, Optional, Sequence
+
+import numpy as np
+
+from ._qekit import _datasets, _fit, _load_dataset
+
+HIGHEST_Q2 = 1e4  # GeV^2, the largest Q2 the command line accepts
+
+
+def _frame(records, columns):
+    import pandas
+
+    return pandas.DataFrame(records, columns=columns)
+
+
+@dataclass
+class DatasetInfo:
+    """What a dataset is and how the experiment compares it with a model."""
+
+    name: str
+    title: str
+    reference: str
+    target: str
+    observable: str  # "event_rate" or "flux_averaged"
+    comparison: str  # "poisson_shape", "diagonal_with_pull" or "covariance"
+    antineutrino: bool
+    default_nuclear: str  # the model's nuclear correction unless one is chosen
+    normalisation_error: float  # relative, for "diagonal_with_pull"
+    published: str  # the experiment's own axial-mass result
+    folder: str  # under the data folder
+
+
+@dataclass
+class Flux:
+    """phi(E) per GeV, linear from phi_lo to phi_hi on each segment
+    [e_lo, e_hi] (GeV); zero outside the segments."""
+
+    e_lo: np.ndarray
+    e_hi: np.ndarray
+    phi_lo: np.ndarray
+    phi_hi: np.ndarray
+
+    def records(self) -> List[dict]:
+        return [dict(e_lo=a, e_hi=b, phi_lo=c, phi_hi=d)
+                for a, b, c, d in zip(*(x.tolist() for x in (self.e_lo, self.e_hi, self.phi_lo, self.phi_hi)))]
+
+    def to_dataframe(self):
+        return _frame(self.records(), ["e_lo", "e_hi", "phi_lo", "phi_hi"])
+
+
+@dataclass
+class NeutrinoDataset:
+    """Bins [Q2_lo, Q2_hi] (GeV^2) with the measured value, its error (None
+    for event counts), the covariance (None when the experiment gives none)
+    and the flux."""
+
+    info: DatasetInfo
+    Q2_lo: np.ndarray
+    Q2_hi: np.ndarray
+    value: np.ndarray
+    error: Optional[np.ndarray]
+    covariance: Optional[np.ndarray]
+    flux: Flux
+
+    @property
+    def name(self) -> str:
+        return self.info.name
+
+    def records(self) -> List[dict]:
+        """One dict per bin: dataset, Q2_lo, Q2_hi, value, error (nan for counts)."""
+        error = self.error if self.error is not None else np.full(len(self.value), np.nan)
+        return [dict(dataset=self.name, Q2_lo=a, Q2_hi=b, value=v, error=e)
+                for a, b, v, e in zip(*(x.tolist() for x in (self.Q2_lo, self.Q2_hi, self.value, error)))]
+
+    def to_dataframe(self):
+        return _frame(self.records(), ["dataset", "Q2_lo", "Q2_hi", "value", "error"])
+
+
+def _dataset(raw) -> NeutrinoDataset:
+    return NeutrinoDataset(info=DatasetInfo(**raw["info"]), Q2_lo=raw["Q2_lo"], Q2_hi=raw["Q2_hi"],
+                           value=raw["value"], error=raw["error"], covariance=raw["covariance"],
+                           flux=Flux(**raw["flux"]))
+
+
+def datasets() -> List[DatasetInfo]:
+    """Every shipped dataset, as qe_tables fit knows them."""
+    return [DatasetInfo(**d) for d in _datasets()]
+
+
+def load_dataset(name: str, q2min: float = 0.0, q2max: float = HIGHEST_Q2) -> NeutrinoDataset:
+    """The dataset `name` read from the data folder (see qekit.data_roots), with
+    the bins lying wholly inside q2min <= Q2 <= q2max (GeV^2).  An unknown name
+    or a malformed file raises ValueError, a missing file OSError, each with
+    qe_tables' message."""
+    return _dataset(_load_dataset(name, q2min, q2max))
+
+
+@dataclass
+class FitParameter:
+    name: str  # "m_A" (GeV) or "norm" (factor on every prediction)
+    value: float
+    error: float  # half the distance between the Delta chi2 = 1 crossings
+    error_minus: float
+    error_plus: float
+    error_hessian: float  # nan when the Hessian is not positive definite
+
+
+@dataclass
+class FitTerm:
+    """One dataset of a fit: its chi2 over its bins, the profiled
+    normalisation and the best-fit prediction of every bin."""
+
+    dataset: NeutrinoDataset
+    chi2: float
+    bins: int
+    norm: float
+    prediction: np.ndarray
+
+
+@dataclass
+class FitResult:
+    parameters: List[FitParameter]
+    chi2: float
+    ndf: int
+    p_value: float
+    terms: List[FitTerm] = field(default_factory=list)
+    predictions: int = 0  # model predictions computed
+    evaluations: int = 0  # dsigma/dQ2 evaluations
+
+    def __getitem__(self, name: str) -> FitParameter:
+        for p in self.parameters:
+            if p.name == name:
+                return p
+        raise KeyError(name)
+
+    def records(self) -> List[dict]:
+        """One dict per bin of every dataset: dataset, Q2_lo, Q2_hi, value,
+        error, fit (the best-fit prediction, normalisation applied)."""
+        rows = []
+        for term in self.terms:
+            for record, fit in zip(term.dataset.records(), term.prediction.tolist()):
+                rows.append(dict(record, fit=fit))
+        return rows
+
+    def to_dataframe(self):
+        return _frame(self.records(), ["dataset", "Q2_lo", "Q2_hi", "value", "error", "fit"])
+
+    def parameter_records(self) -> List[dict]:
+        """One dict per fitted parameter."""
+        return [vars(p).copy() for p in self.parameters]
+
+
+def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2min: float = 0.0,
+        q2max: float = HIGHEST_Q2, rtol: float = 1e-7) -> FitResult:
+    """Fit the parameters `free` ("m_A", "norm") to the datasets named, their
+    chi2 summed, each compared as its experiment prescribes; as qe_tables fit.
+
+    model: None gives each dataset the model of qe_tables fit without model
+    options (the testkit configuration with the dataset's nuclear correction
+    and a muon); a qekit.Model is used as it is.  Either way the beam
+    (neutrino or antineutrino) is the dataset's, and m_A starts from the
+    model's.  Only bins inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is
+    the relative tolerance of every integral of the predictions.  The GIL is
+    released while the fit runs.
+    """
+    if isinstance(datasets, str):
+        datasets = [datasets]
+    if isinstance(free, str):
+        free = [free]
+    raw = _fit(list(datasets), list(free), model, q2min, q2max, rtol)
+    return FitResult(
+        parameters=[FitParameter(**p) for p in raw["parameters"]],
+        chi2=raw["chi2"], ndf=raw["ndf"], p_value=raw["p_value"],
+        terms=[FitTerm(dataset=_dataset(t["dataset"]), chi2=t["chi2"], bins=t["bins"], norm=t["norm"],
+                       prediction=t["prediction"]) for t in raw["terms"]],
+        predictions=raw["predictions"], evaluations=raw["evaluations"])

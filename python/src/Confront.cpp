@@ -1,0 +1,205 @@
+// Confront.cpp: the shipped neutrino datasets (confront/Datasets.h) and
+// fits of the model to them (confront/Fit.h), for qekit.datasets,
+// qekit.load_dataset and qekit.fit, which wrap the plain results in
+// dataclasses.
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Arrays.h"
+#include "Bindings.h"
+#include "Checks.h"
+#include "CliSupport.h"
+#include "Config.h"
+#include "DataPath.h"
+#include "Datasets.h"
+#include "Fit.h"
+#include "FreeNucleon.h"
+#include "ModelBinding.h"
+
+namespace qekit_python {
+
+namespace {
+
+using namespace pybind11::literals;
+
+const char* observable_name(confront::Observable o) {
+    return o == confront::Observable::event_rate ? "event_rate" : "flux_averaged";
+}
+
+const char* comparison_name(confront::Comparison c) {
+    switch (c) {
+        case confront::Comparison::poisson_shape:
+            return "poisson_shape";
+        case confront::Comparison::diagonal_with_pull:
+            return "diagonal_with_pull";
+        case confront::Comparison::covariance:
+            return "covariance";
+    }
+    return "";
+}
+
+DoubleArray to_array(const std::vector<double>& values) {
+    DoubleArray a(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), a.mutable_data());
+    return a;
+}
+
+py::dict info_dict(const confront::DatasetInfo& info) {
+    return py::dict("name"_a = info.name, "title"_a = info.title, "reference"_a = info.reference,
+                    "target"_a = info.target, "observable"_a = observable_name(info.observable),
+                    "comparison"_a = comparison_name(info.comparison), "antineutrino"_a = info.isign > 0,
+                    "default_nuclear"_a = info.default_nuclear, "normalisation_error"_a = info.normalisation_error,
+                    "published"_a = info.published, "folder"_a = confront::dataset_folder(info));
+}
+
+py::list dataset_list() {
+    py::list list;
+    for (const confront::DatasetInfo& info : confront::datasets()) list.append(info_dict(info));
+    return list;
+}
+
+// The dataset `name` from the first data folder that holds it, restricted to
+// q2_lo <= Q2 <= q2_hi; the messages of qe_tables fit.
+confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
+    const confront::DatasetInfo* info = confront::find_dataset(name);
+    if (!info) throw_value_error("'" + name + "' is not a dataset; the datasets are " + confront::dataset_names());
+    check_option("--q2min", qe_tables::number_check(0.0, qe_tables::Bound::at_least, qe_tables::highest_Q2), q2_lo);
+    check_option("--q2max", qe_tables::number_check(0.0, qe_tables::Bound::above, qe_tables::highest_Q2), q2_hi);
+    const std::string relative = confront::dataset_folder(*info) + "/" + info->data_file;
+    const std::string data_path = qekit::find_data(relative);
+    if (data_path.empty()) {
+        PyErr_SetString(PyExc_OSError,
+                        ("cannot find dataset " + name + ": " + qekit::not_found_message(relative)).c_str());
+        throw py::error_already_set();
+    }
+    try {
+        return confront::restrict_q2(confront::load_dataset(*info, data_path.substr(0, data_path.rfind('/'))), q2_lo,
+                                     q2_hi);
+    } catch (const confront::ReadError& e) {
+        throw_value_error(e.what());
+    }
+}
+
+py::dict dataset_dict(const confront::Dataset& d) {
+    py::dict flux("e_lo"_a = py::list(), "e_hi"_a = py::list());
+    std::vector<double> e_lo, e_hi, phi_lo, phi_hi;
+    for (const confront::FluxSegment& s : d.flux.segments) {
+        e_lo.push_back(s.e_lo);
+        e_hi.push_back(s.e_hi);
+        phi_lo.push_back(s.phi_lo);
+        phi_hi.push_back(s.phi_hi);
+    }
+    py::object covariance = py::none();
+    if (d.covariance.n > 0) {
+        const auto n = static_cast<py::ssize_t>(d.covariance.n);
+        DoubleArray c({n, n});
+        std::copy(d.covariance.a.begin(), d.covariance.a.end(), c.mutable_data());
+        covariance = c;
+    }
+    return py::dict("info"_a = info_dict(*d.info), "Q2_lo"_a = to_array(d.data.lo), "Q2_hi"_a = to_array(d.data.hi),
+                    "value"_a = to_array(d.data.value),
+                    "error"_a = d.data.error.empty() ? py::object(py::none()) : py::object(to_array(d.data.error)),
+                    "covariance"_a = covariance,
+                    "flux"_a = py::dict("e_lo"_a = to_array(e_lo), "e_hi"_a = to_array(e_hi),
+                                        "phi_lo"_a = to_array(phi_lo), "phi_hi"_a = to_array(phi_hi)));
+}
+
+// Parameters that can be fitted, as qe_tables fit has them: step and range.
+struct FreeChoice {
+    const char* name;
+    double step, lo, hi;
+};
+constexpr FreeChoice free_choices[] = {{"m_A", 0.05, 0.2, 5.0}, {"norm", 0.02, 0.05, 20.0}};
+
+// The datasets fitted together.  Without a model each dataset takes the
+// model of qe_tables fit without model options: the testkit configuration
+// with the dataset's nuclear correction and a muon; with one, that model as
+// it is.  The beam (neutrino or antineutrino) is always the dataset's.
+py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
+             double q2_lo, double q2_hi, double rtol) {
+    if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
+    check_option("--rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
+    const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
+    const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
+    std::vector<confront::FitParameter> parameters;
+    for (const std::string& name : free) {
+        const FreeChoice* choice = nullptr;
+        for (const FreeChoice& c : free_choices)
+            if (name == c.name) choice = &c;
+        if (!choice) throw_value_error("--free: '" + name + "' is not a parameter; the parameters are m_A, norm");
+        for (const auto& p : parameters)
+            if (p.name == name) throw_value_error("--free names " + name + " twice");
+        parameters.push_back({name, name == "m_A" ? base.m_A : 1.0, choice->step, choice->lo, choice->hi});
+    }
+    std::size_t m_A_index = parameters.size();
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == "m_A") m_A_index = i;
+
+    // The datasets live as long as the fitter that points at them.
+    auto datasets = std::make_shared<std::vector<confront::Dataset>>();
+    datasets->reserve(names.size());
+    std::vector<confront::FitTerm> terms;
+    for (const std::string& name : names) {
+        datasets->push_back(load(name, q2_lo, q2_hi));
+        if (datasets->back().data.size() == 0) throw_value_error("--q2min/--q2max leave no bin of " + name);
+        qe_tables::ModelConfig config = base;
+        if (!given) {
+            config.nuclear = datasets->back().info->default_nuclear;
+            config.lepton = "mu";
+            config.m_l = qe_tables::lepton_mass("mu");
+        }
+        config.isign = datasets->back().info->isign;
+        const Elastic elastic = config.make_elastic();
+        const int isign = config.isign;
+        terms.push_back({&datasets->back(), [elastic, isign, m_A_index](const std::vector<double>& values) {
+                             Elastic m = elastic;
+                             if (m_A_index < values.size()) m.set_m_A(values[m_A_index]);
+                             return confront::free_nucleon(m, isign);
+                         }});
+    }
+    confront::PredictOptions options;
+    options.rtol = rtol;
+    confront::FitResult result;
+    std::string failure;
+    {
+        py::gil_scoped_release release;
+        try {
+            confront::Fitter fitter(terms, parameters, options);
+            result = fitter.fit();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    if (!failure.empty()) throw_value_error(failure);
+
+    py::list parameter_list, term_list;
+    for (const confront::ParameterResult& p : result.parameters)
+        parameter_list.append(py::dict("name"_a = p.name, "value"_a = p.value, "error"_a = p.error,
+                                       "error_minus"_a = p.error_minus, "error_plus"_a = p.error_plus,
+                                       "error_hessian"_a = p.error_hessian));
+    for (std::size_t t = 0; t < result.terms.size(); ++t) {
+        const confront::TermResult& r = result.terms[t];
+        term_list.append(py::dict("dataset"_a = dataset_dict((*datasets)[t]), "chi2"_a = r.chi2, "bins"_a = r.bins,
+                                  "norm"_a = r.norm, "prediction"_a = to_array(r.prediction)));
+    }
+    return py::dict("parameters"_a = parameter_list, "chi2"_a = result.chi2, "ndf"_a = result.ndf,
+                    "p_value"_a = result.p_value, "terms"_a = term_list, "predictions"_a = result.predictions,
+                    "evaluations"_a = result.evaluations);
+}
+
+}  // namespace
+
+void bind_confront(py::module_& module) {
+    module.def("_datasets", &dataset_list, "The shipped neutrino datasets (use qekit.datasets).");
+    module.def(
+        "_load_dataset",
+        [](const std::string& name, double q2_lo, double q2_hi) { return dataset_dict(load(name, q2_lo, q2_hi)); },
+        "name"_a, "q2min"_a, "q2max"_a, "One dataset as plain values (use qekit.load_dataset).");
+    module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "q2min"_a, "q2max"_a, "rtol"_a,
+               "A fit as plain values (use qekit.fit).");
+}
+
+}  // namespace qekit_python

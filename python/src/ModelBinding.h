@@ -1,0 +1,14 @@
+// ModelBinding.h: the configuration inside a qekit.Model, for the other
+// parts of the module.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "Config.h"
+
+namespace qekit_python {
+
+// The configuration of a qekit.Model; TypeError for any other object.
+const qe_tables::ModelConfig& config_of(pybind11::handle model);
+
+}  // namespace qekit_python

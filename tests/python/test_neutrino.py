@@ -1,0 +1,90 @@
+"""The neutrino datasets against their files read independently, and fits
+against qe_tables fit."""
+
+import io
+import json
+import os
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import qekit
+from conftest import qe_tables, qe_tables_message
+
+
+def data_file(*parts):
+    return os.path.join(os.environ["QEKIT_SOURCE_DIR"], "data", "neutrino", *parts)
+
+
+def test_the_datasets_are_those_of_qe_tables_fit():
+    message = qe_tables_message("fit", "nothing")
+    names = [d.name for d in qekit.datasets()]
+    assert message.endswith("the datasets are " + ", ".join(names))
+    with pytest.raises(ValueError) as error:
+        qekit.load_dataset("nothing")
+    assert message.endswith(str(error.value))
+
+
+def test_event_counts_and_a_flux_of_bin_contents():
+    # Files: "Q2_low Q2_high count" rows; flux "E_low E_high content" per bin.
+    bins = np.loadtxt(data_file("anl1982", "anl1982_d2_ccqe_q2_events.txt"))
+    flux = np.loadtxt(data_file("anl1982", "anl_numu_flux.txt"))
+    d = qekit.load_dataset("anl1982")
+    assert (d.info.observable, d.info.comparison, d.info.antineutrino) == ("event_rate", "poisson_shape", False)
+    np.testing.assert_array_equal(d.Q2_lo, bins[:, 0])
+    np.testing.assert_array_equal(d.Q2_hi, bins[:, 1])
+    np.testing.assert_array_equal(d.value, bins[:, 2])
+    assert d.error is None and d.covariance is None
+    np.testing.assert_array_equal(d.flux.e_lo, flux[:, 0])
+    np.testing.assert_allclose(d.flux.phi_lo, flux[:, 2] / (flux[:, 1] - flux[:, 0]), rtol=1e-15)
+    np.testing.assert_array_equal(d.flux.phi_lo, d.flux.phi_hi)  # a histogram
+    frame = pd.DataFrame(d.records())
+    assert list(frame.columns) == ["dataset", "Q2_lo", "Q2_hi", "value", "error"]
+    assert frame["value"].sum() == bins[:, 2].sum() and frame["error"].isna().all()
+
+
+def test_cross_sections_with_a_covariance_and_a_q2_window():
+    # Columns Q2_low Q2_high Q2_centre dsigma_dQ2 stat_err sys_err, in
+    # 1e-38 cm^2/GeV^2; covariance in (1e-40 cm^2/GeV^2)^2.
+    rows = np.loadtxt(data_file("minerva2023", "minerva2023_numubar_h_dsigma_dq2.txt"))
+    cov = np.loadtxt(data_file("minerva2023", "minerva2023_numubar_h_cov.txt"))
+    d = qekit.load_dataset("minerva2023")
+    assert d.info.antineutrino and d.info.comparison == "covariance"
+    np.testing.assert_array_equal(d.value, rows[:, 3])
+    np.testing.assert_allclose(d.error, np.hypot(rows[:, 4], rows[:, 5]), rtol=1e-15)
+    np.testing.assert_allclose(d.covariance, cov * 1e-4, rtol=1e-15)
+    # Bins wholly inside 0.1 <= Q2 <= 1 GeV^2, with their block of the covariance.
+    inside = (rows[:, 0] >= 0.1) & (rows[:, 1] <= 1.0)
+    w = qekit.load_dataset("minerva2023", q2min=0.1, q2max=1.0)
+    np.testing.assert_array_equal(w.value, rows[inside, 3])
+    np.testing.assert_allclose(w.covariance, cov[np.ix_(inside, inside)] * 1e-4, rtol=1e-15)
+
+
+def test_a_fit_is_the_one_of_qe_tables_fit(tmp_path):
+    out = tmp_path / "fit.json"
+    table = qe_tables("fit", "anl1982", "--q2max", "1.0", "--json", str(out), "--csv")
+    expected = json.loads(out.read_text())
+    result = qekit.fit("anl1982", free="m_A", q2max=1.0)
+    # qe_tables writes ten significant digits.
+    for p in result.parameters:
+        for key in ("value", "error_minus", "error_plus", "error_hessian"):
+            assert getattr(p, key) == pytest.approx(expected["parameters"][p.name][key], rel=1e-9), (p.name, key)
+    assert (result.chi2, result.ndf) == (pytest.approx(expected["chi2"], rel=1e-9), expected["ndf"])
+    frame = result.to_dataframe()
+    written = pd.read_csv(io.StringIO(table))
+    np.testing.assert_allclose(frame["fit"], written.filter(like="fit").iloc[:, 0], rtol=1e-9)
+    assert 0.5 < result["m_A"].value < 1.5
+
+
+def test_fit_arguments_are_checked():
+    with pytest.raises(ValueError, match="^--free: 'g_A' is not a parameter"):
+        qekit.fit("anl1982", free="g_A")
+    with pytest.raises(ValueError) as error:
+        qekit.fit("anl1982", q2min=5.0, q2max=6.0)
+    assert str(error.value) == "--q2min/--q2max leave no bin of anl1982"
+    with pytest.raises(TypeError):
+        qekit.fit("anl1982", model="SinghD")
+    with pytest.raises(ValueError) as error:
+        qekit.fit("anl1982", free=("m_A", "norm"))
+    assert str(error.value) == qe_tables_message("fit", "anl1982", "--free", "m_A,norm")

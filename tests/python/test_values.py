@@ -1,0 +1,108 @@
+"""The module's numbers are the C++ model's, bit for bit: each method against
+python_reference, which calls Elastic and qe_tables' sigma table directly."""
+
+import warnings
+
+import numpy as np
+import pytest
+
+from conftest import BAND_CONFIGS, assert_same_bits, reference
+
+# Energies from below any threshold to far above it (GeV), and q2 values
+# (GeV^2) inside and outside the allowed range of each: 0 is the forward end
+# of a massless lepton, +0.1 lies above every range, -200 below most.
+ENERGIES = [0.05, 0.2, 0.5, 1.0, 3.0, 3.5, 10.0, 100.0]
+Q2_VALUES = [0.1, 0.0, -1e-6, -0.01, -0.3, -1.0, -2.5, -7.0, -40.0, -200.0]
+
+
+def test_dsigma_dq2(config, model):
+    q2, e_nu = np.meshgrid(Q2_VALUES, ENERGIES, indexing="ij")
+    # Add the two ends of each range, where the model's limits are tested.
+    q2_min, q2_max = model.q2_range(ENERGIES)
+    q2 = np.concatenate([q2.ravel(), q2_min, q2_max])
+    e_nu = np.concatenate([e_nu.ravel(), ENERGIES, ENERGIES])
+    expected = reference(config, "dsigma", lines=zip(q2, e_nu))[:, 0]
+    assert_same_bits(model.dsigma_dq2(q2, e_nu), expected)
+    # Some points are inside the range: the comparison is not all 1e-15.
+    assert (expected > 1e-10).sum() > 10
+
+
+def test_form_factors(config, model):
+    # Up to the Olsson fit's switch to its asymptotic form at Q2 = 500.8 GeV^2.
+    Q2 = np.array([0.0, 1e-4, 0.1, 0.5, 1.0, 2.0, 5.0, 10.0, 500.0, 600.0])
+    expected = reference(config, "ff", lines=zip(Q2))
+    names = ["G_E_p", "G_E_n", "G_M_p", "G_M_n", "F_1_V", "xiF_2_V", "F_A", "F_P", "muGEp_over_GMp"]
+    ff = model.form_factors(Q2)
+    assert list(ff) == names
+    for k, name in enumerate(names):
+        assert_same_bits(ff[name], expected[:, k])
+    if model.axial != "dipole":
+        assert_same_bits(model.form_factors(Q2, band=True)["F_A_err"], expected[:, len(names)])
+
+
+@pytest.mark.parametrize("config", [c for c, _ in BAND_CONFIGS], ids=[i for _, i in BAND_CONFIGS])
+def test_bands(config, model):
+    q2, e_nu = np.meshgrid(Q2_VALUES, ENERGIES, indexing="ij")
+    value, error = model.dsigma_dq2(q2.ravel(), e_nu.ravel(), band=True)
+    expected = reference(config, "dsigma_band", lines=zip(q2.ravel(), e_nu.ravel()))
+    assert_same_bits(value, expected[:, 0])
+    assert_same_bits(error, expected[:, 1])
+    assert (error > 0).sum() > 10  # a band, not zeros
+    rows = reference(config, "sigma", "adaptive", 1e-6, max(0.1, 1.05 * model.threshold), 50.0, 6, "log", 2, "band")
+    sigma, sigma_err = model.sigma(rows[:, 0], band=True)
+    assert_same_bits(sigma, rows[:, 1])
+    assert_same_bits(sigma_err, rows[:, 2])
+    assert (sigma_err > 0).all()
+
+
+def test_q2_range_and_threshold(config, model):
+    expected = reference(config, "range", lines=zip(ENERGIES))
+    q2_min, q2_max = model.q2_range(ENERGIES)
+    assert_same_bits(q2_min, expected[:, 0])
+    assert_same_bits(q2_max, expected[:, 1])
+    assert_same_bits(model.threshold, reference(config, "threshold")[0, 0])
+
+
+@pytest.mark.parametrize("method, rtol, points", [
+    ("adaptive", 1e-6, 40),
+    ("adaptive", 1e-8, 12),
+    ("trapezoid", 1e-6, 12),
+    ("midpoint", 1e-6, 5),
+])
+@pytest.mark.parametrize("threads", [1, 2])
+def test_sigma_is_the_qe_tables_table(config, model, method, rtol, points, threads):
+    # A grid as qe_tables sigma makes it, log, from just above the threshold
+    # (or 0.1 GeV) to 100 GeV.
+    e_min = max(0.1, 1.05 * model.threshold)
+    rows = reference(config, "sigma", method, rtol, e_min, 100.0, points, "log", threads)
+    # One energy at the threshold and one below: 0 there, as in the table.
+    e_nu = np.concatenate([rows[:, 0], [model.threshold, 0.5 * model.threshold]])
+    expected = np.concatenate([rows[:, 1], [0.0, 0.0]])
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        values = model.sigma(e_nu, method, rtol, threads=threads)
+    assert_same_bits(values, expected)
+    # Values the table marks as short of their accuracy (nan): one warning
+    # that counts them.
+    marked = int(np.isnan(expected).sum())
+    assert (expected[:-2] > 0.0).sum() + marked == points
+    assert marked < points // 2
+    messages = [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+    if marked:
+        assert len(messages) == 1
+        assert messages[0].startswith(f"{marked} of {len(e_nu)} values of sigma are nan; the first: {method} sigma at E")
+    else:
+        assert messages == []
+
+
+def test_threads_change_no_value(model):
+    q2 = -np.linspace(0.0, 3.0, 50_001)
+    e_nu = np.linspace(0.3, 6.0, 50_001)
+    one = model.dsigma_dq2(q2, e_nu, threads=1)
+    for threads in (2, 3, 0):
+        assert_same_bits(model.dsigma_dq2(q2, e_nu, threads=threads), one)
+    e_nu = np.linspace(0.0, 20.0, 30_001)
+    one = model.q2_range(e_nu, threads=1)
+    for threads in (2, 0):
+        for a, b in zip(model.q2_range(e_nu, threads=threads), one):
+            assert_same_bits(a, b)

@@ -14,7 +14,8 @@
 namespace qe_tables {
 
 // sigma(E) of the gas of every model (one column per axial mass), adaptive to
-// request.rtol (request.methods is not used).  A value GSL reports short of
+// request.rtol (request.methods is not used), on request.energies when given,
+// else on the grid.  A value GSL reports short of
 // rtol is written as nan, with one failure line.
 SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 

@@ -10,7 +10,9 @@ space-like transfer), dsigma/dq2 in 1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2,
 form factors dimensionless.
 
 Model: one configuration of the model, with vectorised methods dsigma_dq2,
-sigma, form_factors, q2_range and the property threshold.
+sigma, form_factors, q2_range and the property threshold; nuclear="rfg" is
+the relativistic Fermi gas (p_F, E_B in GeV, kappa), with dsigma_dq2qe in
+MiniBooNE's reconstructed Q2_QE.
 read_ratio_data: measurements of the proton ratio mu_p G_E^p/G_M^p by
 experiment, as dataclasses that turn into a pandas DataFrame in one call.
 datasets, load_dataset, fit: the shipped neutrino datasets with their fluxes,

@@ -124,6 +124,10 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     check_option("--rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
     const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
     const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
+    if (base.fermi_gas())
+        throw_value_error(
+            "model: qekit.fit compares free-nucleon models; fit the Fermi gas with qe_tables fit "
+            "--nuclear rfg");
     std::vector<confront::FitParameter> parameters;
     for (const std::string& name : free) {
         const FreeChoice* choice = nullptr;

@@ -3,7 +3,9 @@
 //
 // Every value is the double the C++ code gives for the same inputs: the
 // methods call Elastic (model/Kit.h) on each element, and sigma builds
-// qe_tables' sigma table (tables/Tables.h) on the given energies.
+// qe_tables' sigma table (tables/Tables.h) on the given energies.  With
+// nuclear "rfg" they call the relativistic Fermi gas (model/Rfg.h) and its
+// sigma table (tables/FermiGasTables.h), as qe_tables --nuclear rfg does.
 #include <pybind11/stl.h>
 
 #include <optional>
@@ -16,6 +18,7 @@
 #include "Checks.h"
 #include "CliSupport.h"
 #include "Config.h"
+#include "FermiGasTables.h"
 #include "ModelBinding.h"
 #include "ModelOptions.h"
 #include "Tables.h"
@@ -39,6 +42,18 @@ Method method_of(const std::string& name) {
     return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
 }
 
+// The Fermi gas's integrals are verified up to qe_tables' highest energy of
+// --nuclear rfg (100 GeV): energies above it are refused, not extrapolated.
+void check_gas_energies(const double* e_nu, py::ssize_t size) {
+    for (py::ssize_t i = 0; i < size; ++i) {
+        if (e_nu[i] <= qe_tables::highest_fermi_gas_energy) continue;
+        std::string where = "e_nu";
+        if (size > 1) where += "[" + std::to_string(i) + "]";
+        throw_value_error(where + ": " + number_text(e_nu[i]) + " GeV: --nuclear rfg is verified up to " +
+                          number_text(qe_tables::highest_fermi_gas_energy) + " GeV");
+    }
+}
+
 class Model {
 public:
     explicit Model(const ModelConfig& config) : config_(config), elastic_(config.make_elastic()) {}
@@ -48,10 +63,18 @@ public:
 
     py::object dsigma_dq2(py::handle q2, py::handle e_nu, bool band, int threads) const {
         check_threads(threads);
+        if (band && config_.fermi_gas()) throw_value_error("--band is not available with --nuclear rfg");
         if (band) check_band();
         const Broadcast b = broadcast({{"q2", q2}, {"e_nu", e_nu}});
         check_q2(b.data(0), b.size);
         check_energies(b.data(1), b.size);
+        if (config_.fermi_gas()) {
+            // dsigma/dq2 = dsigma/dQ2 at Q2 = -q2 (GeV^2), per target nucleon.
+            check_gas_energies(b.data(1), b.size);
+            return gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
+                return gas.dsigma_dQ2(0.0 - x, isign, e);
+            });
+        }
         DoubleArray out = b.result();
         DoubleArray err = b.result();
         const double* x = b.data(0);
@@ -74,14 +97,38 @@ public:
         return std::move(out);
     }
 
+    // dsigma/dQ2_QE of the Fermi gas, Q2_QE reconstructed from the muon as
+    // MiniBooNE does (qe_tables dsigma --variable Q2QE).
+    DoubleArray dsigma_dq2qe(py::handle Q2qe, py::handle e_nu, int threads) const {
+        if (!config_.fermi_gas()) throw_value_error("--variable Q2QE needs --nuclear rfg");
+        check_threads(threads);
+        const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
+        static const CLI::Validator q2_check =
+            qe_tables::number_check(0.0, qe_tables::Bound::at_least, qe_tables::highest_Q2);
+        check_elements(
+            "Q2qe", b.data(0), b.size, [](double x) { return x >= 0.0 && x <= qe_tables::highest_Q2; }, q2_check);
+        check_energies(b.data(1), b.size);
+        check_gas_energies(b.data(1), b.size);
+        return gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
+            return gas.dsigma_dQ2QE(x, isign, e);
+        });
+    }
+
     py::object sigma(py::handle e_nu, const std::string& method_name, double rtol, bool band, int threads) const {
         const Method method = method_of(method_name);
+        if (config_.fermi_gas()) {
+            if (band) throw_value_error("--band is not available with --nuclear rfg");
+            if (method != Method::adaptive)
+                throw_value_error("--method " + method_name +
+                                  " is a free-nucleon rule: --nuclear rfg integrates adaptively");
+        }
         check_option("--rtol", qe_tables::number_check(qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1),
                      rtol);
         check_threads(threads);
         if (band) check_band();
         const Broadcast b = broadcast({{"e_nu", e_nu}});
         check_energies(b.data(0), b.size);
+        if (config_.fermi_gas()) check_gas_energies(b.data(0), b.size);
         DoubleArray out = b.result();
         DoubleArray err = b.result();
         if (b.size == 0) return band ? py::object(py::make_tuple(out, err)) : py::object(std::move(out));
@@ -98,7 +145,8 @@ public:
         qe_tables::SigmaOutcome outcome;
         {
             py::gil_scoped_release release;
-            outcome = qe_tables::build_sigma_table(request);
+            outcome = config_.fermi_gas() ? qe_tables::build_fermi_gas_sigma_table(request)
+                                          : qe_tables::build_sigma_table(request);
         }
         double* y = out.mutable_data();
         double* dy = err.mutable_data();
@@ -147,6 +195,19 @@ public:
         const double* e = b.data(0);
         double* near = lo.mutable_data();
         double* far = hi.mutable_data();
+        if (config_.fermi_gas()) {
+            check_gas_energies(b.data(0), b.size);
+            const rfg::FermiGas gas(elastic_, config_.gas);
+            const int isign = config_.isign;
+            for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
+                for (py::ssize_t i = begin; i < end; ++i) {
+                    const rfg::Interval r = gas.q2_range(isign, e[i]);
+                    near[i] = r.empty() ? 1e-15 : 0.0 - r.lo;
+                    far[i] = r.empty() ? 1e-15 : 0.0 - r.hi;
+                }
+            });
+            return py::make_tuple(lo, hi);
+        }
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
                 near[i] = elastic_.q2_min(e[i]);
@@ -157,6 +218,24 @@ public:
     }
 
 private:
+    // f(gas, x, isign, e_nu) on every broadcast pair (x, e_nu), the GIL
+    // released.  The gas is made here: it points at elastic_, which moves
+    // with the Model; its evaluations are const and keep no state, so the
+    // threads share it.
+    template <class F>
+    DoubleArray gas_map(const Broadcast& b, int threads, F f) const {
+        DoubleArray out = b.result();
+        const double* x = b.data(0);
+        const double* e = b.data(1);
+        double* y = out.mutable_data();
+        const rfg::FermiGas gas(elastic_, config_.gas);
+        const int isign = config_.isign;
+        for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
+            for (py::ssize_t i = begin; i < end; ++i) y[i] = f(gas, x[i], isign, e[i]);
+        });
+        return out;
+    }
+
     // A band needs the covariance of a z-expansion axial form factor.
     void check_band() const {
         try {
@@ -176,7 +255,8 @@ private:
 ModelConfig make_config(const std::string& nuclear, const std::string& gep, const std::string& gen,
                         const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
                         const std::optional<std::string>& lepton, bool antineutrino, double g_P,
-                        const std::string& axial, const std::optional<double>& V_ud) {
+                        const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
+                        const std::optional<double>& E_B, const std::optional<double>& kappa) {
     using qe_tables::Bound;
     ModelConfig c;
     c.nuclear = nuclear;
@@ -207,6 +287,24 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
         c.lepton = *lepton;
         c.m_l = qe_tables::lepton_mass(*lepton);
     }
+    // The Fermi gas's parameters, checked as --pf, --eb, --kappa.
+    const struct {
+        const char* option;
+        const std::optional<double>& value;
+        CLI::Validator check;
+        double& field;
+    } gas[] = {
+        {"--pf", p_F, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_fermi_momentum), c.gas.p_F},
+        {"--eb", E_B, qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_binding), c.gas.E_B},
+        {"--kappa", kappa, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_kappa), c.gas.kappa},
+    };
+    for (const auto& g : gas)
+        if (g.value) {
+            check_option(g.option, g.check, *g.value);
+            g.field = *g.value;
+        }
+    for (const auto& g : gas)
+        if (g.value && !c.fermi_gas()) throw_value_error(std::string(g.option) + " applies to --nuclear rfg only");
     return c;
 }
 
@@ -229,6 +327,8 @@ std::string repr(const ModelConfig& c) {
     r += std::string(", antineutrino=") + (c.isign > 0 ? "True" : "False") + ", g_P=" + float_text(c.g_P_fact) +
          ", axial=" + text(c.axial);
     if (c.V_ud > 0.0) r += ", V_ud=" + float_text(c.V_ud);
+    if (c.fermi_gas())
+        r += ", p_F=" + float_text(c.gas.p_F) + ", E_B=" + float_text(c.gas.E_B) + ", kappa=" + float_text(c.gas.kappa);
     r += ")";
     return r;
 }
@@ -236,7 +336,10 @@ std::string repr(const ModelConfig& c) {
 constexpr const char* model_doc = R"(One configuration of the CCQE model (Llewellyn Smith cross-section).
 
 Keyword arguments (defaults: the testkit configuration), as qe_tables' model options:
-  nuclear       nuclear correction: 'one', 'SinghD', 'Gatto'                      (--nuclear)
+  nuclear       nuclear correction: 'one', 'SinghD', 'Gatto', or 'rfg', the       (--nuclear)
+                relativistic Fermi gas (Smith-Moniz), per target neutron
+                (proton for antineutrino), its nucleon the free one of the
+                other arguments
   gep, gmp      G_E^p, G_M^p: 'dipole', 'Zorv_CS', 'Zorv_CS_HallA', 'Olsson',    (--gep, --gmp)
                 'BBBA05', 'Kelly'
   gen           G_E^n: 'zero', 'Krutov', 'Galster', 'Zorv', 'BBBA05', 'Kelly'     (--gen)
@@ -251,6 +354,10 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   g_P           factor on the induced pseudoscalar form factor F_P, |g_P| <= 100 (--gp)
   V_ud          |V_ud| (0 to 1; PDG 2024: 0.97373): G_F^2 times |V_ud|^2;         (--vud)
                 None: the model's constant factor 0.9737
+  p_F           Fermi momentum of 'rfg', GeV, above 0, at most 1 (None: 0.220)  (--pf)
+  E_B           binding energy of 'rfg', GeV, 0 to 0.5 (None: 0.034)            (--eb)
+  kappa         Pauli-blocking scale of 'rfg', dimensionless, above 0, at most  (--kappa)
+                2 (None: 1.0); p_F, E_B, kappa with another nuclear: ValueError
 
 A name or number outside its range raises ValueError with qe_tables' message.
 
@@ -259,7 +366,11 @@ by numpy's rules, and return float64 arrays of the broadcast shape (0-d for
 scalar arguments).  threads: worker threads, 0 (default) one per core, as
 qe_tables --threads; the GIL is released while they run.
 Units: energies and masses in GeV, q2 and Q2 = -q2 in GeV^2, dsigma/dq2 in
-1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2, form factors dimensionless.)";
+1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2, form factors dimensionless.
+With nuclear='rfg' (carbon as MiniBooNE fitted it by default) dsigma_dq2,
+sigma and q2_range are the Fermi gas's, the same doubles as qe_tables dsigma
+and sigma --nuclear rfg; dsigma_dq2qe gives dsigma/dQ2_QE; e_nu at most
+100 GeV; band=True and the fixed rules of sigma are refused.)";
 
 }  // namespace
 
@@ -273,20 +384,28 @@ void bind_model(py::module_& module) {
         .def(py::init([](const std::string& nuclear, const std::string& gep, const std::string& gen,
                          const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
                          const std::optional<std::string>& lepton, bool antineutrino, double g_P,
-                         const std::string& axial, const std::optional<double>& V_ud) {
-                 return Model(
-                     make_config(nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P, axial, V_ud));
+                         const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
+                         const std::optional<double>& E_B, const std::optional<double>& kappa) {
+                 return Model(make_config(nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P, axial,
+                                          V_ud, p_F, E_B, kappa));
              }),
              py::kw_only(), "nuclear"_a = "SinghD", "gep"_a = "Olsson", "gen"_a = "zero", "gmp"_a = "Olsson",
              "gmn"_a = "Olsson", "m_A"_a = 1.05, "g_A"_a = -1.23, "m_l"_a = 0.0, "lepton"_a = py::none(),
-             "antineutrino"_a = false, "g_P"_a = 1.0, "axial"_a = "dipole", "V_ud"_a = py::none())
+             "antineutrino"_a = false, "g_P"_a = 1.0, "axial"_a = "dipole", "V_ud"_a = py::none(), "p_F"_a = py::none(),
+             "E_B"_a = py::none(), "kappa"_a = py::none())
         .def("dsigma_dq2", &Model::dsigma_dq2, "q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
              R"(dsigma/dq2 in 1e-38 cm^2/GeV^2 at q2 (GeV^2, negative: space-like) and neutrino energy e_nu (GeV).
 
 Times the nuclear correction.  1e-15 outside the allowed range of q2 and at or
-below the threshold, as the C++ model.  |q2| <= 1e4 GeV^2; e_nu 0 or 1e-6 to
+below the threshold, as the C++ model.  nuclear='rfg': the Fermi gas's
+dsigma/dQ2 at Q2 = -q2 per target nucleon, 0 where no nucleon can react.  |q2| <= 1e4 GeV^2; e_nu 0 or 1e-6 to
 1e6 GeV.  band=True (z-expansion axial form factor only): the tuple (value,
 1-sigma error) from the covariance of the expansion's coefficients.)")
+        .def("dsigma_dq2qe", &Model::dsigma_dq2qe, "Q2qe"_a, "e_nu"_a, py::kw_only(), "threads"_a = 0,
+             R"(nuclear='rfg' only: dsigma/dQ2_QE in 1e-38 cm^2/GeV^2 per target nucleon at
+Q2qe (GeV^2, 0 to 1e4) and e_nu (GeV, 0 or 1e-6 to 100), as qe_tables dsigma
+--variable Q2QE.  Q2_QE is reconstructed from the muon alone as MiniBooNE
+does (struck nucleon at rest, E_B = 0.034 GeV; PRD 81 (2010) 092005).)")
         .def("sigma", &Model::sigma, "e_nu"_a, "method"_a = "adaptive", "rtol"_a = 1e-6, py::kw_only(),
              "band"_a = false, "threads"_a = 0,
              R"(Total cross-section sigma in 1e-38 cm^2 at neutrino energy e_nu (GeV: 0, or
@@ -295,7 +414,9 @@ below the threshold, as the C++ model.  |q2| <= 1e4 GeV^2; e_nu 0 or 1e-6 to
 method 'adaptive': GSL's adaptive 31-point Gauss-Kronrod rule to relative
 tolerance rtol (1e-8 to 0.1); 'trapezoid': the model's trapezoid refinement
 to 0.1%; 'midpoint': the model's 20000-interval midpoint sum.  0 at and below
-the threshold.  The same doubles as qe_tables sigma --method <method> on the
+the threshold.  nuclear='rfg': the Fermi gas's sigma per target nucleon,
+'adaptive' only (in Q2 by GSL, in omega by Gauss-Legendre), 0 where no
+nucleon can react.  The same doubles as qe_tables sigma --method <method> on the
 same energies: a value that misses its method's accuracy (GSL short of rtol;
 a fixed rule further than 0.1% resp. 0.01% from an accurate integral) is nan,
 with one RuntimeWarning that counts them and names the first.  band=True
@@ -312,9 +433,11 @@ muGEp_over_GMp = mu_p G_E^p/G_M^p; the columns of qe_tables ff.  band=True
              R"(Allowed range of q2 (GeV^2) at neutrino energy e_nu (GeV, 0 or 1e-6 to 1e6): the tuple
 (q2_min, q2_max) of arrays, q2_min the end nearest zero (forward scattering),
 q2_max the most negative (backward); q2_max <= q2 <= q2_min.  Both 1e-15 at
-and below the threshold.)")
+and below the threshold.  nuclear='rfg': the range where the Fermi gas can
+react, both 1e-15 where it cannot.)")
         .def_property_readonly("threshold", &Model::threshold,
-                               "Threshold neutrino energy in GeV: m_l + m_l^2/(2 M), M = 0.939 GeV.")
+                               "Threshold neutrino energy in GeV: m_l + m_l^2/(2 M), M = 0.939 GeV (the free "
+                               "nucleon's, also with nuclear='rfg').")
         .def_property_readonly(
             "nuclear", [](const Model& m) { return m.config().nuclear; }, "Nuclear correction name.")
         .def_property_readonly(
@@ -351,6 +474,27 @@ and below the threshold.)")
                 return std::nullopt;
             },
             "|V_ud| on G_F^2, or None for the model's constant 0.9737.")
+        .def_property_readonly(
+            "p_F",
+            [](const Model& m) -> std::optional<double> {
+                if (!m.config().fermi_gas()) return std::nullopt;
+                return m.config().gas.p_F;
+            },
+            "Fermi momentum of nuclear='rfg', GeV; None for another nuclear correction.")
+        .def_property_readonly(
+            "E_B",
+            [](const Model& m) -> std::optional<double> {
+                if (!m.config().fermi_gas()) return std::nullopt;
+                return m.config().gas.E_B;
+            },
+            "Binding energy of nuclear='rfg', GeV; None for another nuclear correction.")
+        .def_property_readonly(
+            "kappa",
+            [](const Model& m) -> std::optional<double> {
+                if (!m.config().fermi_gas()) return std::nullopt;
+                return m.config().gas.kappa;
+            },
+            "Pauli-blocking scale of nuclear='rfg'; None for another nuclear correction.")
         .def(
             "describe", [](const Model& m) { return m.config().describe(); },
             "The configuration as the header lines of qe_tables' tables (list of str).")

@@ -4,7 +4,8 @@
 //   python_reference [key=value ...] MODE
 //
 // Configuration keys: nuclear gep gen gmp gmn axial m_A g_A m_l g_P V_ud
-// lepton antineutrino (0/1); defaults are ModelConfig's.  Modes:
+// lepton antineutrino (0/1), and p_F E_B kappa of nuclear=rfg; defaults are
+// ModelConfig's.  Modes:
 //   dsigma       stdin "q2 e_nu" lines -> dsigma_dq2
 //   dsigma_band  stdin "q2 e_nu" lines -> dsigma_dq2 and its 1-sigma error
 //   ff           stdin Q2 lines -> G_E^p G_E^n G_M^p G_M^n F_1^V xiF_2^V F_A F_P
@@ -12,7 +13,10 @@
 //   range        stdin e_nu lines -> q2_min q2_max
 //   threshold    -> e_min
 //   sigma METHOD RTOL EMIN EMAX POINTS log|linear THREADS [band]
-//                -> "E sigma [error]" rows of qe_tables' sigma table
+//                -> "E sigma [error]" rows of qe_tables' sigma table (with
+//                nuclear=rfg the Fermi gas's table: METHOD adaptive, no band)
+//   rfg_dsigma E POINTS Q2|Q2QE transfer|linear
+//                -> "Q2 dsigma" rows of qe_tables' dsigma table of the Fermi gas
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +24,7 @@
 
 #include "Band.h"
 #include "Config.h"
+#include "FermiGasTables.h"
 #include "Tables.h"
 
 namespace {
@@ -70,6 +75,12 @@ int main(int argc, char** argv) {
             config.g_A = std::strtod(value.c_str(), nullptr);
         else if (key == "m_l")
             config.m_l = std::strtod(value.c_str(), nullptr);
+        else if (key == "p_F")
+            config.gas.p_F = std::strtod(value.c_str(), nullptr);
+        else if (key == "E_B")
+            config.gas.E_B = std::strtod(value.c_str(), nullptr);
+        else if (key == "kappa")
+            config.gas.kappa = std::strtod(value.c_str(), nullptr);
         else if (key == "g_P")
             config.g_P_fact = std::strtod(value.c_str(), nullptr);
         else if (key == "lepton") {
@@ -129,7 +140,19 @@ int main(int argc, char** argv) {
         request.spacing = std::string(argv[i + 6]) == "log" ? Spacing::log : Spacing::linear;
         request.threads = std::atoi(argv[i + 7]);
         request.band = argc - i == 9;
-        for (const std::vector<double>& row : build_sigma_table(request).table.rows) {
+        const SigmaOutcome outcome =
+            config.fermi_gas() ? build_fermi_gas_sigma_table(request) : build_sigma_table(request);
+        for (const std::vector<double>& row : outcome.table.rows) {
+            for (double v : row) print(v);
+            std::printf("\n");
+        }
+    } else if (mode == "rfg_dsigma") {
+        if (argc - i != 5) usage("rfg_dsigma E POINTS Q2|Q2QE transfer|linear");
+        const Table table =
+            build_fermi_gas_dsigma_table({config}, std::strtod(argv[i + 1], nullptr), std::atoi(argv[i + 2]),
+                                         std::string(argv[i + 3]) == "Q2QE" ? Variable::Q2QE : Variable::Q2,
+                                         std::string(argv[i + 4]) == "linear" ? Spacing::linear : Spacing::transfer);
+        for (const std::vector<double>& row : table.rows) {
             for (double v : row) print(v);
             std::printf("\n");
         }

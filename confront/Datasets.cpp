@@ -29,8 +29,7 @@ std::vector<DatasetInfo> make_table() {
                  "A.A. Aguilar-Arevalo et al., Phys. Rev. D 81, 092005 (2010)",
                  "miniboone2010_numu_ccqe_dsigma_dq2.txt", "miniboone_numu_flux.txt", "", value_and_error, 1e38, 1.0,
                  FluxForm::content_per_bin, Observable::flux_averaged, Comparison::diagonal_with_pull, 0.107, -1,
-                 "neutron in carbon", "one", MuonCuts{},
-                 "M_A = 1.35 +- 0.17 GeV (relativistic Fermi gas, carbon)"});
+                 "neutron in carbon", "one", MuonCuts{}, "M_A = 1.35 +- 0.17 GeV (relativistic Fermi gas, carbon)"});
     // MINERvA hydrogen: dsigma/dQ2 in 1e-38 cm^2/GeV^2 per proton, covariance in
     // (1e-40 cm^2/GeV^2)^2 (x 1e-4 -> (1e-38 cm^2/GeV^2)^2); digitised flux density per GeV (points).
     t.push_back({"minerva2023", "MINERvA, anti-nu_mu p -> mu+ n on hydrogen, flux-averaged dsigma/dQ2 per proton",

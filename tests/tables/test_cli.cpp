@@ -20,20 +20,6 @@
 namespace qe_tables {
 namespace {
 
-// Data rows (lines not starting with '#') as numbers.
-std::vector<std::vector<double>> rows_of(const std::string& text) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::vector<double> row;
-        for (std::string word; fields >> word;) row.push_back(std::strtod(word.c_str(), nullptr));  // "nan" too
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 struct UsageCase {
     std::vector<std::string> args;
     std::string expected;  // part of the message

@@ -8,37 +8,11 @@
 #include <vector>
 
 #include "Cli.h"
+#include "CliRun.h"
 #include "Rfg.h"
 
 namespace qe_tables {
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun run_cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "qe_tables");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, Environment{});
-    return {status, out.str(), err.str()};
-}
-
-std::vector<std::vector<double>> rows_of(const std::string& text) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::vector<double> row;
-        for (std::string word; fields >> word;) row.push_back(std::strtod(word.c_str(), nullptr));
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 const std::vector<std::string> dipole_muon{"--nuclear", "rfg",    "--gep",    "dipole", "--gmp", "dipole",
                                            "--gmn",     "dipole", "--lepton", "mu",     "--ga",  "-1.2723"};

@@ -33,7 +33,7 @@
 // Physical constants.  Combinations (m_V*m_V, 4*M2, ...) are formed where they
 // are used, in double precision, from these named values.
 // ---------------------------------------------------------------------------
-constexpr double cos2Cabibo = 0.9737;     // factor on G_F^2 of the specified model (numerically cos theta_C)
+constexpr double cos2Cabibo = 0.9737;     // factor on G_F^2 of the original model (numerically cos theta_C)
 constexpr double m_V = 0.84;              // GeV, vector dipole mass
 constexpr double m_P = 0.939;             // GeV, nucleon mass
 constexpr double M2 = m_P * m_P;          // GeV^2, nucleon mass squared (0.8817209999999999)
@@ -159,7 +159,7 @@ public:
     // The z expansion in use, or nullptr for the dipole.
     const qekit::ZExpansion* axial_expansion() const { return zexp ? &*zexp : nullptr; }
 
-    // The factor on G_F^2 in dsigma/dq2.  The specified model's default is
+    // The factor on G_F^2 in dsigma/dq2.  the original model's default is
     // cos2Cabibo = 0.9737; set_V_ud(v) makes it |V_ud|^2 = v^2 (PDG 2024:
     // |V_ud| = 0.97373).
     void set_coupling(double factor) { coupling = factor; }

@@ -3,7 +3,7 @@
 //
 // Values: PDG 2024 (Review of Particle Physics, Phys. Rev. D 110, 030001
 // (2024)), which quotes the CODATA 2018 adjustment for the nucleon masses and
-// magnetic moments.  The specified model of Kit.h keeps its own constants.
+// magnetic moments.  The original model of Kit.h keeps its own constants.
 #pragma once
 
 namespace qekit {

@@ -102,7 +102,7 @@ std::vector<std::string> ModelConfig::describe() const {
     if (V_ud > 0.0)
         coupling << "|V_ud|^2 = " << make_elastic().ret_coupling() << ", |V_ud| " << V_ud;
     else
-        coupling << make_elastic().ret_coupling() << " (the specified model's constant)";
+        coupling << make_elastic().ret_coupling() << " (the original model's constant)";
     if (!fermi_gas()) return {model.str(), lepton_line.str(), coupling.str()};
     std::ostringstream gas_line;
     gas_line.precision(10);

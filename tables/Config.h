@@ -27,7 +27,7 @@ const Vocabulary& gmn_names();
 const Vocabulary& axial_names();
 
 // The proton magnetic moment (nuclear magnetons) that normalises G_M^p of a
-// parametrization: 1 + 1.794 for the specified ones (Kit.h), mu_p of PDG 2024
+// parametrization: 1 + 1.794 for the original ones (Kit.h), mu_p of PDG 2024
 // for BBBA05 and Kelly.
 double proton_moment_of(const std::string& gmp);
 
@@ -62,7 +62,7 @@ struct ModelConfig {
     std::string lepton;            // "e", "mu", "tau", or empty for a mass given as such
     int isign = -1;                // -1 neutrino, +1 antineutrino
     std::string axial = "dipole";  // axial form factor (Elastic::set_axial)
-    double V_ud = 0.0;             // |V_ud|; 0 keeps the specified factor 0.9737 on G_F^2
+    double V_ud = 0.0;             // |V_ud|; 0 keeps the original factor 0.9737 on G_F^2
     rfg::Parameters gas;           // p_F, E_B, kappa of nuclear "rfg" (carbon defaults)
 
     bool fermi_gas() const { return nuclear == "rfg"; }

@@ -51,7 +51,7 @@ void ModelOptions::add_to(CLI::App& app) {
                       "Axial form factor: dipole in m_A, or a z expansion fitted to deuterium or hydrogen data");
     options_.push_back(app.add_option("--vud", config_.V_ud,
                                       "|V_ud|, 0 to 1 (PDG 2024: 0.97373): G_F^2 is multiplied by |V_ud|^2 instead "
-                                      "of the specified model's 0.9737")
+                                      "of the original model's 0.9737")
                            ->check(number_check(0.0, Bound::above, 1.0))
                            ->group("Model"));
     options_.push_back(

@@ -406,7 +406,7 @@ Table build_ratio_table(const std::vector<double>& Q2, std::vector<Measurement> 
     Table table;
     table.title = "qe_tables ratio: proton form-factor ratio mu_p G_E^p/G_M^p";
     table.notes.push_back(
-        "mu_p G_E^p/G_M^p, G_E^p and G_M^p of one parametrization, mu_p = 1 + 1.794 (specified model) or " +
+        "mu_p G_E^p/G_M^p, G_E^p and G_M^p of one parametrization, mu_p = 1 + 1.794 (Kit.h parametrizations) or " +
         format_number(qekit::proton_moment) + " (BBBA05, Kelly)");
     table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +
                           format_number(Q2.back()) + " GeV^2");

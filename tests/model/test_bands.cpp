@@ -157,16 +157,16 @@ TEST(SigmaBand, NeutrinoAboveAntineutrinoAtEveryEnergy) {
     }
 }
 
-// The specified model multiplies G_F^2 by 0.9737; set_V_ud makes the factor
+// The original model multiplies G_F^2 by 0.9737; set_V_ud makes the factor
 // |V_ud|^2, which scales dsigma/dq2 and sigma by |V_ud|^2 / 0.9737.
-TEST(Coupling, VudSquaredReplacesTheSpecifiedFactor) {
+TEST(Coupling, VudSquaredReplacesTheOriginalFactor) {
     Elastic elas("SinghD", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, 0.0, 1.0);
     EXPECT_EQ(elas.ret_coupling(), 0.9737);
     const double before = elas.dsigma_dq2(-0.4, -1, 2.0);
     const double sigma_before = elas.sigma(-1, 2.0);
     elas.set_V_ud(V_ud);
     EXPECT_EQ(elas.ret_coupling(), V_ud * V_ud);
-    const double ratio = V_ud * V_ud / 0.9737;  // 0.97377..., 2.6 % below the specified factor
+    const double ratio = V_ud * V_ud / 0.9737;  // 0.97377..., 2.6 % below the original factor
     EXPECT_NEAR(elas.dsigma_dq2(-0.4, -1, 2.0), before * ratio, 1e-14 * before);
     EXPECT_NEAR(elas.sigma(-1, 2.0), sigma_before * ratio, 1e-14 * sigma_before);
 }

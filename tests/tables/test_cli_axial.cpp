@@ -135,7 +135,7 @@ TEST(CliAxial, ModernCrossSectionWithItsBand) {
               std::string::npos)
         << text.out;
     const CliRun plain = run_cli({"dsigma", "--points", "3"});
-    EXPECT_NE(plain.out.find("# axial F_A dipole in m_A; coupling G_F^2 x 0.9737 (the specified model's constant)"),
+    EXPECT_NE(plain.out.find("# axial F_A dipole in m_A; coupling G_F^2 x 0.9737 (the original model's constant)"),
               std::string::npos)
         << plain.out;
 }

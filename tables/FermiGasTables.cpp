@@ -20,8 +20,7 @@ SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* 
     SigmaOutcome outcome;
     Table& table = outcome.table;
     const bool given = !request.energies.empty();
-    const std::vector<double> energies =
-        given ? request.energies : make_grid(request.e_min, request.e_max, request.points, request.spacing);
+    const std::vector<double> energies = energies_of(request);
     const std::size_t n_models = request.models.size();
     const bool several = n_models > 1;
     table.title = "qe_tables sigma: total CCQE cross-section sigma(E) in a relativistic Fermi gas";

@@ -154,12 +154,16 @@ const char* method_name(Method method) {
     return "";
 }
 
+std::vector<double> energies_of(const SigmaRequest& request) {
+    if (!request.energies.empty()) return request.energies;
+    return make_grid(request.e_min, request.e_max, request.points, request.spacing);
+}
+
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) {
     SigmaOutcome outcome;
     Table& table = outcome.table;
     const bool given = !request.energies.empty();
-    const std::vector<double> energies =
-        given ? request.energies : make_grid(request.e_min, request.e_max, request.points, request.spacing);
+    const std::vector<double> energies = energies_of(request);
     const std::size_t n_models = request.models.size();
     const std::size_t n_methods = request.methods.size();
     const bool several = n_models > 1;

@@ -92,6 +92,9 @@ struct SigmaRequest {
     std::vector<double> energies;  // GeV; when not empty, these instead of the grid
 };
 
+// The energies of a request: the given ones, else its grid.
+std::vector<double> energies_of(const SigmaRequest& request);
+
 struct SigmaOutcome {
     Table table;
     std::vector<std::string> failures;  // integrations that missed their accuracy (value nan)

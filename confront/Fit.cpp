@@ -7,6 +7,8 @@
 #include <gsl/gsl_multimin.h>
 #include <gsl/gsl_roots.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -38,8 +40,18 @@ double minimise_1d(F f, double x0, double step, double lo, double hi, double tol
     double fc = f(c);
     for (int i = 0; i < 60 && fc <= fb; ++i) {
         if (c == lo || c == hi) {  // falls to the edge of the range
-            *f_min = fc;
-            return c;
+            // The edge is the minimum unless the function still falls just
+            // inside it, past b: then (b, e, c) brackets an inner minimum.
+            const double e = c + 1e-3 * (b - c), fe = f(e);
+            if (!(fe < fc)) {
+                *f_min = fc;
+                return c;
+            }
+            a = b;
+            fa = fb;
+            b = e;
+            fb = fe;
+            break;
         }
         a = b;
         fa = fb;
@@ -74,7 +86,8 @@ double minimise_1d(F f, double x0, double step, double lo, double hi, double tol
     return gsl_min_fminimizer_x_minimum(s.get());
 }
 
-// Root of g on [a, b] with g(a) < 0 <= g(b), GSL's Brent solver to tol.
+// Root of g on [a, b] with g(a) < 0 <= g(b), GSL's Brent solver to tol; NaN
+// when g does not change sign there.
 template <class F>
 double root_1d(F g, double a, double b, double tol) {
     gsl_function fn{&call<F>, &g};
@@ -83,7 +96,7 @@ double root_1d(F g, double a, double b, double tol) {
     };
     std::unique_ptr<gsl_root_fsolver, RootFree> s(gsl_root_fsolver_alloc(gsl_root_fsolver_brent));
     if (!s || gsl_root_fsolver_set(s.get(), &fn, std::min(a, b), std::max(a, b)) != GSL_SUCCESS)
-        throw std::runtime_error("fit: cannot bracket a Delta chi2 = 1 crossing");
+        return std::numeric_limits<double>::quiet_NaN();  // no sign change: the caller reports no crossing
     for (int i = 0; i < 200; ++i) {
         if (gsl_root_fsolver_iterate(s.get()) != GSL_SUCCESS) break;
         if (gsl_root_test_interval(gsl_root_fsolver_x_lower(s.get()), gsl_root_fsolver_x_upper(s.get()), tol, 0.0) ==
@@ -97,6 +110,13 @@ std::string number(double x) {
     if (!std::isfinite(x)) return "null";
     std::ostringstream s;
     s.precision(10);
+    s << x;
+    return s.str();
+}
+
+std::string text(double x, int digits = 6) {
+    std::ostringstream s;
+    s.precision(digits);
     s << x;
     return s.str();
 }
@@ -117,16 +137,78 @@ Fitter::Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters,
     gsl_set_error_handler_off();
     if (terms_.empty()) throw std::invalid_argument("fit: no dataset");
     if (parameters_.empty()) throw std::invalid_argument("fit: no free parameter");
+    for (std::size_t t = 0; t < terms_.size(); ++t)
+        for (std::size_t u = 0; u < t; ++u)
+            if (terms_[u].dataset->info->name == terms_[t].dataset->info->name)
+                throw std::invalid_argument("fit: " + terms_[t].dataset->info->name +
+                                            " is named twice (its bins would count twice)");
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        const FitParameter& p = parameters_[i];
+        for (std::size_t j = 0; j < i; ++j)
+            if (parameters_[j].name == p.name) throw std::invalid_argument("fit: " + p.name + " is freed twice");
+        if (!(p.lo < p.hi && p.step > 0.0 && p.start >= p.lo && p.start <= p.hi))
+            throw std::invalid_argument("fit: " + p.name + " starts at " + text(p.start) + " outside its range " +
+                                        text(p.lo) + " to " + text(p.hi) + " (or the range or step is empty)");
+        if (p.name == "norm") norm_index_ = static_cast<int>(i);
+    }
     for (const FitTerm& t : terms_) chi2s_.emplace_back(*t.dataset);
-    for (std::size_t i = 0; i < parameters_.size(); ++i)
-        if (parameters_[i].name == "norm") norm_index_ = static_cast<int>(i);
     if (norm_index_ >= 0) {
         bool constrained = false;
-        for (const FitTerm& t : terms_) constrained |= t.dataset->info->comparison != Comparison::poisson_shape;
+        for (const FitTerm& t : terms_) {
+            const DatasetInfo& info = *t.dataset->info;
+            constrained |= info.comparison != Comparison::poisson_shape;
+            // A normalisation pulled towards 1 by its published error and a
+            // free factor on the same prediction are one parameter twice.
+            if (info.comparison == Comparison::diagonal_with_pull)
+                throw std::invalid_argument("fit: norm is not a free parameter of " + info.name +
+                                            ": its normalisation is profiled already, with its " +
+                                            text(100.0 * info.normalisation_error, 3) + "% error as a pull");
+        }
         if (!constrained)
             throw std::invalid_argument(
                 "fit: norm is not a parameter of shape-only data (its normalisation is profiled already)");
     }
+    int bins = 0, free_norms = 0;
+    std::string what;
+    for (std::size_t t = 0; t < terms_.size(); ++t) {
+        bins += static_cast<int>(terms_[t].dataset->data.size());
+        free_norms += chi2s_[t].free_normalisations();
+        const Dataset& d = *terms_[t].dataset;
+        what += (t ? ", " : "") + std::to_string(d.data.size()) + (d.data.size() == 1 ? " bin of " : " bins of ") +
+                d.info->name;
+        if (d.info->comparison == Comparison::poisson_shape) {
+            double events = 0.0;
+            for (double x : d.data.value) events += x;
+            if (!(events > 0.0))
+                throw std::invalid_argument("fit: " + d.info->name +
+                                            " holds no events (every count is 0): it has no shape to compare");
+        }
+    }
+    const int ndf = bins - static_cast<int>(parameters_.size()) - free_norms;
+    if (ndf <= 0) {
+        std::string names;
+        for (const FitParameter& p : parameters_) names += (names.empty() ? "" : ", ") + p.name;
+        throw std::invalid_argument(
+            "fit: ndf = " + std::to_string(ndf) + " (" + what + ", less the free " + names +
+            (free_norms ? " and " + std::to_string(free_norms) + " profiled normalisation" + (free_norms > 1 ? "s" : "")
+                        : std::string()) +
+            "): a fit needs at least one degree of freedom");
+    }
+}
+
+void Fitter::check_interrupted() {
+    if (!interrupted_) return;
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now - last_check_ < 0.02) return;
+    last_check_ = now;
+    if (interrupted_()) throw FitInterrupted();
+}
+
+std::string Fitter::where(const std::vector<double>& values) const {
+    std::string s;
+    for (std::size_t i = 0; i < parameters_.size(); ++i)
+        s += (i ? ", " : "") + parameters_[i].name + " = " + text(values[i]);
+    return s;
 }
 
 long Fitter::evaluations() const {
@@ -141,12 +223,16 @@ const std::vector<double>& Fitter::predicted(std::size_t term, const std::vector
     auto found = cache_[term].find(key);
     if (found != cache_[term].end()) return found->second;
     const CrossSection xs = terms_[term].model(values);
-    if (xs.evaluations) counters_.push_back(xs.evaluations);
+    if (xs.evaluations)
+        counters_.push_back(xs.evaluations);
+    else
+        counted_ = false;
     ++predictions_;
     return cache_[term].emplace(std::move(key), predict(*terms_[term].dataset, xs, options_)).first->second;
 }
 
 double Fitter::chi2(const std::vector<double>& values) {
+    check_interrupted();
     for (std::size_t i = 0; i < parameters_.size(); ++i)
         if (!(values[i] >= parameters_[i].lo && values[i] <= parameters_[i].hi)) return inf;
     const double norm = norm_index_ >= 0 ? values[static_cast<std::size_t>(norm_index_)] : 1.0;
@@ -237,11 +323,100 @@ FitResult Fitter::fit(bool profile_errors) {
     const std::size_t n = parameters_.size();
     std::vector<double> start;
     for (const FitParameter& p : parameters_) start.push_back(p.start);
+
+    // The scan: the first model parameter (norm only when it is alone) at
+    // `points` values spanning its range, log-spaced (m_A and norm are
+    // scales), the other parameters minimised at each, from the previous
+    // point's optimum.
+    std::size_t k = 0;
+    while (k < n && static_cast<int>(k) == norm_index_) ++k;
+    if (k == n) k = 0;
+    const FitParameter& scanned = parameters_[k];
+    constexpr int points = 41;            // 8% steps over m_A's 0.2-5 GeV
+    constexpr double refine_above = 9.0;  // Delta chi2 of a scan valley worth refining
+    const bool logarithmic = scanned.lo > 0.0;
+    const double span = logarithmic ? std::log(scanned.hi / scanned.lo) : scanned.hi - scanned.lo;
+    auto grid_unit = [&](double x) {  // position in units of the scan's step
+        return (logarithmic ? std::log(x / scanned.lo) : x - scanned.lo) / span * (points - 1);
+    };
+    std::vector<double> grid(points), grid_chi2(points);
+    std::vector<std::vector<double>> grid_best(points);
+    std::vector<double> from = start;
+    for (int j = 0; j < points; ++j) {
+        const double u = static_cast<double>(j) / (points - 1);
+        grid[j] = j == 0            ? scanned.lo
+                  : j == points - 1 ? scanned.hi
+                  : logarithmic     ? scanned.lo * std::exp(u * span)
+                                    : scanned.lo + u * span;
+        from[k] = grid[j];
+        grid_best[j] = minimise(from, static_cast<int>(k), &grid_chi2[j]);
+        if (std::isfinite(grid_chi2[j])) from = grid_best[j];
+    }
+    double scan_lo = inf, scan_hi = -inf;
+    for (double c : grid_chi2)
+        if (std::isfinite(c)) {
+            scan_lo = std::min(scan_lo, c);
+            scan_hi = std::max(scan_hi, c);
+        }
+    const std::string range = text(scanned.lo) + " to " + text(scanned.hi);
+    if (!std::isfinite(scan_lo))
+        throw std::runtime_error("fit: the chi2 is not finite anywhere in " + scanned.name + "'s range " + range);
+    // Unchanged to rounding: the model does not depend on the parameter, or
+    // the data cannot tell (no events, a zero prediction).
+    if (scan_hi - scan_lo <= 1e-9 * (1.0 + std::fabs(scan_lo)))
+        throw std::invalid_argument("fit: the chi2 does not depend on " + scanned.name + " (" + text(scan_lo) +
+                                    " at every value from " + range + "): nothing to fit");
+
+    // The minimum reached from the start values, then every valley of the
+    // scan refined; the deepest is the result.
     double chi2_min = 0.0;
-    const std::vector<double> best = minimise(start, -1, &chi2_min);
-    if (!std::isfinite(chi2_min)) throw std::runtime_error("fit: the chi2 is not finite at the minimum");
+    std::vector<double> best = minimise(start, -1, &chi2_min);
+    struct Minimum {
+        std::vector<double> values;
+        double chi2;
+    };
+    std::vector<Minimum> others;
+    auto same_valley = [&](const std::vector<double>& a, const std::vector<double>& b) {
+        return std::fabs(grid_unit(a[k]) - grid_unit(b[k])) < 0.5;
+    };
+    for (int j = 0; j < points; ++j) {
+        const double c = grid_chi2[j];
+        if (!std::isfinite(c) || (j > 0 && !(c < grid_chi2[j - 1])) || (j < points - 1 && !(c <= grid_chi2[j + 1])))
+            continue;
+        // The start's own valley (no scan point between, and none lower than
+        // the start's minimum), and valleys too
+        // high to come within reach of the best fit when refined (a step of
+        // the scan is about 1.5 errors of m_A, a drop of ~1 in chi2 at most).
+        if ((std::fabs(grid_unit(grid[j]) - grid_unit(best[k])) <= 1.0 && c >= chi2_min) || c > chi2_min + refine_above)
+            continue;
+        Minimum m{{}, 0.0};
+        m.values = minimise(grid_best[j], -1, &m.chi2);
+        if (!std::isfinite(m.chi2) || same_valley(m.values, best)) continue;
+        bool known = false;
+        for (Minimum& o : others)
+            if (same_valley(o.values, m.values)) {
+                if (m.chi2 < o.chi2) o = m;
+                known = true;
+            }
+        if (!known) others.push_back(m);
+    }
+    std::sort(others.begin(), others.end(), [](const Minimum& a, const Minimum& b) { return a.chi2 < b.chi2; });
+    if (!std::isfinite(chi2_min) || (!others.empty() && others.front().chi2 < chi2_min)) {
+        Minimum deeper = others.front();
+        others.erase(others.begin());
+        if (std::isfinite(chi2_min)) {
+            others.push_back({best, chi2_min});
+            std::sort(others.begin(), others.end(), [](const Minimum& a, const Minimum& b) { return a.chi2 < b.chi2; });
+        }
+        best = deeper.values;
+        chi2_min = deeper.chi2;
+    }
+    if (!std::isfinite(chi2_min)) throw std::runtime_error("fit: the chi2 is not finite at " + where(best));
 
     FitResult r;
+    r.scanned = k;
+    for (const Minimum& m : others) r.other_minima.push_back({m.values, m.chi2, m.chi2 - chi2_min});
+
     // Hessian by central differences with each parameter's step.
     gsl_matrix* h = gsl_matrix_alloc(n, n);
     if (!h) throw std::runtime_error("fit: cannot allocate the Hessian");
@@ -275,26 +450,54 @@ FitResult Fitter::fit(bool profile_errors) {
         pr.name = p.name;
         pr.value = best[i];
         pr.error_hessian = hessian_error[i];
+        pr.lo = p.lo;
+        pr.hi = p.hi;
         if (profile_errors) {
+            // Outward from the best fit in steps doubling from the Hessian
+            // error, to the first point above Delta chi2 = 1 or to the edge
+            // of the range; the crossing by Brent's root between.
             const double d0 = std::isfinite(hessian_error[i]) ? hessian_error[i] : p.step;
             double crossing[2];
+            bool open[2];
             for (int side = 0; side < 2; ++side) {
                 const double sign = side ? 1.0 : -1.0;
-                const double edge = side ? p.hi : p.lo;
-                auto g = [&](double u) { return profile_at(i, best[i] + sign * u, best) - chi2_min - 1.0; };
-                double d = d0;
-                double gd = g(d);
-                while (gd < 0.0 && std::fabs(best[i] + sign * d - edge) > 0.0) {
-                    d = std::min(2.0 * d, std::fabs(edge - best[i]));
+                const double room = side ? p.hi - best[i] : best[i] - p.lo;
+                auto g = [&](double u) {
+                    const double x = side ? std::min(best[i] + u, p.hi) : std::max(best[i] - u, p.lo);
+                    return profile_at(i, x, best) - chi2_min - 1.0;
+                };
+                (void)sign;
+                double d = std::min(d0, room);
+                double gd = room > 0.0 ? g(d) : -1.0;
+                while (gd < 0.0 && d < room) {
+                    d = std::min(2.0 * d, room);
                     gd = g(d);
                 }
-                crossing[side] = gd < 0.0 ? inf : root_1d(g, 0.0, d, 1e-4 * d0);
+                open[side] = gd < 0.0;
+                crossing[side] = open[side] ? std::numeric_limits<double>::quiet_NaN() : root_1d(g, 0.0, d, 1e-4 * d0);
             }
             pr.error_minus = crossing[0];
             pr.error_plus = crossing[1];
+            pr.open_below = open[0];
+            pr.open_above = open[1];
             pr.error = 0.5 * (crossing[0] + crossing[1]);
         } else {
             pr.error = pr.error_minus = pr.error_plus = hessian_error[i];
+        }
+        if (i == k) {
+            // Separate pieces of the scan's Delta chi2 < 1 region, the best
+            // fit and the other minima among the scan's points.
+            std::vector<std::pair<double, double>> line;
+            for (int j = 0; j < points; ++j) line.push_back({grid[j], grid_chi2[j] - chi2_min});
+            line.push_back({best[k], 0.0});
+            for (const OtherMinimum& m : r.other_minima) line.push_back({m.values[k], m.delta_chi2});
+            std::sort(line.begin(), line.end());
+            bool inside = false;
+            for (const auto& point : line) {
+                const bool below = point.second < 1.0;
+                if (below && !inside) ++pr.pieces;
+                inside = below;
+            }
         }
         r.parameters.push_back(pr);
     }
@@ -305,6 +508,7 @@ FitResult Fitter::fit(bool profile_errors) {
     for (std::size_t t = 0; t < terms_.size(); ++t) {
         TermResult tr;
         tr.dataset = terms_[t].dataset->info->name;
+        tr.published = terms_[t].dataset->info->published;
         std::vector<double> p = predicted(t, best);
         for (double& x : p) x *= norm;
         const Chi2Result c = chi2s_[t](p);
@@ -321,7 +525,7 @@ FitResult Fitter::fit(bool profile_errors) {
     r.ndf = bins - static_cast<int>(n) - free_norms;
     r.p_value = r.ndf > 0 ? gsl_cdf_chisq_Q(r.chi2, r.ndf) : std::numeric_limits<double>::quiet_NaN();
     r.predictions = predictions_;
-    r.evaluations = evaluations();
+    r.evaluations = counted_ ? evaluations() : -1;
     return r;
 }
 
@@ -332,16 +536,30 @@ std::string to_json(const FitResult& r) {
         const ParameterResult& p = r.parameters[i];
         o << (i ? ",\n" : "\n") << "    " << quoted(p.name) << ": {\"value\": " << number(p.value)
           << ", \"error\": " << number(p.error) << ", \"error_minus\": " << number(p.error_minus)
-          << ", \"error_plus\": " << number(p.error_plus) << ", \"error_hessian\": " << number(p.error_hessian) << "}";
+          << ", \"error_plus\": " << number(p.error_plus) << ", \"error_hessian\": " << number(p.error_hessian)
+          << ", \"lo\": " << number(p.lo) << ", \"hi\": " << number(p.hi)
+          << ", \"open_below\": " << (p.open_below ? "true" : "false")
+          << ", \"open_above\": " << (p.open_above ? "true" : "false") << ", \"pieces\": " << p.pieces << "}";
     }
     o << "\n  },\n  \"chi2\": " << number(r.chi2) << ",\n  \"ndf\": " << r.ndf
       << ",\n  \"p_value\": " << number(r.p_value) << ",\n  \"datasets\": [";
     for (std::size_t t = 0; t < r.terms.size(); ++t) {
         const TermResult& tr = r.terms[t];
         o << (t ? ",\n" : "\n") << "    {\"name\": " << quoted(tr.dataset) << ", \"chi2\": " << number(tr.chi2)
-          << ", \"bins\": " << tr.bins << ", \"norm\": " << number(tr.norm) << "}";
+          << ", \"bins\": " << tr.bins << ", \"norm\": " << number(tr.norm)
+          << ", \"published\": " << quoted(tr.published) << "}";
     }
-    o << "\n  ],\n  \"predictions\": " << r.predictions << ",\n  \"evaluations\": " << r.evaluations << "\n}\n";
+    o << "\n  ],\n  \"other_minima\": [";
+    for (std::size_t m = 0; m < r.other_minima.size(); ++m) {
+        const OtherMinimum& om = r.other_minima[m];
+        o << (m ? ",\n" : "\n") << "    {\"values\": {";
+        for (std::size_t i = 0; i < om.values.size() && i < r.parameters.size(); ++i)
+            o << (i ? ", " : "") << quoted(r.parameters[i].name) << ": " << number(om.values[i]);
+        o << "}, \"chi2\": " << number(om.chi2) << ", \"delta_chi2\": " << number(om.delta_chi2) << "}";
+    }
+    o << (r.other_minima.empty() ? "" : "\n  ") << "],\n  \"predictions\": " << r.predictions
+      << ",\n  \"evaluations\": " << (r.evaluations < 0 ? std::string("null") : std::to_string(r.evaluations))
+      << "\n}\n";
     return o.str();
 }
 

@@ -1,14 +1,24 @@
 // Fit.h: fits of model parameters to one or several neutrino datasets at
 // once, by GSL minimisation of the summed chi^2 of the experiments.
 //
+// The chi^2 may have several valleys in a parameter's range (a shape fit
+// trades m_A against the lowest bins), so a fit first scans the range of one
+// parameter (the first model parameter, or norm alone), the others
+// minimised at every scan point, and refines every valley it finds as well
+// as the minimum reached from the start values; the deepest is the result,
+// and the others are reported.
+//
 // Errors of each parameter: the Delta chi^2 = 1 crossings of its profile
 // (the other parameters minimised at every point; asymmetric), and the
 // Hessian estimate sqrt(2 (H^-1)_ii), H_ij = d^2 chi^2 / dp_i dp_j by central
-// differences.  The p-value is the chi^2 distribution's upper tail at ndf.
+// differences.  Where the profile stays below Delta chi^2 = 1 up to an edge
+// of the range, that side has no crossing and the result is a one-sided
+// limit.  The p-value is the chi^2 distribution's upper tail at ndf.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,10 +47,25 @@ struct FitTerm {
 struct ParameterResult {
     std::string name;
     double value = 0.0;
-    double error = 0.0;          // half the distance between the two Delta chi^2 = 1 crossings
-    double error_minus = 0.0;    // value - lower crossing
-    double error_plus = 0.0;     // upper crossing - value
+    double error = 0.0;          // half the distance between the two Delta chi^2 = 1 crossings; NaN when one is missing
+    double error_minus = 0.0;    // value - lower crossing; NaN when open_below
+    double error_plus = 0.0;     // upper crossing - value; NaN when open_above
     double error_hessian = 0.0;  // NaN when the Hessian is not positive definite
+    double lo = 0.0, hi = 0.0;   // the range searched
+    // Delta chi^2 < 1 from the best fit down to lo (up to hi): no crossing on
+    // that side, the interval is a one-sided limit (value - error_minus, or
+    // value + error_plus, is then the other end, when that one exists).
+    bool open_below = false, open_above = false;
+    // The scanned parameter: how many separate pieces the Delta chi^2 < 1
+    // region has on the scan (1: one interval); 0 for a parameter not scanned.
+    int pieces = 0;
+};
+
+// A local minimum of the chi^2 other than the best fit.
+struct OtherMinimum {
+    std::vector<double> values;  // every parameter, in the fit's order
+    double chi2 = 0.0;
+    double delta_chi2 = 0.0;  // above the best fit's
 };
 
 struct TermResult {
@@ -49,6 +74,7 @@ struct TermResult {
     int bins = 0;
     double norm = 1.0;               // profiled normalisation of the experiment
     std::vector<double> prediction;  // best fit, normalisation and norm applied
+    std::string published;           // the experiment's own result (DatasetInfo::published)
 };
 
 struct FitResult {
@@ -57,19 +83,37 @@ struct FitResult {
     int ndf = 0;
     double p_value = 0.0;
     std::vector<TermResult> terms;
-    long predictions = 0;  // model predictions computed (each over every bin of a dataset)
-    long evaluations = 0;  // dsigma/dQ2 evaluations
+    std::vector<OtherMinimum> other_minima;  // other valleys of the scan, deepest first
+    std::size_t scanned = 0;                 // index of the parameter scanned over its range
+    long predictions = 0;                    // model predictions computed (each over every bin of a dataset)
+    long evaluations = 0;                    // dsigma/dQ2 evaluations; -1 when a model does not count them
+};
+
+// Thrown by Fitter::fit when its `interrupted` callback says so.
+struct FitInterrupted : std::runtime_error {
+    FitInterrupted() : std::runtime_error("fit: interrupted") {}
 };
 
 class Fitter {
 public:
+    // std::invalid_argument (message naming the parameter or dataset) for a
+    // fit that cannot be made: no dataset or parameter, a dataset named
+    // twice, norm where a dataset's normalisation is profiled already,
+    // ndf <= 0.
     Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters, PredictOptions options = {});
+
+    // Called between chi^2 evaluations (at most every 20 ms); when it returns
+    // true the fit stops with FitInterrupted.  Python checks its signals here.
+    void set_interrupted(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
 
     // Summed chi^2 at the parameter values; +infinity outside a parameter's range.
     double chi2(const std::vector<double>& values);
 
     // Minimum, errors (profile crossings when `profile_errors`, always the
-    // Hessian), chi^2, ndf and p-value.
+    // Hessian), chi^2, ndf and p-value.  std::invalid_argument when the chi^2
+    // does not depend on the scanned parameter across its range (nothing to
+    // fit); std::runtime_error naming the parameters when the chi^2 is not
+    // finite at the minimum.
     FitResult fit(bool profile_errors = true);
 
     // Delta chi^2 profile of parameter i at the given values (the others
@@ -84,6 +128,8 @@ private:
     const std::vector<double>& predicted(std::size_t term, const std::vector<double>& values);
     std::vector<double> minimise(std::vector<double> start, int fixed, double* chi2_out);
     double profile_at(std::size_t i, double value, const std::vector<double>& best);
+    void check_interrupted();
+    std::string where(const std::vector<double>& values) const;
 
     std::vector<FitTerm> terms_;
     std::vector<FitParameter> parameters_;
@@ -93,10 +139,16 @@ private:
     std::vector<std::map<std::vector<double>, std::vector<double>>> cache_;
     std::vector<std::shared_ptr<long>> counters_;
     long predictions_ = 0;
+    bool counted_ = true;  // every model counts its dsigma/dQ2 evaluations
+    std::function<bool()> interrupted_;
+    double last_check_ = 0.0;  // steady-clock seconds of the last call of interrupted_
 };
 
-// {"parameters": {"m_A": {"value": ..., "error": ..., ...}, ...}, "chi2": ..., "ndf": ...,
-//  "p_value": ..., "datasets": [...], "predictions": ..., "evaluations": ...}; non-finite numbers as null.
+// {"parameters": {"m_A": {"value", "error", "error_minus", "error_plus",
+//  "error_hessian", "lo", "hi", "open_below", "open_above", "pieces"}, ...},
+//  "chi2", "ndf", "p_value", "datasets": [{"name", "chi2", "bins", "norm",
+//  "published"}], "other_minima": [{"values": {"m_A": ...}, "chi2",
+//  "delta_chi2"}], "predictions", "evaluations"}; non-finite numbers as null.
 std::string to_json(const FitResult& result);
 
 }  // namespace confront

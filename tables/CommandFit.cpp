@@ -3,11 +3,15 @@
 // Each dataset is compared with the model as its experiment prescribes (see
 // confront/Datasets.h); the chi^2 of all datasets named is minimised
 // together.  The model is the one of the model options, with per-dataset
-// defaults where an option is not given: the nuclear correction of the
-// target (SinghD for deuterium, none for free protons and, for now, for
-// carbon), the muon as the charged lepton, and the neutrino or antineutrino
-// of the beam.
+// defaults where an option is not given (confront/FitSetup.h, the rule
+// qekit.fit shares): the nuclear correction of the target (SinghD for
+// deuterium, none for free protons and, for now, for carbon); the muon and
+// the neutrino or antineutrino of the beam are the dataset's, never an
+// option's.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +24,7 @@
 #include "FermiGasFit.h"
 #include "Fit.h"
 #include "FitPlot.h"
+#include "FitSetup.h"
 #include "FreeNucleon.h"
 #include "Plot.h"
 
@@ -27,28 +32,19 @@ namespace qe_tables {
 
 namespace {
 
-// Parameters that can be fitted: name, unit, step, range.
-struct FreeChoice {
-    const char* name;
-    const char* unit;
-    double step, lo, hi;
-};
-constexpr FreeChoice free_choices[] = {
-    {"m_A", "GeV", 0.05, 0.2, 5.0},  // axial dipole mass
-    {"norm", "", 0.02, 0.05, 20.0},  // factor on every prediction
-};
-
-std::string choice_names() {
-    std::string s;
-    for (const FreeChoice& c : free_choices) s += (s.empty() ? "" : ", ") + std::string(c.name);
-    return s;
-}
-
 std::string number(double x, int digits = 6) {
     std::ostringstream s;
     s.precision(digits);
     s << x;
     return s.str();
+}
+
+std::string choice_names() {
+    std::string s;
+    for (const confront::FreeChoice& c : confront::free_choices())
+        s += (s.empty() ? "" : ", ") + std::string(c.name) + " (" + number(c.lo) + " to " + number(c.hi) +
+             (*c.unit ? std::string(" ") + c.unit : std::string()) + ")";
+    return s;
 }
 
 bool given(const Context& context, const char* option) {
@@ -84,10 +80,11 @@ public:
                                : "'" + name + "' is not a dataset; the datasets are " + confront::dataset_names();
                 },
                 "DATASET"));
-        c.add_option("--free", free_, "Parameters to fit, comma separated: " + choice_names())
+        c.add_option("--free", free_,
+                     "Parameters to fit, comma separated, each searched in its range: " + choice_names())
             ->delimiter(',')
             ->capture_default_str();
-        c.add_option("--json", json_file_, "Also write the result as JSON into FILE")->type_name("FILE");
+        json_option_ = c.add_option("--json", json_file_, "Also write the result as JSON into FILE")->type_name("FILE");
         c.add_option("--q2min", q2_lo_, "Fit only the bins above this Q2, GeV^2")
             ->check(number_check(0.0, Bound::at_least, highest_Q2))
             ->capture_default_str();
@@ -100,23 +97,20 @@ public:
     }
 
     Outcome run(const Context& context) override {
-        if (given(context, "--antineutrino"))
-            throw UsageError{"--antineutrino does not apply to fit: each dataset fixes its beam"};
+        check_json_target();
+        const ModelConfig& model = context.models.at(0);
+        confront::ModelChoice choice;
+        if (given(context, "--nuclear")) choice.nuclear = model.nuclear;
+        if (given(context, "--lepton")) choice.lepton = model.lepton;
+        if (given(context, "--ml")) choice.m_l = model.m_l;
+        choice.antineutrino = given(context, "--antineutrino");
         std::vector<confront::FitParameter> parameters;
-        for (const std::string& name : free_) {
-            const FreeChoice* choice = nullptr;
-            for (const FreeChoice& c : free_choices)
-                if (name == c.name) choice = &c;
-            if (!choice)
-                throw UsageError{"--free: '" + name + "' is not a parameter; the parameters are " + choice_names()};
-            for (const auto& p : parameters)
-                if (p.name == name) throw UsageError{"--free names " + name + " twice"};
-            const double start = name == "m_A" ? context.models.at(0).m_A : 1.0;
-            parameters.push_back({name, start, choice->step, choice->lo, choice->hi});
+        try {
+            parameters = confront::fit_parameters(free_, model.m_A);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError{e.what()};
         }
-        std::size_t m_A_index = parameters.size();
-        for (std::size_t i = 0; i < parameters.size(); ++i)
-            if (parameters[i].name == "m_A") m_A_index = i;
+        const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
 
         Table table;
         // Datasets and their models.
@@ -125,6 +119,14 @@ public:
         std::vector<confront::FitTerm> terms;
         for (const std::string& name : names_) {
             const confront::DatasetInfo& info = *confront::find_dataset(name);
+            for (const confront::Dataset& d : datasets_)
+                if (d.info == &info) throw UsageError{"fit: " + name + " is named twice (its bins would count twice)"};
+            confront::DatasetModel own;
+            try {
+                own = confront::dataset_model(info, choice);
+            } catch (const std::invalid_argument& e) {
+                throw UsageError{e.what()};
+            }
             const std::string data_path = qekit::find_data(confront::dataset_folder(info) + "/" + info.data_file);
             if (data_path.empty())
                 throw RunError{"cannot find dataset " + name + ": " +
@@ -136,18 +138,11 @@ public:
                 throw RunError{e.what()};
             }
             if (datasets_.back().data.size() == 0) throw UsageError{"--q2min/--q2max leave no bin of " + name};
-            ModelConfig config = context.models.at(0);
-            const bool own_nuclear = given(context, "--nuclear");
+            const ModelConfig config = fit_config(model, own);
             const bool own_lepton = given(context, "--lepton") || given(context, "--ml");
-            if (!own_nuclear) config.nuclear = info.default_nuclear;
-            if (!own_lepton) {
-                config.lepton = "mu";
-                config.m_l = lepton_mass("mu");
-            }
-            config.isign = info.isign;
             table.notes.push_back(name + ": " + info.title + "; " + info.reference + "; folder " + folder);
             table.notes.push_back(name + ": target " + info.target + ", nuclear correction " + config.nuclear +
-                                  (own_nuclear ? " (--nuclear)" : " (dataset default)") + ", lepton " +
+                                  (own.nuclear_chosen ? " (--nuclear)" : " (dataset default)") + ", lepton " +
                                   (config.lepton.empty() ? "of mass " + number(config.m_l) + " GeV" : config.lepton) +
                                   (own_lepton ? "" : " (dataset default)") + "; compared as " +
                                   comparison_text(info.comparison));
@@ -172,13 +167,8 @@ public:
                 }
                 continue;
             }
-            const Elastic base = config.make_elastic();
-            const int isign = config.isign;
-            terms.push_back({&datasets_.back(), [base, isign, m_A_index](const std::vector<double>& values) {
-                                 Elastic model = base;
-                                 if (m_A_index < values.size()) model.set_m_A(values[m_A_index]);
-                                 return confront::free_nucleon(model, isign);
-                             }});
+            terms.push_back(
+                {&datasets_.back(), confront::free_nucleon_at(config.make_elastic(), config.isign, m_A_index)});
         }
 
         confront::FitResult result;
@@ -196,16 +186,7 @@ public:
 
         // Results in the header.
         table.title = "qe_tables fit: " + join(free_) + " from " + join(names_);
-        for (std::size_t i = 0; i < result.parameters.size(); ++i) {
-            const confront::ParameterResult& p = result.parameters[i];
-            const std::string unit = p.name == "m_A" ? " GeV" : "";
-            table.notes.push_back("fit: " + p.name + " = " + number(p.value) + " -" + number(p.error_minus, 3) + " +" +
-                                  number(p.error_plus, 3) + unit + " (Delta chi2 = 1), +-" +
-                                  number(p.error_hessian, 3) + unit + " (Hessian)");
-        }
-        table.notes.push_back("fit: chi2 " + number(result.chi2) + ", ndf " + std::to_string(result.ndf) +
-                              ", p-value " + number(result.p_value, 3) + "; " + std::to_string(result.predictions) +
-                              " predictions, " + std::to_string(result.evaluations) + " dsigma/dQ2 evaluations");
+        for (const std::string& line : result_lines(result)) table.notes.push_back("fit: " + line);
         for (std::size_t t = 0; t < result.terms.size(); ++t) {
             const confront::TermResult& tr = result.terms[t];
             table.notes.push_back("fit: " + tr.dataset + " chi2 " + number(tr.chi2) + " over " +
@@ -236,7 +217,9 @@ public:
             }
         }
 
-        if (!json_file_.empty()) {
+        table.csv_notes = true;  // the result stays with the rows in a CSV file
+
+        if (json_option_->count() > 0) {
             std::ofstream out(json_file_);
             out << confront::to_json(result);
             out.close();
@@ -264,7 +247,9 @@ public:
             for (std::size_t i = 0; i < result.parameters.size(); ++i) {
                 const confront::ParameterResult& p = result.parameters[i];
                 parameter_names.push_back(p.name);
-                const double lo = p.value - 3.0 * p.error_minus, hi = p.value + 3.0 * p.error_plus;
+                // Three errors each side, the range's edge on an open side.
+                const double lo = std::max(p.open_below ? p.lo : p.value - 3.0 * p.error_minus, p.lo);
+                const double hi = std::min(p.open_above ? p.hi : p.value + 3.0 * p.error_plus, p.hi);
                 std::vector<std::pair<double, double>> curve;
                 if (std::isfinite(lo) && std::isfinite(hi)) {
                     std::vector<double> at;
@@ -288,6 +273,67 @@ public:
     }
 
 private:
+    // The target of --json before any work: a file name, in a folder that
+    // exists and may be written.
+    void check_json_target() const {
+        if (json_option_->count() == 0) return;
+        namespace fs = std::filesystem;
+        if (json_file_.empty()) throw UsageError{"--json: the file name is empty"};
+        std::error_code ec;
+        const fs::path file(json_file_);
+        if (fs::is_directory(file, ec)) throw UsageError{"--json " + json_file_ + ": is a folder, not a file"};
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        if (!fs::is_directory(folder, ec)) throw UsageError{"--json " + json_file_ + ": no folder " + folder.string()};
+        if (fs::exists(file, ec) ? access(file.c_str(), W_OK) != 0 : access(folder.c_str(), W_OK) != 0)
+            throw UsageError{"--json " + json_file_ + ": cannot write there"};
+    }
+
+    // The result lines of the header (and of a CSV file's comments).
+    static std::vector<std::string> result_lines(const confront::FitResult& result) {
+        std::vector<std::string> lines;
+        for (const confront::ParameterResult& p : result.parameters) {
+            const std::string unit = p.name == "m_A" ? " GeV" : "";
+            const std::string hessian = std::isfinite(p.error_hessian)
+                                            ? "+-" + number(p.error_hessian, 3) + unit + " (Hessian)"
+                                            : "no Hessian error (not positive definite there)";
+            std::string line = p.name + " = " + number(p.value);
+            if (!p.open_below && !p.open_above) {
+                line += " -" + number(p.error_minus, 3) + " +" + number(p.error_plus, 3) + unit + " (Delta chi2 = 1)";
+            } else if (p.open_below && p.open_above) {
+                line += unit + ", Delta chi2 < 1 across the whole range " + number(p.lo) + " to " + number(p.hi) +
+                        unit + ": no limit at Delta chi2 = 1";
+            } else if (p.open_above) {
+                line += unit + ", no upper crossing below the range edge " + number(p.hi) + unit + ": " + p.name +
+                        " > " + number(p.value - p.error_minus) + unit + " at Delta chi2 = 1";
+            } else {
+                line += unit + ", no lower crossing above the range edge " + number(p.lo) + unit + ": " + p.name +
+                        " < " + number(p.value + p.error_plus) + unit + " at Delta chi2 = 1";
+            }
+            lines.push_back(line + ", " + hessian);
+        }
+        const confront::ParameterResult& scanned = result.parameters.at(result.scanned);
+        const std::string scanned_unit = scanned.name == "m_A" ? " GeV" : "";
+        for (const confront::OtherMinimum& m : result.other_minima)
+            if (m.delta_chi2 < 1.0)
+                lines.push_back(
+                    "another minimum at " +
+                    std::string(m.values.at(result.scanned) == scanned.lo || m.values.at(result.scanned) == scanned.hi
+                                    ? "the range edge "
+                                    : "") +
+                    scanned.name + " = " + number(m.values.at(result.scanned)) + scanned_unit + " with chi2 " +
+                    number(m.chi2) + ", only " + number(m.delta_chi2, 3) +
+                    " above the best fit: the data do not single out one valley");
+        if (scanned.pieces > 1)
+            lines.push_back("the Delta chi2 < 1 region of " + scanned.name + " is " + std::to_string(scanned.pieces) +
+                            " separate intervals; the errors above are those of the best fit's");
+        lines.push_back("chi2 " + number(result.chi2) + ", ndf " + std::to_string(result.ndf) + ", p-value " +
+                        number(result.p_value, 3) + "; " + std::to_string(result.predictions) + " predictions" +
+                        (result.evaluations >= 0
+                             ? ", " + std::to_string(result.evaluations) + " dsigma/dQ2 evaluations"
+                             : std::string(" (the Fermi gas does not count its dsigma/dQ2 evaluations)")));
+        return lines;
+    }
+
     static std::string join(const std::vector<std::string>& items) {
         std::string s;
         for (const std::string& i : items) s += (s.empty() ? "" : ",") + i;
@@ -297,6 +343,7 @@ private:
     std::vector<std::string> names_;
     std::vector<std::string> free_{"m_A"};
     std::string json_file_;
+    CLI::Option* json_option_ = nullptr;
     double rtol_ = 1e-7;
     double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
     std::vector<confront::Dataset> datasets_;

@@ -8,6 +8,15 @@
 
 namespace qe_tables {
 
+ModelConfig fit_config(const ModelConfig& options, const confront::DatasetModel& dataset) {
+    ModelConfig config = options;
+    config.nuclear = dataset.nuclear;
+    config.lepton = "mu";
+    config.m_l = dataset.m_l;
+    config.isign = dataset.isign;
+    return config;
+}
+
 bool binned_in_q2qe(const confront::DatasetInfo& info) { return info.name == "miniboone2010"; }
 
 namespace {

@@ -1,5 +1,6 @@
-// FermiGasFit.h: the relativistic Fermi gas (--nuclear rfg) as the model of a
-// fit to a dataset binned in MiniBooNE's reconstructed Q2_QE.
+// FermiGasFit.h: the model configuration of one dataset of a fit, and the
+// relativistic Fermi gas (--nuclear rfg) as the model of a fit to a dataset
+// binned in MiniBooNE's reconstructed Q2_QE.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +8,13 @@
 #include "Config.h"
 #include "Datasets.h"
 #include "Fit.h"
+#include "FitSetup.h"
 
 namespace qe_tables {
+
+// The configuration `options` with the dataset's part of the model
+// (confront::dataset_model): its nuclear correction, the muon, its beam.
+ModelConfig fit_config(const ModelConfig& options, const confront::DatasetModel& dataset);
 
 // Whether the dataset's bins are in Q2_QE reconstructed from the muon with a
 // struck neutron at rest bound by 34 MeV (MiniBooNE 2010), where the gas is

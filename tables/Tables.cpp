@@ -101,6 +101,10 @@ void write_text(const Table& table, std::ostream& out) {
 }
 
 void write_csv(const Table& table, std::ostream& out) {
+    if (table.csv_notes) {
+        out << "# " << table.title << '\n';
+        for (const std::string& note : table.notes) out << "# " << note << '\n';
+    }
     if (table.data.empty()) {
         for (std::size_t j = 0; j < table.columns.size(); ++j)
             out << (j ? "," : "") << csv_field(column_heading(table.columns[j]));

@@ -43,6 +43,7 @@ struct Table {
     std::string key = "top right box opaque";  // gnuplot's "set key" for the legend
     int plot_height = 640;                     // pixels; the width is 960
     int digits = 10;                           // significant digits of every number written
+    bool csv_notes = false;                    // write_csv leads with the title and notes as "# " lines
 };
 
 // "# " header lines, a line of column names, then one row a line; each
@@ -50,7 +51,8 @@ struct Table {
 // its own) with its name in a header line.
 void write_text(const Table& table, std::ostream& out);
 
-// A header row "name [unit],..." and the rows.  With measurements the table
+// "# " lines of the title and notes when csv_notes is set, then a header
+// row "name [unit],..." and the rows.  With measurements the table
 // is written long: source,x,value,error with one row per model point
 // (source = column name, no error) and per measured point (source =
 // experiment).

@@ -9,7 +9,7 @@ Units: Q2 in GeV^2; E in GeV; values are event counts (observable
 """
 
 from dataclasses import dataclass, field
-from typing import List, Optional, Sequence
+from typing import Dict, List, Optional, Sequence
 
 import numpy as np
 
@@ -108,12 +108,32 @@ def load_dataset(name: str, q2min: float = 0.0, q2max: float = HIGHEST_Q2) -> Ne
 
 @dataclass
 class FitParameter:
+    """A fitted parameter.  When Delta chi2 stays below 1 from the best fit
+    up to an edge of the range [lo, hi] that side has no crossing (open_below,
+    open_above; its error is nan): the interval is a one-sided limit.
+    pieces: for the parameter scanned over its range, the number of separate
+    intervals with Delta chi2 < 1 (1: one interval); 0 for the others."""
+
     name: str  # "m_A" (GeV) or "norm" (factor on every prediction)
     value: float
     error: float  # half the distance between the Delta chi2 = 1 crossings
     error_minus: float
     error_plus: float
     error_hessian: float  # nan when the Hessian is not positive definite
+    lo: float = float("nan")  # the range searched
+    hi: float = float("nan")
+    open_below: bool = False
+    open_above: bool = False
+    pieces: int = 0
+
+
+@dataclass
+class OtherMinimum:
+    """A local minimum of the chi2 other than the best fit."""
+
+    values: Dict[str, float]
+    chi2: float
+    delta_chi2: float  # above the best fit's
 
 
 @dataclass
@@ -126,6 +146,7 @@ class FitTerm:
     bins: int
     norm: float
     prediction: np.ndarray
+    nuclear: str = ""  # the nuclear correction this dataset's model took
 
 
 @dataclass
@@ -135,8 +156,9 @@ class FitResult:
     ndf: int
     p_value: float
     terms: List[FitTerm] = field(default_factory=list)
+    other_minima: List[OtherMinimum] = field(default_factory=list)  # deepest first
     predictions: int = 0  # model predictions computed
-    evaluations: int = 0  # dsigma/dQ2 evaluations
+    evaluations: Optional[int] = 0  # dsigma/dQ2 evaluations (None: not counted)
 
     def __getitem__(self, name: str) -> FitParameter:
         for p in self.parameters:
@@ -162,26 +184,33 @@ class FitResult:
 
 
 def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2min: float = 0.0,
-        q2max: float = HIGHEST_Q2, rtol: float = 1e-7) -> FitResult:
-    """Fit the parameters `free` ("m_A", "norm") to the datasets named, their
-    chi2 summed, each compared as its experiment prescribes; as qe_tables fit.
+        q2max: float = HIGHEST_Q2, rtol: float = 1e-7, nuclear: Optional[str] = None) -> FitResult:
+    """Fit the parameters `free` ("m_A" in 0.2 to 5 GeV, "norm" in 0.05 to
+    20) to the datasets named, their chi2 summed, each compared as its
+    experiment prescribes; as qe_tables fit, with the same rule for the model.
 
-    model: None gives each dataset the model of qe_tables fit without model
-    options (the testkit configuration with the dataset's nuclear correction
-    and a muon); a qekit.Model is used as it is.  Either way the beam
-    (neutrino or antineutrino) is the dataset's, and m_A starts from the
-    model's.  Only bins inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is
-    the relative tolerance of every integral of the predictions.  The GIL is
-    released while the fit runs.
+    model: a qekit.Model gives the form factors, g_A, the axial form factor
+    and the start of m_A (None: those of qe_tables fit without model
+    options).  Each dataset takes its own nuclear correction unless `nuclear`
+    names one for all (qe_tables fit --nuclear), and its own beam and
+    charged lepton (the muon): a model with another lepton, the antineutrino
+    or a nuclear correction of its own is refused (ValueError).  Only bins
+    inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is the relative
+    tolerance of every integral of the predictions.
+
+    A parameter the chi2 does not depend on, a dataset named twice or no
+    degree of freedom left raise ValueError.  The GIL is released while the
+    fit runs; Ctrl-C (any signal handler's exception) stops it and is raised.
     """
     if isinstance(datasets, str):
         datasets = [datasets]
     if isinstance(free, str):
         free = [free]
-    raw = _fit(list(datasets), list(free), model, q2min, q2max, rtol)
+    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol)
     return FitResult(
         parameters=[FitParameter(**p) for p in raw["parameters"]],
         chi2=raw["chi2"], ndf=raw["ndf"], p_value=raw["p_value"],
         terms=[FitTerm(dataset=_dataset(t["dataset"]), chi2=t["chi2"], bins=t["bins"], norm=t["norm"],
-                       prediction=t["prediction"]) for t in raw["terms"]],
+                       prediction=t["prediction"], nuclear=t["nuclear"]) for t in raw["terms"]],
+        other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
         predictions=raw["predictions"], evaluations=raw["evaluations"])

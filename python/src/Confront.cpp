@@ -5,6 +5,8 @@
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,9 @@
 #include "Config.h"
 #include "DataPath.h"
 #include "Datasets.h"
+#include "FermiGasFit.h"
 #include "Fit.h"
-#include "FreeNucleon.h"
+#include "FitSetup.h"
 #include "ModelBinding.h"
 
 namespace qekit_python {
@@ -107,91 +110,127 @@ py::dict dataset_dict(const confront::Dataset& d) {
                                         "phi_lo"_a = to_array(phi_lo), "phi_hi"_a = to_array(phi_hi)));
 }
 
-// Parameters that can be fitted, as qe_tables fit has them: step and range.
-struct FreeChoice {
-    const char* name;
-    double step, lo, hi;
-};
-constexpr FreeChoice free_choices[] = {{"m_A", 0.05, 0.2, 5.0}, {"norm", 0.02, 0.05, 20.0}};
-
-// The datasets fitted together.  Without a model each dataset takes the
-// model of qe_tables fit without model options: the testkit configuration
-// with the dataset's nuclear correction and a muon; with one, that model as
-// it is.  The beam (neutrino or antineutrino) is always the dataset's.
+// The datasets fitted together, with qe_tables fit's rule for the model
+// (confront/FitSetup.h): the model's form factors, g_A, axial form factor
+// and start m_A (the testkit configuration without a model); each dataset's
+// nuclear correction unless `nuclear` names one; the muon and the beam of
+// the dataset.  A model that names a lepton other than the muon or the
+// antineutrino is refused, as --lepton and --antineutrino are; so is one
+// whose nuclear correction is not the default, which a fit takes from
+// `nuclear` instead.
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
-             double q2_lo, double q2_hi, double rtol) {
+             const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
     check_option("--rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
     const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
     const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
-    if (base.fermi_gas())
+    if (base.fermi_gas() || (nuclear && *nuclear == "rfg"))
         throw_value_error(
             "model: qekit.fit compares free-nucleon models; fit the Fermi gas with qe_tables fit "
             "--nuclear rfg");
-    std::vector<confront::FitParameter> parameters;
-    for (const std::string& name : free) {
-        const FreeChoice* choice = nullptr;
-        for (const FreeChoice& c : free_choices)
-            if (name == c.name) choice = &c;
-        if (!choice) throw_value_error("--free: '" + name + "' is not a parameter; the parameters are m_A, norm");
-        for (const auto& p : parameters)
-            if (p.name == name) throw_value_error("--free names " + name + " twice");
-        parameters.push_back({name, name == "m_A" ? base.m_A : 1.0, choice->step, choice->lo, choice->hi});
+    confront::ModelChoice choice;
+    if (nuclear) {
+        if (const std::string message = qe_tables::check_name(qe_tables::nuclear_names(), *nuclear); !message.empty())
+            throw_value_error("--nuclear: " + message);
+        choice.nuclear = *nuclear;
     }
-    std::size_t m_A_index = parameters.size();
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i].name == "m_A") m_A_index = i;
+    if (given) {
+        if (given->nuclear != qe_tables::ModelConfig{}.nuclear)
+            throw_value_error("model: nuclear='" + given->nuclear +
+                              "' is not how a fit takes its nuclear correction: give qekit.fit(..., nuclear='" +
+                              given->nuclear + "') (None: each dataset's own)");
+        if (!given->lepton.empty())
+            choice.lepton = given->lepton;
+        else if (given->m_l != 0.0)
+            choice.m_l = given->m_l;
+        choice.antineutrino = given->isign > 0;
+    }
+    std::vector<confront::FitParameter> parameters;
+    try {
+        parameters = confront::fit_parameters(free, base.m_A);
+    } catch (const std::invalid_argument& e) {
+        throw_value_error(e.what());
+    }
+    const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
 
     // The datasets live as long as the fitter that points at them.
     auto datasets = std::make_shared<std::vector<confront::Dataset>>();
     datasets->reserve(names.size());
     std::vector<confront::FitTerm> terms;
+    std::vector<confront::DatasetModel> models;
     for (const std::string& name : names) {
+        for (const confront::Dataset& d : *datasets)
+            if (d.info->name == name)
+                throw_value_error("fit: " + name + " is named twice (its bins would count twice)");
+        const confront::DatasetInfo* info = confront::find_dataset(name);
+        if (info) {
+            try {
+                models.push_back(confront::dataset_model(*info, choice));
+            } catch (const std::invalid_argument& e) {
+                throw_value_error(e.what());
+            }
+        }
         datasets->push_back(load(name, q2_lo, q2_hi));
         if (datasets->back().data.size() == 0) throw_value_error("--q2min/--q2max leave no bin of " + name);
-        qe_tables::ModelConfig config = base;
-        if (!given) {
-            config.nuclear = datasets->back().info->default_nuclear;
-            config.lepton = "mu";
-            config.m_l = qe_tables::lepton_mass("mu");
-        }
-        config.isign = datasets->back().info->isign;
-        const Elastic elastic = config.make_elastic();
-        const int isign = config.isign;
-        terms.push_back({&datasets->back(), [elastic, isign, m_A_index](const std::vector<double>& values) {
-                             Elastic m = elastic;
-                             if (m_A_index < values.size()) m.set_m_A(values[m_A_index]);
-                             return confront::free_nucleon(m, isign);
-                         }});
+        const qe_tables::ModelConfig config = qe_tables::fit_config(base, models.back());
+        terms.push_back({&datasets->back(), confront::free_nucleon_at(config.make_elastic(), config.isign, m_A_index)});
     }
     confront::PredictOptions options;
     options.rtol = rtol;
     confront::FitResult result;
     std::string failure;
+    bool refused = false;
+    // An exception a signal handler raised (KeyboardInterrupt for Ctrl-C),
+    // fetched while the fit ran and raised once it has stopped.
+    PyObject *signal_type = nullptr, *signal_value = nullptr, *signal_trace = nullptr;
     {
         py::gil_scoped_release release;
         try {
             confront::Fitter fitter(terms, parameters, options);
+            fitter.set_interrupted([&] {
+                py::gil_scoped_acquire acquire;
+                if (PyErr_CheckSignals() == 0) return false;
+                PyErr_Fetch(&signal_type, &signal_value, &signal_trace);
+                return true;
+            });
             result = fitter.fit();
+        } catch (const confront::FitInterrupted&) {
+        } catch (const std::invalid_argument& e) {
+            failure = e.what();
+            refused = true;
         } catch (const std::exception& e) {
             failure = e.what();
         }
     }
-    if (!failure.empty()) throw_value_error(failure);
+    if (signal_type) {
+        PyErr_Restore(signal_type, signal_value, signal_trace);
+        throw py::error_already_set();
+    }
+    if (refused) throw_value_error(failure);
+    if (!failure.empty()) throw std::runtime_error(failure);
 
-    py::list parameter_list, term_list;
+    py::list parameter_list, term_list, other_list;
     for (const confront::ParameterResult& p : result.parameters)
-        parameter_list.append(py::dict("name"_a = p.name, "value"_a = p.value, "error"_a = p.error,
-                                       "error_minus"_a = p.error_minus, "error_plus"_a = p.error_plus,
-                                       "error_hessian"_a = p.error_hessian));
+        parameter_list.append(
+            py::dict("name"_a = p.name, "value"_a = p.value, "error"_a = p.error, "error_minus"_a = p.error_minus,
+                     "error_plus"_a = p.error_plus, "error_hessian"_a = p.error_hessian, "lo"_a = p.lo, "hi"_a = p.hi,
+                     "open_below"_a = p.open_below, "open_above"_a = p.open_above, "pieces"_a = p.pieces));
     for (std::size_t t = 0; t < result.terms.size(); ++t) {
         const confront::TermResult& r = result.terms[t];
         term_list.append(py::dict("dataset"_a = dataset_dict((*datasets)[t]), "chi2"_a = r.chi2, "bins"_a = r.bins,
-                                  "norm"_a = r.norm, "prediction"_a = to_array(r.prediction)));
+                                  "norm"_a = r.norm, "prediction"_a = to_array(r.prediction),
+                                  "nuclear"_a = models[t].nuclear));
+    }
+    for (const confront::OtherMinimum& m : result.other_minima) {
+        py::dict values;
+        for (std::size_t i = 0; i < result.parameters.size(); ++i)
+            values[py::str(result.parameters[i].name)] = m.values[i];
+        other_list.append(py::dict("values"_a = values, "chi2"_a = m.chi2, "delta_chi2"_a = m.delta_chi2));
     }
     return py::dict("parameters"_a = parameter_list, "chi2"_a = result.chi2, "ndf"_a = result.ndf,
-                    "p_value"_a = result.p_value, "terms"_a = term_list, "predictions"_a = result.predictions,
-                    "evaluations"_a = result.evaluations);
+                    "p_value"_a = result.p_value, "terms"_a = term_list, "other_minima"_a = other_list,
+                    "predictions"_a = result.predictions,
+                    "evaluations"_a = result.evaluations < 0 ? py::object(py::none()) : py::int_(result.evaluations));
 }
 
 }  // namespace
@@ -202,7 +241,7 @@ void bind_confront(py::module_& module) {
         "_load_dataset",
         [](const std::string& name, double q2_lo, double q2_hi) { return dataset_dict(load(name, q2_lo, q2_hi)); },
         "name"_a, "q2min"_a, "q2max"_a, "One dataset as plain values (use qekit.load_dataset).");
-    module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "q2min"_a, "q2max"_a, "rtol"_a,
+    module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "nuclear"_a, "q2min"_a, "q2max"_a, "rtol"_a,
                "A fit as plain values (use qekit.fit).");
 }
 

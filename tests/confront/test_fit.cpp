@@ -1,12 +1,20 @@
 // Fits recover the parameters of pseudo-data made by the model itself; the
 // errors scale as 1/sqrt(N) with the counts; the profile and Hessian errors
-// agree where the chi^2 is parabolic.
+// agree where the chi^2 is parabolic.  A chi^2 of closed form (a toy model
+// on unit-covariance bins) checks the search of the range: the deeper of two
+// valleys, one-sided limits at an edge, a parameter without effect.
 #include <gsl/gsl_randist.h>
 #include <gsl/gsl_rng.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "Fit.h"
 #include "FreeNucleon.h"
@@ -92,6 +100,213 @@ TEST(Fit, TwoParametersWithCovariance) {
     EXPECT_NEAR(r.chi2, 0.0, 1e-4);
     EXPECT_EQ(r.ndf, 15 - 2);
     for (const ParameterResult& pr : r.parameters) EXPECT_NEAR(pr.error / pr.error_hessian, 1.0, 0.1) << pr.name;
+}
+
+// Runs f, failing the whole test program if it has not returned within
+// `seconds` (a fit that never ends must fail, not block the suite).
+template <class F>
+auto within(double seconds, F f) {
+    auto done = std::async(std::launch::async, f);
+    if (done.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) {
+        std::fprintf(stderr, "the fit did not end within %g s\n", seconds);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
+
+// Three unit-covariance bins of a covariance-compared dataset whose model
+// is data + (sqrt(c), g1(m_A), g2(m_A)): chi^2(m_A) = c + g1^2 + g2^2 exactly.
+struct Toy {
+    Dataset dataset;
+    std::function<double(double)> g1, g2;
+    double c;
+};
+
+Dataset unit_bins() {
+    Dataset d;
+    d.info = find_dataset("minerva2023");  // compared with its covariance
+    d.data.lo = {0.1, 0.2, 0.3};
+    d.data.hi = {0.2, 0.3, 0.4};
+    d.data.value = {1.0, 2.0, 3.0};
+    d.data.error = {1.0, 1.0, 1.0};
+    d.covariance.n = 3;
+    d.covariance.a = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    return d;
+}
+
+ModelAt toy_model(const Toy& toy) {
+    return [&toy](const std::vector<double>& v) {
+        CrossSection xs;
+        const double m = v[0];
+        xs.binned = [&toy, m](const Dataset& d) {
+            return std::vector<double>{d.data.value[0] + std::sqrt(toy.c), d.data.value[1] + toy.g1(m),
+                                       d.data.value[2] + toy.g2(m)};
+        };
+        return xs;
+    };
+}
+
+double toy_chi2(const Toy& toy, double m) { return toy.c + toy.g1(m) * toy.g1(m) + toy.g2(m) * toy.g2(m); }
+
+// Minimum of the closed form on a fine log grid in [lo, hi], golden-section refined.
+double toy_argmin(const Toy& toy, double lo, double hi) {
+    double best = lo;
+    for (int i = 0; i <= 200000; ++i) {
+        const double m = lo * std::pow(hi / lo, i / 200000.0);
+        if (toy_chi2(toy, m) < toy_chi2(toy, best)) best = m;
+    }
+    return best;
+}
+
+// Where the closed form crosses level between a (below) and b (above), by bisection.
+double toy_crossing(const Toy& toy, double a, double b, double level) {
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (a + b);
+        (toy_chi2(toy, mid) < level ? a : b) = mid;
+    }
+    return 0.5 * (a + b);
+}
+
+constexpr double range_lo = 0.2, range_hi = 5.0;  // GeV, the m_A range of qe_tables fit
+
+// Valleys at m_A = 0.4 and 1.6 GeV, the one at 1.6 deeper by ~0.5, a high
+// ridge between: a fit started in the shallow valley must move to the deep
+// one, name the shallow one and say that Delta chi2 < 1 is two intervals.
+TEST(Fit, FindsTheDeeperValleyAndReportsTheOther) {
+    const double x1 = std::log(0.4), x2 = std::log(1.6);
+    Toy toy{unit_bins(), [&](double m) { return 30.0 * (std::log(m) - x1) * (std::log(m) - x2); },
+            [&](double m) { return 0.5 * (std::log(m) - x2); }, 7.0};
+    Fitter f({{&toy.dataset, toy_model(toy)}}, {{"m_A", 0.4, 0.05, range_lo, range_hi}});
+    const FitResult r = within(60, [&] { return f.fit(); });
+    const double deep = toy_argmin(toy, 1.0, range_hi), shallow = toy_argmin(toy, range_lo, 1.0);
+    ASSERT_NEAR(deep, 1.6, 1e-4);
+    EXPECT_NEAR(r.parameters[0].value, deep, 1e-4);
+    EXPECT_NEAR(r.chi2, 7.0, 1e-8);
+    ASSERT_EQ(r.other_minima.size(), 1u);
+    EXPECT_NEAR(r.other_minima[0].values[0], shallow, 1e-4);
+    EXPECT_NEAR(r.other_minima[0].delta_chi2, toy_chi2(toy, shallow) - 7.0, 1e-6);
+    EXPECT_LT(r.other_minima[0].delta_chi2, 1.0);
+    EXPECT_EQ(r.parameters[0].pieces, 2);
+    // The best valley's own crossings.
+    const double below = toy_crossing(toy, deep, 1.0, 8.0), above = toy_crossing(toy, deep, range_hi, 8.0);
+    EXPECT_NEAR(r.parameters[0].error_minus, deep - below, 1e-4);
+    EXPECT_NEAR(r.parameters[0].error_plus, above - deep, 1e-4);
+    EXPECT_FALSE(r.parameters[0].open_below || r.parameters[0].open_above);
+}
+
+// Delta chi2 < 1 up to an edge: that side is open and the other crossing is
+// the one-sided limit; the best fit and its chi^2 are kept.  Minimum inside
+// (4.5 GeV) and beyond the range (7 GeV, the best fit at the 5 GeV edge);
+// and flat below 0.2 GeV-like edges on the other side.
+TEST(Fit, OneSidedLimitsAtTheRangeEdges) {
+    struct Case {
+        double centre, width;  // chi2 = 3 + ((ln m - ln centre) / width)^2
+        double value;          // expected best fit
+        bool open_below, open_above;
+    };
+    const Case cases[] = {
+        {4.5, 0.2, 4.5, false, true},
+        {7.0, 0.2, range_hi, false, true},
+        {0.22, 0.3, 0.22, true, false},
+        {1.0, 5.0, 1.0, true, true},
+    };
+    for (const Case& c : cases) {
+        Toy toy{unit_bins(), [&](double m) { return (std::log(m) - std::log(c.centre)) / c.width; },
+                [](double) { return 0.0; }, 3.0};
+        Fitter f({{&toy.dataset, toy_model(toy)}}, {{"m_A", 1.05, 0.05, range_lo, range_hi}});
+        const FitResult r = within(60, [&] { return f.fit(); });
+        const ParameterResult& p = r.parameters[0];
+        EXPECT_NEAR(p.value, c.value, 1e-4) << c.centre;
+        EXPECT_NEAR(r.chi2, toy_chi2(toy, c.value), 1e-7) << c.centre;
+        EXPECT_EQ(p.open_below, c.open_below) << c.centre;
+        EXPECT_EQ(p.open_above, c.open_above) << c.centre;
+        const double level = toy_chi2(toy, c.value) + 1.0;
+        if (c.open_below) {
+            EXPECT_TRUE(std::isnan(p.error_minus));
+        } else {
+            EXPECT_NEAR(p.value - p.error_minus, toy_crossing(toy, c.value, range_lo, level), 1e-4);
+        }
+        if (c.open_above) {
+            EXPECT_TRUE(std::isnan(p.error_plus));
+        } else {
+            EXPECT_NEAR(p.value + p.error_plus, toy_crossing(toy, c.value, range_hi, level), 1e-4);
+        }
+    }
+}
+
+// A model that does not depend on its parameter: refused by name, at once.
+TEST(Fit, ParameterWithoutEffectIsRefused) {
+    Toy toy{unit_bins(), [](double) { return 0.7; }, [](double) { return 0.0; }, 2.0};
+    Fitter f({{&toy.dataset, toy_model(toy)}}, {{"m_A", 5.0, 0.05, range_lo, range_hi}});
+    try {
+        within(60, [&] { return f.fit(); });
+        ADD_FAILURE() << "a flat chi2 was fitted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("does not depend on m_A"), std::string::npos) << e.what();
+    }
+}
+
+// The callback stops a fit between chi^2 evaluations.
+TEST(Fit, InterruptedCallbackStopsTheFit) {
+    const Dataset d = shipped("anl1982");
+    Fitter f({{&d, axial_mass_model(*d.info)}}, {{"m_A", 1.05, 0.05, range_lo, range_hi}});
+    int calls = 0;
+    f.set_interrupted([&] { return ++calls == 2; });
+    EXPECT_THROW(within(60, [&] { return f.fit(); }), FitInterrupted);
+    EXPECT_EQ(calls, 2);
+}
+
+// ANL above 0.2 GeV^2: chi2(m_A) has a valley near 1.0 GeV, where a
+// start at 1.05 lands, and a deeper one near 0.37 GeV.  The fit's minimum is
+// the lowest point of a fine scan of the chi^2 over the range.
+TEST(Fit, AnlAbove02GeV2FitsTheGlobalMinimum) {
+    const Dataset d = restrict_q2(shipped("anl1982"), 0.2, 1e4);
+    Fitter f({{&d, axial_mass_model(*d.info)}}, {{"m_A", 1.05, 0.05, range_lo, range_hi}});
+    const FitResult r = within(120, [&] { return f.fit(); });
+    double best = range_lo, best_chi2 = f.chi2({best});
+    for (int i = 1; i <= 400; ++i) {
+        const double m = range_lo * std::pow(range_hi / range_lo, i / 400.0);
+        const double c = f.chi2({m});
+        if (c < best_chi2) best = m, best_chi2 = c;
+    }
+    EXPECT_NEAR(r.parameters[0].value, best, 0.01);  // the fine scan's step is 0.8%
+    EXPECT_LE(r.chi2, best_chi2 + 1e-9);
+    EXPECT_NEAR(r.parameters[0].value, 0.365, 0.005);
+    ASSERT_FALSE(r.other_minima.empty());
+    EXPECT_NEAR(r.other_minima[0].values[0], 1.007, 0.005);
+    EXPECT_GT(r.other_minima[0].delta_chi2, 1.0);
+}
+
+TEST(Fit, RefusedFits) {
+    const Dataset anl = shipped("anl1982"), miniboone = shipped("miniboone2010"), minerva = shipped("minerva2023");
+    const Dataset one_bin = restrict_q2(anl, 0.475, 0.525);
+    Dataset no_events = anl;
+    for (double& n : no_events.data.value) n = 0.0;
+    const FitParameter m_A{"m_A", 1.05, 0.05, range_lo, range_hi}, norm{"norm", 1.0, 0.02, 0.05, 20.0};
+    struct Case {
+        std::vector<const Dataset*> datasets;
+        std::vector<FitParameter> parameters;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{&anl, &anl}, {m_A}, "fit: anl1982 is named twice"},
+        {{&miniboone}, {norm}, "norm is not a free parameter of miniboone2010"},
+        {{&minerva, &miniboone}, {m_A, norm}, "norm is not a free parameter of miniboone2010"},
+        {{&anl}, {m_A, norm}, "norm is not a parameter of shape-only data"},
+        {{&one_bin}, {m_A}, "fit: ndf = -1 (1 bin of anl1982"},
+        {{&no_events}, {m_A}, "anl1982 holds no events"},
+    };
+    for (const Case& c : cases) {
+        std::vector<FitTerm> terms;
+        for (const Dataset* d : c.datasets) terms.push_back({d, axial_mass_model(*d->info)});
+        try {
+            Fitter f(terms, c.parameters);
+            ADD_FAILURE() << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(Fit, NormOfShapeOnlyDataIsRefused) {

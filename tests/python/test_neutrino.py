@@ -1,9 +1,13 @@
 """The neutrino datasets against their files read independently, and fits
 against qe_tables fit."""
 
+import faulthandler
 import io
 import json
 import os
+import signal
+import threading
+import time
 
 import numpy as np
 import pandas as pd
@@ -72,7 +76,7 @@ def test_a_fit_is_the_one_of_qe_tables_fit(tmp_path):
             assert getattr(p, key) == pytest.approx(expected["parameters"][p.name][key], rel=1e-9), (p.name, key)
     assert (result.chi2, result.ndf) == (pytest.approx(expected["chi2"], rel=1e-9), expected["ndf"])
     frame = result.to_dataframe()
-    written = pd.read_csv(io.StringIO(table))
+    written = pd.read_csv(io.StringIO(table), comment="#")
     np.testing.assert_allclose(frame["fit"], written.filter(like="fit").iloc[:, 0], rtol=1e-9)
     assert 0.5 < result["m_A"].value < 1.5
 
@@ -88,3 +92,65 @@ def test_fit_arguments_are_checked():
     with pytest.raises(ValueError) as error:
         qekit.fit("anl1982", free=("m_A", "norm"))
     assert str(error.value) == qe_tables_message("fit", "anl1982", "--free", "m_A,norm")
+
+
+def test_a_model_takes_the_dataset_defaults_as_qe_tables_does(tmp_path):
+    # MINERvA is on hydrogen with a muon: a Model's own deuterium correction
+    # and massless lepton (its defaults) are not what a fit uses.
+    plain = qekit.fit("minerva2023")
+    with_model = qekit.fit("minerva2023", model=qekit.Model(m_A=1.05))
+    assert with_model["m_A"].value == plain["m_A"].value and with_model.chi2 == plain.chi2
+    assert with_model.terms[0].nuclear == "one"
+    out = tmp_path / "fit.json"
+    qe_tables("--nuclear", "one", "--gep", "dipole", "fit", "anl1982", "--json", str(out))
+    expected = json.loads(out.read_text())
+    own = qekit.fit("anl1982", model=qekit.Model(gep="dipole"), nuclear="one")
+    assert own["m_A"].value == pytest.approx(expected["parameters"]["m_A"]["value"], rel=1e-9)
+    assert own.terms[0].nuclear == "one"
+
+
+def test_fits_that_cannot_be_made_are_refused_at_once():
+    faulthandler.dump_traceback_later(120, exit=True)  # these used to run forever
+    try:
+        cases = [
+            (dict(datasets="minerva2023", model=qekit.Model(axial="zexp_hydrogen")),
+             "fit: the chi2 does not depend on m_A"),
+            (dict(datasets="anl1982", model=qekit.Model(g_A=0.0)), "fit: the chi2 does not depend on m_A"),
+            (dict(datasets="anl1982", q2min=0.475, q2max=0.525), "fit: ndf = -1"),
+            (dict(datasets=["anl1982", "anl1982"]), "fit: anl1982 is named twice"),
+            (dict(datasets="miniboone2010", free="norm"), "norm is not a free parameter of miniboone2010"),
+            (dict(datasets="anl1982", model=qekit.Model(lepton="tau")), "--lepton tau: anl1982 is a muon-neutrino"),
+            (dict(datasets="miniboone2010", model=qekit.Model(m_l=100.0)), "--ml 100: miniboone2010 is a muon"),
+            (dict(datasets="minerva2023", model=qekit.Model(antineutrino=True)), "each dataset fixes its beam"),
+            (dict(datasets="anl1982", model=qekit.Model(nuclear="Gatto")), "nuclear='Gatto'"),
+        ]
+        for arguments, message in cases:
+            with pytest.raises(ValueError) as error:
+                qekit.fit(**arguments)
+            assert message in str(error.value), arguments
+    finally:
+        faulthandler.cancel_dump_traceback_later()
+
+
+def test_the_deeper_valley_and_one_sided_limits_reach_python():
+    r = qekit.fit("anl1982", q2min=0.2)
+    assert r["m_A"].value == pytest.approx(0.365, abs=0.005)
+    assert r.other_minima and r.other_minima[0].values["m_A"] == pytest.approx(1.007, abs=0.005)
+    assert r.other_minima[0].delta_chi2 > 1.0
+    assert (r["m_A"].lo, r["m_A"].hi, r["m_A"].pieces) == (0.2, 5.0, 1)
+
+
+def test_ctrl_c_stops_a_long_fit():
+    # Four datasets at a tight tolerance take many seconds; SIGINT 0.5 s in
+    # must end the call with KeyboardInterrupt within a second of it.
+    faulthandler.dump_traceback_later(300, exit=True)
+    timer = threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT))
+    try:
+        start = time.monotonic()
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            qekit.fit(["anl1982", "bnl1981", "miniboone2010", "minerva2023"], rtol=1e-12)
+        assert time.monotonic() - start < 1.5
+    finally:
+        timer.cancel()
+        faulthandler.cancel_dump_traceback_later()

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,18 @@
 
 namespace qe_tables {
 namespace {
+
+// run_cli, failing the whole test program when it has not returned within
+// a minute (these command lines used to run forever).
+CliRun run_within_a_minute(const std::vector<std::string>& args) {
+    auto done = std::async(std::launch::async, [&] { return run_cli(args); });
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "qe_tables %s did not end within a minute\n", args.back().c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
 
 TEST(FitCommand, RefusedCommandLines) {
     struct Case {
@@ -28,9 +43,25 @@ TEST(FitCommand, RefusedCommandLines) {
         {{"fit", "anl1982", "--free", "m_A,norm"}, "norm is not a parameter of shape-only data"},
         {{"fit", "minerva2023", "--antineutrino"}, "each dataset fixes its beam"},
         {{"fit", "anl1982", "--ma", "1,1.1"}, "--ma takes several values only for sigma and dsigma"},
+        // Nothing to fit, or the same data twice.
+        {{"--axial", "zexp_hydrogen", "fit", "minerva2023"}, "fit: the chi2 does not depend on m_A"},
+        {{"--ga", "0", "fit", "anl1982"}, "fit: the chi2 does not depend on m_A"},
+        {{"--nuclear", "rfg", "--pf", "1e-9", "fit", "miniboone2010"}, "fit: the chi2 does not depend on m_A"},
+        {{"fit", "anl1982", "--q2min", "0.475", "--q2max", "0.525"}, "fit: ndf = -1 (1 bin of anl1982"},
+        {{"fit", "anl1982", "anl1982"}, "fit: anl1982 is named twice"},
+        {{"fit", "miniboone2010", "--free", "norm"}, "norm is not a free parameter of miniboone2010"},
+        {{"--ma", "0.1", "fit", "anl1982"}, "--ma 0.1: the fit starts m_A inside its range 0.2 to 5 GeV"},
+        // The beam fixes the charged lepton.
+        {{"--lepton", "tau", "fit", "anl1982"}, "--lepton tau: anl1982 is a muon-neutrino beam"},
+        {{"--lepton", "e", "fit", "minerva2023"}, "--lepton e: minerva2023 is a muon-antineutrino beam"},
+        {{"--ml", "100", "fit", "miniboone2010"}, "--ml 100: miniboone2010 is a muon-neutrino beam"},
+        // The JSON target, checked before the fit.
+        {{"fit", "anl1982", "--json", ""}, "--json: the file name is empty"},
+        {{"fit", "anl1982", "--json", "/nonexistent-folder/fit.json"},
+         "--json /nonexistent-folder/fit.json: no folder"},
     };
     for (const Case& c : cases) {
-        const CliRun r = run_cli(c.args);
+        const CliRun r = run_within_a_minute(c.args);
         EXPECT_EQ(r.status, 2) << c.args.back();
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -64,6 +95,32 @@ TEST(FitCommand, JsonHoldsTheParametersAndTheChi2) {
                             "\"chi2\": ", "\"ndf\": 13,", "\"p_value\": "})
         EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
     std::remove(file.c_str());
+}
+
+// A start at the edge of the range (the minimiser stops there at once) still
+// ends in the minimum inside, the one of the default start; the start does
+// not matter.
+TEST(FitCommand, StartAtTheRangeEdge) {
+    const CliRun edge = run_within_a_minute({"--ma", "5", "fit", "anl1982"});
+    const CliRun usual = run_within_a_minute({"fit", "anl1982"});
+    ASSERT_EQ(edge.status, 0) << edge.err;
+    ASSERT_EQ(usual.status, 0) << usual.err;
+    const auto line = [](const std::string& out) { return out.substr(out.find("# fit: m_A = "), 40); };
+    EXPECT_EQ(line(edge.out), line(usual.out));
+}
+
+// The result comes with the rows in a CSV file too, as leading comments;
+// the Fermi gas's header does not claim zero evaluations.
+TEST(FitCommand, ResultInCsvAndHonestCounts) {
+    const CliRun csv = run_cli({"--csv", "fit", "minerva2023"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.rfind("# qe_tables fit: m_A from minerva2023\n", 0), 0u) << csv.out;
+    EXPECT_NE(csv.out.find("\n# fit: m_A = "), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\n# fit: chi2 "), std::string::npos) << csv.out;
+    const CliRun gas = run_within_a_minute({"--nuclear", "rfg", "fit", "miniboone2010"});
+    ASSERT_EQ(gas.status, 0) << gas.err;
+    EXPECT_EQ(gas.out.find(" 0 dsigma/dQ2 evaluations"), std::string::npos);
+    EXPECT_NE(gas.out.find("does not count its dsigma/dQ2 evaluations"), std::string::npos);
 }
 
 }  // namespace

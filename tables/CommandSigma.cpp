@@ -6,6 +6,7 @@
 #include "Command.h"
 #include "FermiGasTables.h"
 #include "Integrate.h"
+#include "Plot.h"
 
 namespace qe_tables {
 
@@ -86,6 +87,7 @@ public:
         Progress progress(context.env.progress, "qe_tables sigma");
         SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, &progress)
                                                   : build_sigma_table(request, &progress);
+        outcome.table.caption = plot_caption(context.models);
         return {std::move(outcome.table), std::move(outcome.failures)};
     }
 

@@ -77,7 +77,6 @@ constexpr double reference_m_A = 1.0;  // GeV
 
 // What the plot of a fit needs, kept until it is drawn.
 struct PlotInputs {
-    std::vector<std::string> names;
     std::vector<ModelConfig> configs;  // per dataset
     std::vector<confront::FitTerm> terms;
     std::vector<confront::FitParameter> parameters;
@@ -161,6 +160,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     if (in.configs.at(0).fermi_gas()) plot.title.push_back(gas_caption(in.configs.at(0)));
 
     bool normalised = false;  // a normalisation is minimised with the parameters
+    bool any_pulled = false;  // ... and it is MiniBooNE's pulled lambda
     for (std::size_t t = 0; t < in.datasets.size(); ++t) {
         const confront::Dataset& d = *in.datasets[t];
         const confront::DatasetInfo& info = *d.info;
@@ -169,6 +169,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         const bool q2qe = binned_in_q2qe(info);
         const bool pulled = info.comparison == confront::Comparison::diagonal_with_pull;
         normalised = normalised || pulled || info.comparison == confront::Comparison::poisson_shape;
+        any_pulled = any_pulled || pulled;
         FitFrame f;
         f.title = confront::plot_info(info).title + "\n" + reaction_caption(in.configs[t]);
         f.x_label = q2qe ? "Q^2_{QE} [GeV^2]" : "Q^2 [GeV^2]";
@@ -224,7 +225,9 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         for (const auto& q : result.parameters)
             if (q.name != p.name) others += (others.empty() ? "" : ", ") + q.name;
         if (normalised)
-            others += std::string(others.empty() ? "" : ", ") + (single ? "normalisation" : "normalisations");
+            others += std::string(others.empty() ? "" : ", ") + (!single      ? "normalisations"
+                                                                 : any_pulled ? "normalisation λ"
+                                                                              : "normalisation");
         profile.y_label = others.empty() ? "Δχ^2" : "Δχ^2 (" + others + " minimised)";
         // Three standard deviations either side, a side without a crossing
         // (a limit at the parameter's range) three of the other side's, and
@@ -440,7 +443,7 @@ public:
         // model at a reference axial mass, one frame per dataset, and the
         // Delta chi2 profile of each parameter.
         std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
-        PlotInputs in{names_, configs, terms, parameters, result, options, m_A_index, {}};
+        PlotInputs in{configs, terms, parameters, result, options, m_A_index, {}};
         in.datasets.reserve(datasets_.size());
         for (const confront::Dataset& d : datasets_) in.datasets.push_back(&d);
         outcome.plot = [in, shared_fitter](const std::string& file, const std::string& gnuplot) {

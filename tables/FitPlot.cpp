@@ -95,8 +95,9 @@ void frame_script(std::ostringstream& s, const FitFrame& f, const std::vector<st
     } else {
         s << "unset logscale y\nset yrange [0:*]\n";
     }
-    // Spectra that fall over decades leave the lower left free.
-    s << "set key " << (log_y ? "bottom left" : "top right") << " box opaque font ',9'\n";
+    // Falling distributions leave the upper right free; on a log Q2 axis
+    // the lower left.
+    s << "set key " << (log_x ? "bottom left" : "top right") << " box opaque font ',9'\n";
     s << "plot '-' using 1:2:3:4 with yerrorbars lc rgb '" << colours[0] << "' pt 7 ps 0.7 title "
       << text(f.data_legend);
     if (!empty.empty())
@@ -113,6 +114,10 @@ void frame_script(std::ostringstream& s, const FitFrame& f, const std::vector<st
     data_block(s, steps(f, f.fit));
     if (!f.reference.empty()) data_block(s, steps(f, f.reference));
 }
+
+// An error for a legend; a side without a Delta chi^2 = 1 crossing inside
+// the parameter's range is unbounded.
+std::string error_text(double e) { return std::isfinite(e) ? format_number(e, 2) : std::string("∞"); }
 
 void profile_script(std::ostringstream& s, const FitProfile& p, const std::vector<std::string>& colours) {
     const std::string unit = p.unit.empty() ? "" : " " + p.unit;
@@ -136,8 +141,8 @@ void profile_script(std::ostringstream& s, const FitProfile& p, const std::vecto
     }
     s << "set key top center box opaque font ',9'\n";
     s << "plot '-' using 1:2 with lines lw 2 lc rgb '" << colours[1] << "' title "
-      << text("this fit: " + p.name + " = " + format_number(p.value, 4) + " −" + format_number(p.error_minus, 2) +
-              " +" + format_number(p.error_plus, 2) + unit);
+      << text("this fit: " + p.name + " = " + format_number(p.value, 4) + " −" + error_text(p.error_minus) + " +" +
+              error_text(p.error_plus) + unit);
     s << ", 1 with lines dt 3 lw 1.5 lc rgb '#555555' notitle";
     for (std::size_t k = 0; k < p.published.size(); ++k)
         s << ", NaN with lines dt 2 lw 2 lc rgb '" << colours[3 + k] << "' title "

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -406,6 +407,42 @@ TEST(PlotRatioChi2, CategoricalChart) {
         colours.push_back(m[1]);
     EXPECT_EQ(colours.size(), gep_names().names.size());
     EXPECT_TRUE(all_different(colours));
+}
+
+// A limit: a profile without a Delta chi^2 = 1 crossing on one side is
+// drawn with that error unbounded, and no number in the script is inf or nan.
+TEST(PlotFit, OneSidedProfile) {
+    FitPlot plot;
+    plot.title = {"Fit: m_A = 0.3 −0.1 +∞ GeV"};
+    FitFrame f;
+    f.title = "counts";
+    f.x_label = "Q^2 [GeV^2]";
+    f.y_label = "events per bin";
+    f.counts = true;
+    f.lo = {0.1, 0.2};
+    f.hi = {0.2, 0.3};
+    f.value = {3.0, 0.0};
+    f.fit = {2.5, 0.4};
+    plot.frames.push_back(f);
+    FitProfile p;
+    p.name = "m_A";
+    p.unit = "GeV";
+    p.value = 0.3;
+    p.error_minus = 0.1;
+    p.error_plus = std::numeric_limits<double>::infinity();
+    p.points = {{0.2, 1.0}, {0.3, 0.0}, {0.6, 0.5}};
+    plot.profiles.push_back(p);
+    const std::string script = fit_plot_script(plot, "x.svg", "svg");
+    EXPECT_NE(script.find("m_A = 0.3 −0.1 +∞ GeV"), std::string::npos) << script;
+    for (const char* bad : {"inf", "nan"}) EXPECT_EQ(script.find(bad), std::string::npos) << bad << "\n" << script;
+    if (find_program("gnuplot").empty()) GTEST_SKIP() << "gnuplot is not installed";
+    const std::string svg = ::testing::TempDir() + "qe_tables_one_sided.svg";
+    EXPECT_EQ(
+        draw_script(
+            [&](const std::string& out, const std::string& format) { return fit_plot_script(plot, out, format); }, svg),
+        "");
+    EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
+    std::remove(svg.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Datasets.h"
 
+#include <limits>
+
 namespace confront {
 
 namespace {
@@ -46,6 +48,19 @@ std::vector<DatasetInfo> make_table() {
 const std::vector<DatasetInfo>& datasets() {
     static const std::vector<DatasetInfo> table = make_table();
     return table;
+}
+
+DatasetPlotInfo plot_info(const DatasetInfo& info) {
+    // The values of `published` above, as numbers.
+    if (info.name == "anl1982") return {"ANL 1982: ν_μ d → μ^- p p_s", 1.00, 0.05};
+    if (info.name == "bnl1981") return {"BNL 1981: ν_μ d → μ^- p p_s", 1.07, 0.06};
+    if (info.name == "miniboone2010")
+        return {"MiniBooNE 2010: ν_μ CCQE on CH_2, flux-averaged, per neutron", 1.35, 0.17};
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    // MINERvA publishes the axial radius of a z expansion, no axial mass.
+    if (info.name == "minerva2023")
+        return {"MINERvA 2023: ν̄_μ p → μ^+ n on hydrogen, flux-averaged, per proton", none, none};
+    return {info.name, none, none};
 }
 
 const DatasetInfo* find_dataset(const std::string& name) {

@@ -57,6 +57,15 @@ struct DatasetInfo {
     std::string published;  // published m_A result, for the report
 };
 
+// How a plot shows a dataset: a heading in gnuplot enhanced text (the part
+// before ':' names the experiment), and the experiment's own axial mass
+// (dipole) with its 1-sigma error in GeV, NaN when it publishes none.
+struct DatasetPlotInfo {
+    std::string title;
+    double m_A, m_A_error;  // GeV
+};
+DatasetPlotInfo plot_info(const DatasetInfo& info);
+
 // Every shipped dataset, in a fixed order.
 const std::vector<DatasetInfo>& datasets();
 

@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "Command.h"
 #include "FermiGasTables.h"
+#include "Plot.h"
 
 namespace qe_tables {
 
@@ -50,9 +51,11 @@ public:
             throw UsageError{msg.str()};
         }
         if (band_) check_band(context.models.at(0));
-        return {build_dsigma_table(context.models, energy_, points_,
-                                   grid_ == "linear" ? Spacing::linear : Spacing::transfer, band_),
-                {}};
+        Table table = build_dsigma_table(context.models, energy_, points_,
+                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer, band_);
+        table.caption = plot_caption(context.models);
+        table.caption.front() += ", E_ν = " + reader_number(energy_) + " GeV";
+        return {std::move(table), {}};
     }
 
 private:
@@ -69,10 +72,12 @@ private:
             msg << "--energy " << energy_ << " GeV is below the threshold of the Fermi gas";
             throw UsageError{msg.str()};
         }
-        return {
+        Table table =
             build_fermi_gas_dsigma_table(models, energy_, points_, variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2,
-                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer),
-            {}};
+                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer);
+        table.caption = plot_caption(models);
+        table.caption.front() += ", E_ν = " + reader_number(energy_) + " GeV";
+        return {std::move(table), {}};
     }
 
     double energy_ = 1.0;

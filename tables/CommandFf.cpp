@@ -1,6 +1,7 @@
 // qe_tables ff: the form factors of one model on a Q2 grid.
 #include "CliSupport.h"
 #include "Command.h"
+#include "Plot.h"
 
 namespace qe_tables {
 
@@ -19,7 +20,9 @@ public:
         check_grid(grid_, "--q2min", "--q2max");
         if (band_) check_band(context.models.at(0));
         const std::vector<double> Q2 = make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing));
-        return {build_ff_table(context.models.at(0), Q2, spacing_of(grid_.spacing), band_), {}};
+        Table table = build_ff_table(context.models.at(0), Q2, spacing_of(grid_.spacing), band_);
+        table.caption = {form_factor_caption({context.models.at(0)})};
+        return {std::move(table), {}};
     }
 
 private:

@@ -27,6 +27,7 @@
 #include "FitSetup.h"
 #include "FreeNucleon.h"
 #include "Plot.h"
+#include "Predict.h"
 
 namespace qe_tables {
 
@@ -63,6 +64,199 @@ const char* comparison_text(confront::Comparison c) {
             return "flux-averaged dsigma/dQ2, full covariance";
     }
     return "";
+}
+
+// Axial mass of the reference model drawn beside every fit of m_A: the
+// deuterium bubble-chamber result, 1.00 +- 0.05 GeV (K.L. Miller et al.,
+// Phys. Rev. D 26, 537 (1982)), against which later fits are read.
+constexpr double reference_m_A = 1.0;  // GeV
+
+// What the plot of a fit needs, kept until it is drawn.
+struct PlotInputs {
+    std::vector<ModelConfig> configs;  // per dataset
+    std::vector<confront::FitTerm> terms;
+    std::vector<confront::FitParameter> parameters;
+    confront::FitResult result;
+    confront::PredictOptions options;
+    std::size_t m_A_index;  // parameters.size() when m_A is not fitted
+    std::vector<const confront::Dataset*> datasets;
+};
+
+std::string fixed(double x, int decimals) {
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(decimals);
+    s << x;
+    return s.str();
+}
+
+// The experiment of a dataset for a reader: its plot heading up to ':'.
+std::string experiment_of(const confront::DatasetInfo& info) {
+    const std::string t = confront::plot_info(info).title;
+    return t.substr(0, t.find(':'));
+}
+
+// "m_A = 1.415 −0.053 +0.057 GeV"
+std::string parameter_text(const confront::ParameterResult& p) {
+    const std::string unit = p.name == "m_A" ? " GeV" : "";
+    const auto error = [](double e) { return std::isfinite(e) ? format_number(e, 2) : std::string("∞"); };
+    return p.name + " = " + format_number(p.value, 4) + " −" + error(p.error_minus) + " +" + error(p.error_plus) + unit;
+}
+
+// The model at m_A = reference_m_A, the other parameters and the
+// normalisations minimised: prediction (normalisation applied), chi2 and
+// normalisation per dataset.
+confront::FitResult reference_fit(const PlotInputs& in) {
+    const std::size_t k = in.m_A_index;
+    if (in.parameters.size() == 1) {
+        confront::FitResult r;
+        for (const confront::FitTerm& term : in.terms) {
+            confront::TermResult tr;
+            tr.prediction = confront::predict(*term.dataset, term.model({reference_m_A}), in.options);
+            const confront::Chi2Result c = confront::DatasetChi2(*term.dataset)(tr.prediction);
+            for (double& x : tr.prediction) x *= c.norm;
+            tr.chi2 = c.chi2;
+            tr.norm = c.norm;
+            tr.bins = static_cast<int>(tr.prediction.size());
+            r.terms.push_back(tr);
+        }
+        return r;
+    }
+    std::vector<confront::FitTerm> terms;
+    for (const confront::FitTerm& term : in.terms) {
+        const confront::ModelAt model = term.model;
+        terms.push_back({term.dataset, [model, k](const std::vector<double>& values) {
+                             std::vector<double> all = values;
+                             all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
+                             return model(all);
+                         }});
+    }
+    std::vector<confront::FitParameter> others = in.parameters;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+    return confront::Fitter(terms, others, in.options).fit(false);
+}
+
+// The frames and profiles of a fit's plot.  Throws what the fitter throws.
+FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
+    const confront::FitResult& result = in.result;
+    const bool m_A_free = in.m_A_index < in.parameters.size();
+    const confront::FitResult reference = m_A_free ? reference_fit(in) : confront::FitResult{};
+    const bool single = in.datasets.size() == 1;
+    FitPlot plot;
+
+    // Title: what was fitted to what, the result, the configuration.
+    std::string experiments, values;
+    for (const confront::Dataset* d : in.datasets)
+        experiments += (experiments.empty() ? "" : ", ") + experiment_of(*d->info);
+    for (const confront::ParameterResult& p : result.parameters)
+        values += (values.empty() ? "" : ", ") + parameter_text(p);
+    plot.title.push_back("Fit to " + experiments + ": " + values + ", χ^2/ndf = " + fixed(result.chi2, 1) + "/" +
+                         std::to_string(result.ndf));
+    plot.title.push_back(model_caption({in.configs.at(0)}, m_A_free ? "m_A fitted" : ""));
+    if (in.configs.at(0).fermi_gas()) plot.title.push_back(gas_caption(in.configs.at(0)));
+
+    bool normalised = false;  // a normalisation is minimised with the parameters
+    bool any_pulled = false;  // ... and it is MiniBooNE's pulled lambda
+    for (std::size_t t = 0; t < in.datasets.size(); ++t) {
+        const confront::Dataset& d = *in.datasets[t];
+        const confront::DatasetInfo& info = *d.info;
+        const confront::TermResult& tr = result.terms[t];
+        const bool counts = info.observable == confront::Observable::event_rate;
+        const bool q2qe = binned_in_q2qe(info);
+        const bool pulled = info.comparison == confront::Comparison::diagonal_with_pull;
+        normalised = normalised || pulled || info.comparison == confront::Comparison::poisson_shape;
+        any_pulled = any_pulled || pulled;
+        FitFrame f;
+        f.title = confront::plot_info(info).title + "\n" + reaction_caption(in.configs[t]);
+        f.x_label = q2qe ? "Q^2_{QE} [GeV^2]" : "Q^2 [GeV^2]";
+        f.y_label =
+            counts ? "events per bin" : std::string(q2qe ? "dσ/dQ^2_{QE}" : "dσ/dQ^2") + " [10^{-38} cm^2/GeV^2]";
+        f.counts = counts;
+        f.lo = d.data.lo;
+        f.hi = d.data.hi;
+        f.value = d.data.value;
+        f.error = d.data.error;
+        if (counts)
+            f.data_legend = "data (68% Poisson intervals)";
+        else if (pulled)
+            f.data_legend = "data (shape errors; " + format_number(100.0 * info.normalisation_error, 3) +
+                            "% normalisation not drawn)";
+        else
+            f.data_legend = "data (total errors; fitted with the full covariance)";
+        const int free_norms = confront::DatasetChi2(d).free_normalisations();
+        const auto chi2_text = [&](const confront::TermResult& r, int parameters) {
+            const int ndf = r.bins - parameters - free_norms;
+            return single ? "χ^2/ndf = " + fixed(r.chi2, 1) + "/" + std::to_string(ndf)
+                          : "χ^2 = " + fixed(r.chi2, 1) + " over " + std::to_string(r.bins) + " bins";
+        };
+        const auto norm_text = [&](const confront::TermResult& r) {
+            return pulled ? ", λ = " + format_number(r.norm, 4) : std::string();
+        };
+        f.fit = tr.prediction;
+        f.fit_legend =
+            "best fit" +
+            (m_A_free ? ", m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV" : std::string()) +
+            norm_text(tr) + ", " + chi2_text(tr, static_cast<int>(in.parameters.size()));
+        if (m_A_free) {
+            const confront::TermResult& rr = reference.terms[t];
+            f.reference = rr.prediction;
+            f.reference_legend = "m_A = " + fixed(reference_m_A, 2) + " GeV" + norm_text(rr) + ", " +
+                                 chi2_text(rr, static_cast<int>(in.parameters.size()) - 1);
+        }
+        plot.frames.push_back(f);
+    }
+
+    std::vector<double> best;
+    for (const auto& p : result.parameters) best.push_back(p.value);
+    for (std::size_t i = 0; i < result.parameters.size(); ++i) {
+        const confront::ParameterResult& p = result.parameters[i];
+        const confront::FitParameter& range = in.parameters[i];
+        FitProfile profile;
+        profile.name = p.name;
+        profile.unit = p.name == "m_A" ? "GeV" : "";
+        profile.value = p.value;
+        profile.error_minus = p.error_minus;
+        profile.error_plus = p.error_plus;
+        std::string others;
+        for (const auto& q : result.parameters)
+            if (q.name != p.name) others += (others.empty() ? "" : ", ") + q.name;
+        if (normalised)
+            others += std::string(others.empty() ? "" : ", ") + (!single      ? "normalisations"
+                                                                 : any_pulled ? "normalisation λ"
+                                                                              : "normalisation");
+        profile.y_label = others.empty() ? "Δχ^2" : "Δχ^2 (" + others + " minimised)";
+        // Three standard deviations either side, a side without a crossing
+        // (a limit at the parameter's range) three of the other side's, and
+        // every published result with its error inside.
+        const double hessian = std::isfinite(p.error_hessian) ? p.error_hessian : range.step;
+        const double down = std::isfinite(p.error_minus)  ? p.error_minus
+                            : std::isfinite(p.error_plus) ? p.error_plus
+                                                          : hessian;
+        const double up = std::isfinite(p.error_plus) ? p.error_plus : down;
+        double lo = p.value - 3.0 * down, hi = p.value + 3.0 * up;
+        if (p.name == "m_A")
+            for (const confront::Dataset* d : in.datasets) {
+                const confront::DatasetPlotInfo info = confront::plot_info(*d->info);
+                if (!std::isfinite(info.m_A)) continue;
+                profile.published.push_back(
+                    {info.m_A, info.m_A_error,
+                     experiment_of(*d->info) + ": " + fixed(info.m_A, 2) + " ± " + fixed(info.m_A_error, 2) + " GeV"});
+                lo = std::min(lo, info.m_A - 1.2 * info.m_A_error);
+                hi = std::max(hi, info.m_A + 1.2 * info.m_A_error);
+            }
+        if (p.open_below) lo = range.lo;  // a limit: the profile down to the range's edge
+        if (p.open_above) hi = range.hi;
+        lo = std::max(lo, range.lo);
+        hi = std::min(hi, range.hi);
+        std::vector<double> at;
+        constexpr int intervals = 40;
+        for (int k = 0; k <= intervals; ++k) at.push_back(lo + (hi - lo) * k / intervals);
+        const std::vector<double> delta = fitter.profile(i, at, best, result.chi2);
+        for (std::size_t k = 0; k < at.size(); ++k)
+            if (std::isfinite(delta[k])) profile.points.push_back({at[k], delta[k]});
+        plot.profiles.push_back(profile);
+    }
+    return plot;
 }
 
 class FitCommand : public Command {
@@ -117,6 +311,7 @@ public:
         datasets_.clear();
         datasets_.reserve(names_.size());
         std::vector<confront::FitTerm> terms;
+        std::vector<ModelConfig> configs;  // each dataset's model, for the plot
         for (const std::string& name : names_) {
             const confront::DatasetInfo& info = *confront::find_dataset(name);
             for (const confront::Dataset& d : datasets_)
@@ -140,6 +335,7 @@ public:
             if (datasets_.back().data.size() == 0) throw UsageError{"--q2min/--q2max leave no bin of " + name};
             const ModelConfig config = fit_config(model, own);
             const bool own_lepton = given(context, "--lepton") || given(context, "--ml");
+            configs.push_back(config);
             table.notes.push_back(name + ": " + info.title + "; " + info.reference + "; folder " + folder);
             table.notes.push_back(name + ": target " + info.target + ", nuclear correction " + config.nuclear +
                                   (own.nuclear_chosen ? " (--nuclear)" : " (dataset default)") + ", lepton " +
@@ -228,46 +424,25 @@ public:
 
         Outcome outcome;
         outcome.table = std::move(table);
-        // The plot: data with the best fit, one frame per dataset, and the
-        // Delta chi2 profile of each parameter (computed only for a plot).
+        // The plot (computed only for a plot): data with the best fit and the
+        // model at a reference axial mass, one frame per dataset, and the
+        // Delta chi2 profile of each parameter.
         std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
-        const Table drawn = outcome.table;
-        const std::vector<std::string> names = names_;
-        std::vector<std::string> labels;
-        for (const confront::Dataset& d : datasets_)
-            labels.push_back(d.info->observable == confront::Observable::event_rate
-                                 ? "events"
-                                 : "<d{/Symbol s}/dQ^2> (10^{-38} cm^2/GeV^2)");
-        outcome.plot = [drawn, names, labels, shared_fitter, result](const std::string& file,
-                                                                     const std::string& gnuplot) {
-            std::vector<std::string> parameter_names;
-            std::vector<std::vector<std::pair<double, double>>> profiles;
-            std::vector<double> best;
-            for (const auto& p : result.parameters) best.push_back(p.value);
-            for (std::size_t i = 0; i < result.parameters.size(); ++i) {
-                const confront::ParameterResult& p = result.parameters[i];
-                parameter_names.push_back(p.name);
-                // Three errors each side, the range's edge on an open side.
-                const double lo = std::max(p.open_below ? p.lo : p.value - 3.0 * p.error_minus, p.lo);
-                const double hi = std::min(p.open_above ? p.hi : p.value + 3.0 * p.error_plus, p.hi);
-                std::vector<std::pair<double, double>> curve;
-                if (std::isfinite(lo) && std::isfinite(hi)) {
-                    std::vector<double> at;
-                    for (int k = 0; k <= 24; ++k) at.push_back(lo + (hi - lo) * k / 24.0);
-                    try {
-                        const std::vector<double> d = shared_fitter->profile(i, at, best, result.chi2);
-                        for (std::size_t k = 0; k < at.size(); ++k) curve.push_back({at[k], d[k]});
-                    } catch (const std::runtime_error& e) {
-                        return std::string("cannot draw the profile of ") + p.name + ": " + e.what();
-                    }
-                }
-                profiles.push_back(curve);
+        PlotInputs in{configs, terms, parameters, result, options, m_A_index, {}};
+        in.datasets.reserve(datasets_.size());
+        for (const confront::Dataset& d : datasets_) in.datasets.push_back(&d);
+        outcome.plot = [in, shared_fitter](const std::string& file, const std::string& gnuplot) {
+            FitPlot plot;
+            try {
+                plot = fit_plot(in, *shared_fitter);
+            } catch (const std::runtime_error& e) {
+                return std::string("cannot draw ") + file + ": " + e.what();
+            } catch (const std::invalid_argument& e) {
+                return std::string("cannot draw ") + file + ": " + e.what();
             }
-            return draw_script(
-                [&](const std::string& output, const std::string& format) {
-                    return fit_plot_script(drawn, names, labels, parameter_names, profiles, output, format);
-                },
-                file, gnuplot);
+            return draw_script([&](const std::string& output,
+                                   const std::string& format) { return fit_plot_script(plot, output, format); },
+                               file, gnuplot);
         };
         return outcome;
     }

@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "Command.h"
 #include "DataPath.h"
+#include "Plot.h"
 #include "RatioChi2.h"
 #include "RatioData.h"
 
@@ -60,10 +61,27 @@ public:
                                   " (" + std::to_string(data.entries) + " entries) from " + data_file + " (" +
                                   std::to_string(data.blocks) + " " + proton_ratio_label +
                                   " blocks); columns Q2 [GeV^2], value, error";
-        if (chi2_) return {build_ratio_chi2_table(data.all, "data: " + data_file), {}};
-        return {build_ratio_table(make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing)),
-                                  std::move(data.experiments), notes, spacing_of(grid_.spacing)),
-                {}};
+        if (chi2_) {
+            // The plot: a chart by experiment name, chi2/ndf on a log axis.
+            Outcome outcome{build_ratio_chi2_table(data.all, "data: " + data_file), {}};
+            std::vector<std::string> names;
+            for (const Measurement& m : data.all) names.push_back(m.experiment);
+            const Table drawn = outcome.table;
+            outcome.plot = [drawn, names](const std::string& file, const std::string& gnuplot) {
+                return draw_script(
+                    [&](const std::string& output, const std::string& format) {
+                        return ratio_chi2_script(drawn, names, output, format);
+                    },
+                    file, gnuplot);
+            };
+            return outcome;
+        }
+        Table table = build_ratio_table(make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing)),
+                                        std::move(data.experiments), notes, spacing_of(grid_.spacing));
+        table.caption = {
+            "Proton form-factor ratio μ_p G_E^p/G_M^p: each parametrization's own G_E^p and G_M^p, "
+            "and the measurements of the plot list"};
+        return {std::move(table), {}};
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "Command.h"
 #include "FermiGasTables.h"
 #include "Integrate.h"
+#include "Plot.h"
 
 namespace qe_tables {
 
@@ -86,6 +87,10 @@ public:
         Progress progress(context.env.progress, "qe_tables sigma");
         SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, &progress)
                                                   : build_sigma_table(request, &progress);
+        outcome.table.caption = plot_caption(context.models);
+        // One curve: named for what it is rather than for its integration rule.
+        if (context.models.size() == 1 && request.methods.size() == 1)
+            outcome.table.columns.at(1).legend = band_ ? "σ with its 1σ band" : "σ";
         return {std::move(outcome.table), std::move(outcome.failures)};
     }
 

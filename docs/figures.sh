@@ -1,0 +1,28 @@
+#!/bin/sh
+# Regenerates every figure in docs/ from the shipped data, each with the
+# command written beside it in README.md.  Run it from the repository's top
+# folder after building; the build folder is build/dev unless named:
+#   docs/figures.sh [build/<preset>]
+# python_example.png also needs the Python module (pybind11, numpy,
+# matplotlib) in <build>/python.
+set -eu
+build=${1:-build/dev}
+q=$build/bin/qe_tables
+for program in "$q" gnuplot; do
+    command -v "$program" >/dev/null || { echo "docs/figures.sh: $program not found" >&2; exit 1; }
+done
+
+"$q" --nuclear one --gep BBBA05 --gen BBBA05 --gmp BBBA05 --gmn BBBA05 --axial zexp_deuterium \
+    --ga -1.2723 --vud 0.97373 --lepton mu sigma --band --emin 0.2 --emax 20 --points 40 \
+    --plot docs/sigma_zexp_band.png >/dev/null
+"$q" --ma 0.9,1.05,1.2 sigma --emin 0.1 --emax 100 --points 60 --plot docs/sigma_axial_masses.png >/dev/null
+"$q" ratio --plot docs/ratio_proton.png >/dev/null
+"$q" ratio --chi2 --plot docs/ratio_chi2.png >/dev/null
+"$q" --nuclear rfg --kappa 1.007 --gep dipole --gmp dipole --gmn dipole --ga -1.2723 \
+    fit miniboone2010 --free m_A --plot docs/miniboone_rfg_fit.png >/dev/null
+if ! python3 -c "import matplotlib" 2>/dev/null; then
+    echo "docs/figures.sh: docs/python_example.png not redrawn: it needs matplotlib (python3-matplotlib)" >&2
+    exit 1
+fi
+PYTHONPATH=$build/python python3 examples/python/cross_sections.py docs/python_example.png
+echo "docs/figures.sh: figures written into docs/"

@@ -309,6 +309,17 @@ double Fitter::profile_at(std::size_t i, double value, const std::vector<double>
     start[i] = value;
     double c = 0.0;
     minimise(start, static_cast<int>(i), &c);
+    // With several valleys the profile is the lower of the minima reached
+    // from each (a local minimisation from the best fit alone would follow
+    // its own valley past the point where another one is lower).
+    if (parameters_.size() > 1)
+        for (const std::vector<double>& valley : valleys_) {
+            std::vector<double> other = valley;
+            other[i] = value;
+            double c_other = 0.0;
+            minimise(other, static_cast<int>(i), &c_other);
+            c = std::min(c, c_other);
+        }
     return c;
 }
 
@@ -415,7 +426,11 @@ FitResult Fitter::fit(bool profile_errors) {
 
     FitResult r;
     r.scanned = k;
-    for (const Minimum& m : others) r.other_minima.push_back({m.values, m.chi2, m.chi2 - chi2_min});
+    valleys_.clear();
+    for (const Minimum& m : others) {
+        r.other_minima.push_back({m.values, m.chi2, m.chi2 - chi2_min});
+        valleys_.push_back(m.values);
+    }
 
     // Hessian by central differences with each parameter's step.
     gsl_matrix* h = gsl_matrix_alloc(n, n);

@@ -136,6 +136,9 @@ private:
     PredictOptions options_;
     std::vector<DatasetChi2> chi2s_;
     int norm_index_ = -1;
+    // The other valleys of the last fit: a profile point is minimised from
+    // the best fit and from each of them, so that it follows the lowest.
+    std::vector<std::vector<double>> valleys_;
     std::vector<std::map<std::vector<double>, std::vector<double>>> cache_;
     std::vector<std::shared_ptr<long>> counters_;
     long predictions_ = 0;

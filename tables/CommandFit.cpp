@@ -246,6 +246,11 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
             }
         if (p.open_below) lo = range.lo;  // a limit: the profile down to the range's edge
         if (p.open_above) hi = range.hi;
+        for (const confront::OtherMinimum& m : result.other_minima)  // every valley within Delta chi2 < 1 shown
+            if (m.delta_chi2 < 1.0) {
+                lo = std::min(lo, m.values[i]);
+                hi = std::max(hi, m.values[i]);
+            }
         lo = std::max(lo, range.lo);
         hi = std::min(hi, range.hi);
         std::vector<double> at;

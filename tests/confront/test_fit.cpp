@@ -195,6 +195,46 @@ TEST(Fit, FindsTheDeeperValleyAndReportsTheOther) {
     EXPECT_FALSE(r.parameters[0].open_below || r.parameters[0].open_above);
 }
 
+// The same two valleys with a free normalisation: the profile of norm is
+// the lower envelope of the two valleys' branches, chi2_prof(n) = min over
+// m_A of sum_i (n p_i(m_A) - d_i)^2, here by a fine grid in m_A refined by
+// golden sections; a profile that only follows the best fit's valley lies
+// above it wherever the other valley is lower.
+TEST(Fit, ProfileFollowsTheLowerValley) {
+    const double x1 = std::log(0.4), x2 = std::log(1.6);
+    Toy toy{unit_bins(), [&](double m) { return 30.0 * (std::log(m) - x1) * (std::log(m) - x2); },
+            [&](double m) { return 0.5 * (std::log(m) - x2); }, 7.0};
+    Fitter f({{&toy.dataset, toy_model(toy)}},
+             {{"m_A", 1.0, 0.05, range_lo, range_hi}, {"norm", 1.0, 0.02, 0.05, 20.0}});
+    const FitResult r = within(120, [&] { return f.fit(); });
+    const std::vector<double>& d = toy.dataset.data.value;
+    auto chi2 = [&](double m, double n) {
+        const double p[3] = {d[0] + std::sqrt(toy.c), d[1] + toy.g1(m), d[2] + toy.g2(m)};
+        double sum = 0.0;
+        for (int i = 0; i < 3; ++i) sum += (n * p[i] - d[i]) * (n * p[i] - d[i]);
+        return sum;
+    };
+    auto exact_profile = [&](double n) {
+        double best = range_lo;
+        for (int i = 0; i <= 20000; ++i) {
+            const double m = range_lo * std::pow(range_hi / range_lo, i / 20000.0);
+            if (chi2(m, n) < chi2(best, n)) best = m;
+        }
+        double a = best / 1.001, b = best * 1.001;
+        for (int i = 0; i < 200; ++i) {
+            const double m1 = b - 0.618 * (b - a), m2 = a + 0.618 * (b - a);
+            (chi2(m1, n) < chi2(m2, n) ? b : a) = chi2(m1, n) < chi2(m2, n) ? m2 : m1;
+        }
+        return chi2(0.5 * (a + b), n);
+    };
+    std::vector<double> best;
+    for (const ParameterResult& p : r.parameters) best.push_back(p.value);
+    const std::vector<double> at = {0.6, 0.75, 0.9, 1.0, 1.1, 1.25, 1.4};
+    const std::vector<double> delta = f.profile(1, at, best, r.chi2);
+    for (std::size_t k = 0; k < at.size(); ++k)
+        EXPECT_NEAR(delta[k] + r.chi2, exact_profile(at[k]), 1e-5 * (1.0 + exact_profile(at[k]))) << "norm " << at[k];
+}
+
 // Delta chi2 < 1 up to an edge: that side is open and the other crossing is
 // the one-sided limit; the best fit and its chi^2 are kept.  Minimum inside
 // (4.5 GeV) and beyond the range (7 GeV, the best fit at the 5 GeV edge);

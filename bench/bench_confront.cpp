@@ -105,5 +105,6 @@ int main(int argc, char** argv) {
     return qekit_bench::run_with_ratios(
         argc, argv,
         {{"fit, 1e5 flux bins / 100 flux bins", "FitFluxBins/100000/iterations:3", "FitFluxBins/100/iterations:3"},
-         {"fit, 1e4 flux bins / 100 flux bins", "FitFluxBins/10000/iterations:3", "FitFluxBins/100/iterations:3"}});
+         {"fit, 1e4 flux bins / 100 flux bins", "FitFluxBins/10000/iterations:3", "FitFluxBins/100/iterations:3"},
+         {"fit, 1e3 flux bins / 100 flux bins", "FitFluxBins/1000/iterations:3", "FitFluxBins/100/iterations:3"}});
 }

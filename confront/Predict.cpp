@@ -343,12 +343,13 @@ struct KinkLimits {
 
 // The shipped fluxes (15-200 segments) put at most 8 upper-end kinks and 199
 // lower-end kinks (the lower ends crowd below 0.05 GeV^2) into a bin, so
-// every bin of theirs is split at every kink.  A histogram of a smooth ANL-
-// like spectrum on 0.2-6 GeV with n bins, ANL's Q2 bins: every bin is within
-// 1.4e-7 (rtol 1e-7) of the bins split at every kink at rtol 1e-10, for
-// n = 100 ... 1e5; the dsigma evaluations per prediction rise from 4806
-// (n = 100) to at most ~27000 (n = 1500, split at up to 8 kinks per bin) and
-// fall to 3798 for n >= 1e4, where no bin is split.
+// every bin of theirs is split at every kink, as before these limits.  For a
+// histogram of a smooth ANL-like spectrum in ANL's Q2 bins (bench_confront's
+// FitFluxBins) the dsigma evaluations per prediction are ~4800 at n = 100
+// bins, peak near n = 1500 (up to 8 pieces per bin) at ~5 times that, and
+// fall to ~3800 from n = 1e4 on, where no bin is split; the unsplit bins
+// meet the tolerance (test_predict: a bin of a 2000-bin histogram against a
+// quadrature between every kink).
 constexpr KinkLimits most_kinks{8, 256};
 
 struct Kinks {

@@ -8,8 +8,16 @@
 //   I_i = integral_{bin i} dQ2 H(Q2),   H(Q2) = integral dE phi(E) dsigma/dQ2(Q2, E),
 // where E runs over the energies at which Q2 is allowed (and, for a
 // measurement in a muon phase space, at which the muon lies inside it).  Both
-// integrals are GSL adaptive Gauss-Kronrod rules; the E integral runs piece
-// by piece over the flux segments, on which phi is smooth.
+// integrals are GSL adaptive Gauss-Kronrod rules.  With a model's energy
+// form (the free nucleon) the E integral is closed: H(Q2) = c0 M_-2 + c1 M_-1
+// + c2 M_0 with the flux moments M_k = integral phi E^k dE over the allowed
+// energies, taken from running sums over the segments prepared once per flux
+// (the last few fluxes are kept), so H costs O(log n) for n flux segments.
+// Otherwise the E integral runs adaptively over each segment that overlaps
+// the allowed energies, on which phi is smooth.  The Q2 integral of a bin is
+// split where H has a kink (the threshold energy of Q2 crosses a flux edge)
+// while the bin holds few of them; a finely binned flux's many small kinks
+// are left to the adaptive rule.
 //
 // Units: Q2 = -q2 in GeV^2, E in GeV, dsigma/dQ2 in 1e-38 cm^2/GeV^2.
 #pragma once

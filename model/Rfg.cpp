@@ -176,7 +176,11 @@ struct FermiGas::Reaction {
 
 FermiGas::FermiGas(const Elastic& nucleon, const Parameters& p) : model(&nucleon), par(p) {
     auto finite = [](double x) { return std::isfinite(x); };
-    if (!finite(p.p_F) || !(p.p_F > 0.0)) throw std::invalid_argument("Fermi momentum p_F must be positive");
+    static_assert(smallest_p_F == 0.001, "the message below states the smallest p_F");
+    if (!finite(p.p_F) || !(p.p_F >= smallest_p_F))
+        throw std::invalid_argument(
+            "Fermi momentum p_F must be at least 0.001 GeV (below it rounding spoils the gas; "
+            "its limit p_F -> 0 is the free nucleon)");
     if (!finite(p.E_B) || !(p.E_B >= 0.0)) throw std::invalid_argument("binding energy E_B must not be negative");
     if (!finite(p.kappa) || !(p.kappa > 0.0))
         throw std::invalid_argument("Pauli-blocking scale kappa must be positive");

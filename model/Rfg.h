@@ -53,6 +53,19 @@ namespace rfg {
 constexpr double M_neutron = 0.93956542194;
 constexpr double M_proton = 0.93827208943;
 
+// Smallest Fermi momentum the gas accepts (GeV).  The E integral runs over
+// [E_lo, E_F] with E_F - M = p_F^2/(2M) (5e-7 GeV at p_F = 1 MeV), and the
+// omega band is p_F |q|/M wide: both are differences of numbers of order M,
+// so rounding enters the gas's cross-sections at ~eps M^2/p_F^2 relative.
+// With E_B = 0 and equal masses the gas must give the free nucleon up to
+// ~2 (p_F/M)^2; measured (dsigma/dQ2 and sigma at 0.3-10 GeV, nu and nubar,
+// against Elastic): 2e-6 at p_F = 1 MeV, 2e-8 at 0.1 MeV (the closest), then
+// rounding takes over, 2e-6 at 10 keV, GSL roundoff failures (nan in the
+// tables) at 1-3 keV, and at 10 eV E_F rounds to M and sigma is 0.  At 1 MeV
+// rounding is ~1e-10, far below every tolerance the tools accept (1e-8);
+// a smaller p_F is refused: its limit is the free nucleon (--nuclear one).
+constexpr double smallest_p_F = 0.001;
+
 // Binding energy assumed by MiniBooNE's Q2_QE reconstruction (GeV), PRD 81 (2010) 092005.
 constexpr double E_B_miniboone = 0.034;
 
@@ -121,8 +134,8 @@ class FermiGas {
 public:
     // The gas keeps a pointer to `nucleon`, which must outlive it; changes to
     // the nucleon (m_A, parametrizations) are seen by the next evaluation.
-    // Throws std::invalid_argument unless p_F > 0, E_B >= 0, kappa > 0 and the
-    // masses are positive (all finite).
+    // Throws std::invalid_argument unless p_F >= smallest_p_F, E_B >= 0,
+    // kappa > 0 and the masses are positive (all finite).
     FermiGas(const Elastic& nucleon, const Parameters& parameters = Parameters{});
 
     const Parameters& parameters() const { return par; }

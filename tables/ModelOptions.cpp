@@ -8,6 +8,23 @@ namespace qe_tables {
 
 namespace {
 
+// Below rfg::smallest_p_F rounding spoils the gas (see Rfg.h): refused with
+// the floor and the reason (after the range check, whose message for 0 or a
+// negative p_F stays the same).
+CLI::Validator fermi_momentum_floor() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0.0;
+            if (!parse_number(text, value) || value >= rfg::smallest_p_F) return {};
+            std::ostringstream msg;
+            msg << text << " is below " << rfg::smallest_p_F
+                << " GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit p_F -> 0 is "
+                   "--nuclear one)";
+            return msg.str();
+        },
+        "");
+}
+
 std::vector<std::string> split_commas(const std::string& text) {
     std::vector<std::string> items;
     std::size_t start = 0;
@@ -82,10 +99,12 @@ void ModelOptions::add_to(CLI::App& app) {
     options_.push_back(
         app.add_flag("--antineutrino", antineutrino_, "Antineutrino scattering (isign +1) instead of neutrino")
             ->group("Model"));
-    gas_options_.push_back(app.add_option("--pf", config_.gas.p_F, "Fermi momentum p_F of --nuclear rfg, GeV (0 to 1)")
-                               ->check(number_check(0.0, Bound::above, largest_fermi_momentum))
-                               ->capture_default_str()
-                               ->group("Model"));
+    gas_options_.push_back(
+        app.add_option("--pf", config_.gas.p_F, "Fermi momentum p_F of --nuclear rfg, GeV (0.001 to 1)")
+            ->check(number_check(0.0, Bound::above, largest_fermi_momentum))
+            ->check(fermi_momentum_floor())
+            ->capture_default_str()
+            ->group("Model"));
     gas_options_.push_back(
         app.add_option("--eb", config_.gas.E_B, "Binding energy E_B of --nuclear rfg, GeV (0 to 0.5)")
             ->check(number_check(0.0, Bound::at_least, largest_binding))

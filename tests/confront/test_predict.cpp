@@ -4,7 +4,10 @@
 #include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -176,6 +179,188 @@ TEST(Predict, MuonWindowHoldsExactlyTheMuonsInsideTheCuts) {
             }
         }
     }
+}
+
+// A flux of n linear pieces through points of phi(E) spaced evenly in E on
+// [lo, hi] (density per GeV).
+template <class Phi>
+Flux curve(Phi phi, double lo, double hi, int n) {
+    Flux flux;
+    for (int i = 0; i < n; ++i) {
+        const double a = lo + (hi - lo) * i / n, b = lo + (hi - lo) * (i + 1) / n;
+        flux.segments.push_back({a, b, phi(a), phi(b)});
+    }
+    return flux;
+}
+
+// n equal bins on [0.2, 6] GeV, each holding phi(E) = E^2 exp(-E / 0.5 GeV)
+// at its centre: a histogram of a smooth ANL-like spectrum.
+Flux histogram(int n) {
+    Flux flux;
+    const double lo = 0.2, hi = 6.0, width = (hi - lo) / n;
+    for (int i = 0; i < n; ++i) {
+        const double a = lo + width * i, b = a + width, e = a + 0.5 * width;
+        const double phi = e * e * std::exp(-e / 0.5);
+        flux.segments.push_back({a, b, phi, phi});
+    }
+    return flux;
+}
+
+// H(Q2) by GSL's adaptive rule at 1e-12 over every segment (phi and dsigma
+// evaluated directly, no energy form) between the test's own threshold and
+// the window's upper end.
+double accurate_h(const Elastic& m, int isign, const Flux& flux, double q2, double e_lo, double e_hi) {
+    struct Args {
+        const Elastic* m;
+        const FluxSegment* s;
+        int isign;
+        double q2;
+    } args{&m, nullptr, isign, q2};
+    gsl_function f{[](double e, void* p) {
+                       auto* a = static_cast<Args*>(p);
+                       const double phi =
+                           a->s->phi_lo + (a->s->phi_hi - a->s->phi_lo) * (e - a->s->e_lo) / (a->s->e_hi - a->s->e_lo);
+                       return phi * a->m->dsigma_dq2(-a->q2, a->isign, e);
+                   },
+                   &args};
+    gsl_integration_workspace* w = gsl_integration_workspace_alloc(200);
+    double sum = 0.0;
+    for (const FluxSegment& s : flux.segments) {
+        const double a = std::max(s.e_lo, e_lo), b = std::min(s.e_hi, e_hi);
+        if (!(a < b)) continue;
+        args.s = &s;
+        double result = 0.0, err = 0.0;
+        gsl_integration_qag(&f, a, b, 0.0, 1e-12, 200, GSL_INTEG_GAUSS21, w, &result, &err);
+        sum += result;
+    }
+    gsl_integration_workspace_free(w);
+    return sum;
+}
+
+// H(Q2) with the energy form (flux moments over the allowed energies) on
+// fluxes of thousands of segments, against an accurate E integral: whole
+// segments, the partial ones at both ends, a muon window that ends inside
+// the flux, and a far tail (threshold near 40 GeV on a flux falling as
+// exp(-E / 0.5 GeV): the tail holds 1e-35 of the flux, so moments taken as a
+// difference of running sums from below would keep none of its digits).
+TEST(Predict, FoldedFluxEqualsAnAccurateEnergyIntegral) {
+    const Elastic nu("one", "dipole", "zero", "dipole", "dipole", 1.0, -1.23, muon, 1.0);
+    const Elastic nubar("one", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, muon, 1.0);
+    const Flux bump = curve([](double e) { return e * e * std::exp(-e / 0.7) + 0.01; }, 0.15, 20.0, 3000);
+    const Flux steep = curve([](double e) { return std::exp(-e / 0.5); }, 0.2, 60.0, 5000);
+    const MuonCuts minerva{true, 20.0, 1.5, 10.0};  // p_mu < 10 GeV: the window ends inside the flux
+    const MuonCuts none{};
+    struct Case {
+        const char* what;
+        const Elastic* model;
+        int isign;
+        const Flux* flux;
+        const MuonCuts* cuts;
+        double q2;
+    };
+    for (const Case& c :
+         {Case{"bump, Q2 0.05", &nu, -1, &bump, &none, 0.05}, Case{"bump, Q2 0.6", &nu, -1, &bump, &none, 0.6},
+          Case{"bump, Q2 9", &nu, -1, &bump, &none, 9.0},
+          Case{"bump, nubar in a muon window, Q2 0.3", &nubar, 1, &bump, &minerva, 0.3},
+          Case{"bump, nubar in a muon window, Q2 2.5", &nubar, 1, &bump, &minerva, 2.5},
+          Case{"steep, Q2 0.5", &nu, -1, &steep, &none, 0.5},
+          Case{"steep, far tail, Q2 70", &nu, -1, &steep, &none, 70.0}}) {
+        SCOPED_TRACE(c.what);
+        const double e_max = c.flux->segments.back().e_hi;
+        double e_lo = threshold(*c.model, c.q2), e_hi = e_max;
+        if (c.cuts->active) {
+            const EnergyWindow w = muon_window(*c.cuts, c.q2, m_P, muon, e_max);
+            e_lo = std::max(e_lo, w.lo);
+            e_hi = std::min(e_hi, w.hi);
+            ASSERT_LT(e_hi, e_max);  // the window ends inside the flux
+        }
+        ASSERT_LT(e_lo, e_hi);
+        const double expected = accurate_h(*c.model, c.isign, *c.flux, c.q2, e_lo, e_hi);
+        ASSERT_GT(expected, 0.0);
+        const double got = flux_folded(free_nucleon(*c.model, c.isign), *c.flux, *c.cuts, c.q2);
+        EXPECT_NEAR(got / expected, 1.0, 1e-10);
+    }
+}
+
+// A finely binned flux costs what a coarse one does: the same fit-like work
+// (the ANL bins, five predictions) with histograms of 100 and of 1e5 bins,
+// compared by dsigma evaluations, by calls of the Q2 range and by CPU time.
+// Folding every segment for every H, or splitting every Q2 bin at every
+// kink, makes the 1e5-bin flux cost thousands of times more.
+TEST(Predict, AFineFluxCostsWhatACoarseOneDoes) {
+    const Dataset anl = shipped("anl1982");
+    const Elastic model("SinghD", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, muon, 1.0);
+    struct Cost {
+        long evaluations = 0, ranges = 0;
+        double seconds = 0.0;
+        std::vector<double> bins;
+    };
+    auto cost = [&](const Flux& flux) {
+        CrossSection xs = free_nucleon(model, -1);
+        auto ranges = std::make_shared<long>(0);
+        xs.range = [ranges, r = xs.range](double e) {
+            ++*ranges;
+            return r(e);
+        };
+        Cost out;
+        const std::clock_t t0 = std::clock();
+        for (int i = 0; i < 5; ++i) out.bins = bin_integrals(xs, flux, anl.data, MuonCuts{});
+        out.seconds = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+        out.evaluations = *xs.evaluations;
+        out.ranges = *ranges;
+        return out;
+    };
+    const Cost coarse = cost(histogram(100)), fine = cost(histogram(100000));
+    EXPECT_LT(fine.evaluations, 2 * coarse.evaluations);
+    EXPECT_LT(fine.ranges, 2 * coarse.ranges);
+    EXPECT_LT(fine.seconds, 4.0 * coarse.seconds + 0.05);
+    // The two histograms sample the same spectrum: the bins agree to the
+    // coarse histogram's discretisation (bin width 0.058 GeV).
+    for (std::size_t i = 0; i < coarse.bins.size(); ++i)
+        EXPECT_NEAR(fine.bins[i] / coarse.bins[i], 1.0, 2e-3) << "bin " << i;
+}
+
+// Where a bin holds too many kinks to split at (a finely binned flux), the
+// adaptive rule must still reach the bin of an independent quadrature: here
+// Gauss-Legendre on the pieces between every kink of H (the Q2 range's ends
+// at every flux edge, from the model's own q2_min and q2_max), H at each node
+// by Gauss-Legendre on every segment above the test's own threshold.
+TEST(Predict, FineFluxBinEqualsAQuadratureBetweenEveryKink) {
+    const Dataset anl = shipped("anl1982");
+    const Elastic model("SinghD", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, muon, 1.0);
+    const Flux flux = histogram(2000);
+    const std::size_t bin = 2;  // 0.175-0.225 GeV^2, where the kinks lie ~3e-3 GeV^2 apart
+    const double lo = anl.data.lo[bin], hi = anl.data.hi[bin];
+    std::vector<double> cuts{lo, hi};
+    for (const FluxSegment& s : flux.segments)
+        for (double q2 : {-model.q2_min(s.e_lo), -model.q2_max(s.e_lo)})
+            if (s.e_lo > model.e_min() && q2 > lo && q2 < hi) cuts.push_back(q2);
+    std::sort(cuts.begin(), cuts.end());
+    ASSERT_GT(cuts.size(), 12u);  // more kinks (15) than the folding splits a bin at (8)
+    gsl_integration_glfixed_table* t6 = gsl_integration_glfixed_table_alloc(6);
+    gsl_integration_glfixed_table* t4 = gsl_integration_glfixed_table_alloc(4);
+    double expected = 0.0;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+        for (std::size_t i = 0; i < 6; ++i) {
+            double q2 = 0.0, wq = 0.0;
+            gsl_integration_glfixed_point(cuts[k], cuts[k + 1], i, &q2, &wq, t6);
+            const double e_thr = threshold(model, q2);
+            double h = 0.0;
+            for (const FluxSegment& s : flux.segments) {
+                const double e0 = std::max(s.e_lo, e_thr);
+                if (!(e0 < s.e_hi)) continue;
+                for (std::size_t j = 0; j < 4; ++j) {
+                    double e = 0.0, we = 0.0;
+                    gsl_integration_glfixed_point(e0, s.e_hi, j, &e, &we, t4);
+                    h += we * s.phi_lo * model.dsigma_dq2(-q2, -1, e);
+                }
+            }
+            expected += wq * h;
+        }
+    gsl_integration_glfixed_table_free(t6);
+    gsl_integration_glfixed_table_free(t4);
+    const std::vector<double> got = bin_integrals(free_nucleon(model, -1), flux, anl.data, MuonCuts{});
+    EXPECT_NEAR(got[bin] / expected, 1.0, 1e-6);
 }
 
 }  // namespace

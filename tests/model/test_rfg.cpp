@@ -164,6 +164,30 @@ TEST(RfgLimit, VanishingFermiMomentumGivesFreeNucleon) {
     }
 }
 
+// At the smallest p_F the gas accepts (1 MeV) it is still the free nucleon to
+// its physical corrections, ~2 (p_F/M)^2 = 2.3e-6: rounding, which grows as
+// eps M^2/p_F^2 below it, has not set in (dsigma/dQ2 and sigma, nu and nubar,
+// up to 10 GeV, sigma at rtol 1e-8, the smallest the tools accept).
+TEST(RfgLimit, SmallestFermiMomentumIsTheFreeNucleon) {
+    const Elastic model = dipole_nucleon(1.0);
+    rfg::Parameters p;
+    p.p_F = rfg::smallest_p_F;
+    p.E_B = 0.0;
+    p.M_n = p.M_p = m_P;
+    const rfg::FermiGas gas(model, p);
+    for (int isign : {-1, 1})
+        for (double e_nu : {0.3, 1.0, 2.0, 10.0}) {
+            for (double Q2 : {0.01, 0.1, 0.3}) {
+                if (!(Q2 < -model.q2_min(e_nu))) continue;
+                EXPECT_NEAR(gas.dsigma_dQ2(Q2, isign, e_nu) / model.dsigma_dq2(-Q2, isign, e_nu), 1.0, 5e-6)
+                    << "isign " << isign << " E " << e_nu << " Q2 " << Q2;
+            }
+            const rfg::Integral s = gas.sigma(isign, e_nu, 1e-8);
+            EXPECT_EQ(s.status, 0) << "isign " << isign << " E " << e_nu;
+            EXPECT_NEAR(s.value / free_sigma(model, isign, e_nu), 1.0, 5e-6) << "isign " << isign << " E " << e_nu;
+        }
+}
+
 // Limits of the E integral and of omega at E_nu = 1 GeV: pure kinematics,
 // independent of the form factors (reference, section "point values").
 TEST(RfgKinematics, IntegrationLimitsMatchReference) {
@@ -428,7 +452,9 @@ TEST(RfgParameters, UnphysicalValuesAreRejected) {
     struct Case {
         double p_F, E_B, kappa;
     };
-    for (const Case& c : {Case{0.0, 0.034, 1.0}, Case{-0.2, 0.034, 1.0}, Case{0.22, -0.01, 1.0}, Case{0.22, 0.034, 0.0},
+    // p_F below 1 MeV: rounding spoils the gas (1e-8 gave sigma = 0, 1e-6 nan).
+    for (const Case& c : {Case{0.0, 0.034, 1.0}, Case{-0.2, 0.034, 1.0}, Case{1e-8, 0.0, 1.0}, Case{1e-6, 0.0, 1.0},
+                          Case{0.000999, 0.034, 1.0}, Case{0.22, -0.01, 1.0}, Case{0.22, 0.034, 0.0},
                           Case{nan, 0.034, 1.0}, Case{0.22, nan, 1.0}, Case{0.22, 0.034, nan}}) {
         rfg::Parameters p;
         p.p_F = c.p_F;

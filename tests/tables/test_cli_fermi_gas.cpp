@@ -94,6 +94,11 @@ TEST(CliFermiGas, UsageErrorsAreOneLineWithStatusTwo) {
           Case{{"dsigma", "--variable", "Q2QE"}, "--variable Q2QE needs --nuclear rfg"},
           Case{{"dsigma", "--variable", "nu"}, "--variable"}, Case{{"--nuclear", "rfg", "--pf", "0", "sigma"}, "--pf"},
           Case{{"--nuclear", "rfg", "--eb", "-0.01", "sigma"}, "--eb"},
+          // Below 1 MeV rounding spoils the gas (it gave sigma = 0 at 1e-8 and
+          // nan at 1e-6, and the fit did not end): refused, with the floor.
+          Case{{"--nuclear", "rfg", "--pf", "1e-8", "--eb", "0", "sigma"}, "--pf: 1e-8 is below 0.001 GeV"},
+          Case{{"--nuclear", "rfg", "--pf", "0.000999", "dsigma"}, "--pf: 0.000999 is below 0.001 GeV"},
+          Case{{"--nuclear", "rfg", "--pf", "1e-9", "fit", "miniboone2010"}, "--pf: 1e-9 is below 0.001 GeV"},
           Case{{"--nuclear", "rfg", "--kappa", "3", "sigma"}, "--kappa"},
           Case{{"--nuclear", "rfg", "sigma", "--method", "midpoint"}, "--nuclear rfg integrates"},
           Case{{"--nuclear", "rfg", "sigma", "--emax", "1000"}, "verified up to 100 GeV"},

@@ -46,7 +46,7 @@ TEST(FitCommand, RefusedCommandLines) {
         // Nothing to fit, or the same data twice.
         {{"--axial", "zexp_hydrogen", "fit", "minerva2023"}, "fit: the chi2 does not depend on m_A"},
         {{"--ga", "0", "fit", "anl1982"}, "fit: the chi2 does not depend on m_A"},
-        {{"--nuclear", "rfg", "--pf", "1e-9", "fit", "miniboone2010"}, "fit: the chi2 does not depend on m_A"},
+        {{"--nuclear", "rfg", "--pf", "1e-9", "fit", "miniboone2010"}, "--pf: 1e-9 is below 0.001 GeV"},
         {{"fit", "anl1982", "--q2min", "0.475", "--q2max", "0.525"}, "fit: ndf = -1 (1 bin of anl1982"},
         {{"fit", "anl1982", "anl1982"}, "fit: anl1982 is named twice"},
         {{"fit", "miniboone2010", "--free", "norm"}, "norm is not a free parameter of miniboone2010"},

@@ -128,8 +128,12 @@ class FitTerm:
     prediction: np.ndarray
 
 
-@dataclass
+@dataclass(repr=False)
 class FitResult:
+    """The fitted parameters, the chi2 at the minimum with its degrees of
+    freedom and p-value, and one FitTerm per dataset (bins, data and
+    best-fit prediction); repr() is a one-line summary."""
+
     parameters: List[FitParameter]
     chi2: float
     ndf: int
@@ -137,6 +141,13 @@ class FitResult:
     terms: List[FitTerm] = field(default_factory=list)
     predictions: int = 0  # model predictions computed
     evaluations: int = 0  # dsigma/dQ2 evaluations
+
+    def __repr__(self) -> str:
+        # The numbers to 4 significant digits; the full values are the fields.
+        fitted = ", ".join(f"{p.name}={p.value:.4g} +- {p.error:.2g}" for p in self.parameters)
+        names = [t.dataset.name for t in self.terms]
+        return (f"FitResult({fitted}, chi2={self.chi2:.4g}, ndf={self.ndf}, p_value={self.p_value:.3g}, "
+                f"datasets={names})")
 
     def __getitem__(self, name: str) -> FitParameter:
         for p in self.parameters:

@@ -88,3 +88,18 @@ def test_fit_arguments_are_checked():
     with pytest.raises(ValueError) as error:
         qekit.fit("anl1982", free=("m_A", "norm"))
     assert str(error.value) == qe_tables_message("fit", "anl1982", "--free", "m_A,norm")
+
+
+def test_a_fit_result_prints_as_a_one_line_summary():
+    # Built by hand: the summary, not the fit, is under test.  Its repr names
+    # each parameter with its error, chi2/ndf/p and the datasets, and stays
+    # one short line however many bins the terms carry.
+    dataset = qekit.load_dataset("anl1982")
+    prediction = np.ones(len(dataset.value))
+    result = qekit.FitResult(
+        parameters=[qekit.FitParameter("m_A", 1.0234567, 0.0456789, 0.045, 0.046, 0.0457),
+                    qekit.FitParameter("norm", 0.98765, 0.0312, 0.031, 0.032, float("nan"))],
+        chi2=45.2109, ndf=46, p_value=0.50712,
+        terms=[qekit.FitTerm(dataset, 20.5, len(prediction), 1.0, prediction)] * 2)
+    assert repr(result) == ("FitResult(m_A=1.023 +- 0.046, norm=0.9877 +- 0.031, chi2=45.21, ndf=46, "
+                            "p_value=0.507, datasets=['anl1982', 'anl1982'])")

@@ -43,7 +43,18 @@ Broadcast broadcast(std::initializer_list<Argument> arguments) {
 
 void throw_value_error(const std::string& message) { throw py::value_error(message); }
 
+namespace {
+// Python runs signal handlers on its main thread only.
+unsigned long main_thread_ident = 0;
+}  // namespace
+
+void remember_main_thread() {
+    main_thread_ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+}
+
 bool python_signal_raised() {
+    // Elsewhere PyErr_CheckSignals does nothing: spare the GIL.
+    if (PyThread_get_thread_ident() != main_thread_ident) return false;
     thread_local std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     if (now - last < signal_interval) return false;

@@ -53,11 +53,15 @@ int thread_count(int threads);
 // nothing beside it, small enough that two threads share a short array.
 constexpr py::ssize_t block_size = 2048;
 
-// Whether Python has a signal to handle (Ctrl-C): on the thread that
-// released the GIL, at most every signal_interval, it takes the GIL back and
-// runs PyErr_CheckSignals, which leaves the handler's exception
-// (KeyboardInterrupt) set when it raised.
+// Whether Python has a signal to handle (Ctrl-C): on the interpreter's main
+// thread, having released the GIL, at most every signal_interval, it takes
+// the GIL back and runs PyErr_CheckSignals, which leaves the handler's
+// exception (KeyboardInterrupt) set when it raised.  On any other thread
+// Python handles no signal: false, without the GIL.
 bool python_signal_raised();
+// Notes the interpreter's main thread, the one whose signals are looked at
+// (called once, when the module is imported).
+void remember_main_thread();
 constexpr std::chrono::milliseconds signal_interval{20};
 
 // work() with the GIL released, stopped between two jobs of qe_tables'

@@ -1,6 +1,7 @@
 // floor_testkit: the floor of testkit's cost.  It integrates sigma(E) with
-// the same two rules as testkit (the trapezoid refinement to 0.1% and the
-// 20000-interval midpoint sum), over the same q2 points, but evaluates each
+// the same two rules as testkit (the trapezoid refinement to 0.1%, each
+// acceptance confirmed by the next stage, and the 20000-interval midpoint
+// sum), over the same q2 points, but evaluates each
 // form factor of the testkit configuration exactly once per q2 by calling
 // its parametrization directly (SinghD, Olsson, zero, Olsson, Olsson,
 // dipole axial form factor with m_A = 1.05 GeV, g_A = -1.23), with no
@@ -49,15 +50,22 @@ int main() {
     double e_nu = 1.0;
     std::cin >> e_nu;
     const double lo = model.q2_min(e_nu), hi = model.q2_max(e_nu);
-    // Trapezoid refinement: stage 1 the ends, then the midpoints.
-    double sum_old = 99999.0, sum = (lo - hi) * 0.5 * (dsigma_dq2(hi, e_nu) + dsigma_dq2(lo, e_nu));
-    for (int n = 1, stage = 2; stage < max_integ_times && std::abs(sum_old - sum) >= accur_int * std::abs(sum_old);
-         ++stage, n *= 2) {
-        sum_old = sum;
+    // Trapezoid refinement: stage 1 the ends, then the midpoints of the n
+    // intervals of the stage before; an acceptance is confirmed by the next
+    // stage, as Elastic::sigma does.
+    auto next_stage = [&](double previous, int n) {
         const double del = (lo - hi) / n;
         double s = 0.0;
         for (int j = 0; j < n; ++j) s += dsigma_dq2(hi + del * (j + 0.5), e_nu);
-        sum = ((lo - hi) * s / n + sum_old) * 0.5;
+        return ((lo - hi) * s / n + previous) * 0.5;
+    };
+    auto agree = [](double earlier, double later) { return std::abs(earlier - later) < accur_int * std::abs(earlier); };
+    double sum_old = 99999.0, sum = (lo - hi) * 0.5 * (dsigma_dq2(hi, e_nu) + dsigma_dq2(lo, e_nu));
+    for (int n = 1, stage = 2;; ++stage, n *= 2) {
+        if (agree(sum_old, sum) && agree(sum, next_stage(sum, n))) break;
+        if (stage >= max_integ_times) break;
+        sum_old = sum;
+        sum = next_stage(sum_old, n);
     }
     double midpoint = 0.0;
     const double step = (lo - hi) / 20000;

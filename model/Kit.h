@@ -122,8 +122,9 @@ public:
     };
     DsigmaSlope dsigma_dq2_slope(double q2, int isign, double e_nu) const;
 
-    // sigma in 1e-38 cm^2: trapezoid refinement (one stage per trapzd call)
-    // and a fixed 20000-interval midpoint sum.
+    // sigma in 1e-38 cm^2: trapezoid refinement (one stage per trapzd call,
+    // to 0.1% between successive stages, each acceptance confirmed by the
+    // stage after it) and a fixed 20000-interval midpoint sum.
     double trapzd(double sum_old, int ntimes, int isign, double e_nu);
     double sigma(int isign, double e_nu);
     double sigma_old(int isign, double e_nu);
@@ -205,6 +206,10 @@ private:
     };
     AtEnergy at_energy(double e_nu) const;
     double dsigma_dq2(double q2, int isign, const AtEnergy& k) const;
+    // The trapezoid estimate on 2n intervals from the one on n intervals
+    // (sum_old), 1e-38 cm^2; trapzd's stage k >= 2 with n = nstep_int,
+    // leaving nstep_int as it is.
+    double refined_stage(double sum_old, int n, int isign, const AtEnergy& k) const;
     double A_of(double q2, const FormFactors& f) const;
     double B_of(double q2, const FormFactors& f) const;
     double C_of(double q2, const FormFactors& f) const;

@@ -75,7 +75,15 @@ double sigma_trapezoid_counted(Elastic& model, int isign, double e_nu, long& cal
             calls += new_points;
             new_points *= 2;
         }
-        if (dabs(sum_old - sum_new) < accur_int * dabs(sum_old)) return sum_new;
+        if (dabs(sum_old - sum_new) < accur_int * dabs(sum_old)) {
+            // Confirmed by the next stage, as Elastic::sigma confirms an
+            // acceptance; a copy forms that stage, so that model's stage
+            // counter stays where sigma leaves it.
+            Elastic next = model;
+            const double confirmation = next.trapzd(sum_new, i + 1, isign, e_nu);
+            calls += new_points;
+            if (dabs(sum_new - confirmation) < accur_int * dabs(sum_new)) return sum_new;
+        }
         sum_old = sum_new;
     }
     converged = false;

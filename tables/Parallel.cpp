@@ -36,17 +36,31 @@ int default_threads() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
+namespace {
+thread_local StopCheck* innermost_stop_check = nullptr;
+}
+
+StopCheck::StopCheck(std::function<bool()> check) : check_(std::move(check)), outer_(innermost_stop_check) {
+    innermost_stop_check = this;
+}
+
+StopCheck::~StopCheck() { innermost_stop_check = outer_; }
+
 void parallel_for(long count, int threads, const std::function<void(int, long)>& job, Progress* progress) {
     if (count <= 0) return;
     const int n_threads = static_cast<int>(std::max(1L, std::min<long>(threads, count)));
     const bool report = progress != nullptr && progress->active();
+    const StopCheck* const stop_check = innermost_stop_check;  // the calling thread's
+    std::atomic<bool> stop{false};
     std::atomic<long> next{0};
     long done = 0;
     std::mutex mutex;
     std::condition_variable finished_one;
     auto worker = [&](int id) {
-        for (long i = next++; i < count; i = next++) {
+        const bool caller = !report && id == 0;  // worker 0 is the calling thread
+        for (long i = next++; i < count && !stop; i = next++) {
             job(id, i);
+            if (caller && stop_check && stop_check->requested()) stop = true;
             std::lock_guard<std::mutex> lock(mutex);
             ++done;
             finished_one.notify_one();
@@ -59,9 +73,14 @@ void parallel_for(long count, int threads, const std::function<void(int, long)>&
     for (int id = report ? 0 : 1; id < n_threads; ++id) pool.emplace_back(worker, id);
     if (report) {
         std::unique_lock<std::mutex> lock(mutex);
-        while (done < count) {
+        while (done < count && !stop) {
             progress->update(done, count);
             finished_one.wait_for(lock, std::chrono::milliseconds(100));
+            if (stop_check) {
+                lock.unlock();
+                if (stop_check->requested()) stop = true;
+                lock.lock();
+            }
         }
         lock.unlock();
         progress->finish();
@@ -69,6 +88,7 @@ void parallel_for(long count, int threads, const std::function<void(int, long)>&
         worker(0);
     }
     for (std::thread& t : pool) t.join();
+    if (stop) throw Stopped();
 }
 
 }  // namespace qe_tables

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -32,6 +33,30 @@ std::ostream* progress_terminal();
 
 // Number of threads for "0 = every core".
 int default_threads();
+
+// A request to stop early, looked for by parallel_for between jobs on the
+// thread that made this object (the check decides how often it really
+// looks, e.g. for a pending signal).  While it lives, parallel_for called
+// from that thread asks it after each job of the calling thread; once it
+// says true no further job starts, the running ones finish and parallel_for
+// throws Stopped.  Checks nest: the innermost is asked.
+class StopCheck {
+public:
+    explicit StopCheck(std::function<bool()> check);
+    ~StopCheck();
+    StopCheck(const StopCheck&) = delete;
+    StopCheck& operator=(const StopCheck&) = delete;
+    bool requested() const { return check_(); }
+
+private:
+    std::function<bool()> check_;
+    StopCheck* outer_;
+};
+
+// What parallel_for throws after a StopCheck asked it to stop.
+struct Stopped : std::exception {
+    const char* what() const noexcept override { return "stopped before every job ran"; }
+};
 
 // Runs job(worker, index) for every index in [0, count) on `threads` threads
 // (at least one, at most count).  Indices are handed out one at a time, so

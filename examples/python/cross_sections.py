@@ -1,11 +1,12 @@
 """qekit from Python: sigma(E) of CCQE neutrino scattering for several axial
-masses, sigma(E) for the axial form factors with the 1-sigma bands of the z
-expansions, and the proton form-factor ratio mu_p G_E^p/G_M^p of each
-parametrization against the polarization-transfer measurements.
+masses, dsigma/dQ2 at one energy over its allowed range of Q2, sigma(E) for
+the axial form factors with the 1-sigma bands of the z expansions, and the
+proton form-factor ratio mu_p G_E^p/G_M^p of each parametrization against the
+polarization-transfer measurements.
 
     PYTHONPATH=build/dev/python python3 examples/python/cross_sections.py [out.png]
 
-Writes one figure with three panels (default: qekit_cross_sections.png).
+Writes one figure with four panels (default: qekit_cross_sections.png).
 """
 
 import sys
@@ -29,6 +30,19 @@ def sigma_panel(ax):
     ax.set_ylabel(r"$\sigma(\nu_\mu n \to \mu^- p)$ [$10^{-38}$ cm$^2$]")
     ax.set_title("CCQE cross-section, SinghD nuclear correction")
     ax.legend(loc="lower right")
+
+
+def dsigma_panel(ax):
+    e_nu = 1.0  # GeV
+    for m_A in (0.9, 1.05, 1.2, 1.35):  # GeV
+        model = qekit.Model(m_A=m_A, lepton="mu")
+        Q2_min, Q2_max = model.q2_range(e_nu)  # GeV^2, Q2 = -q2 >= 0
+        Q2 = np.linspace(Q2_min, Q2_max, 200)
+        ax.plot(Q2, model.dsigma_dq2(Q2, e_nu), label=f"$m_A$ = {m_A} GeV")
+    ax.set_xlabel(r"$Q^2$ [GeV$^2$]")
+    ax.set_ylabel(r"$d\sigma/dQ^2$ [$10^{-38}$ cm$^2$/GeV$^2$]")
+    ax.set_title(rf"$E_\nu$ = {e_nu} GeV, over the allowed range of $Q^2$")
+    ax.legend(loc="upper right")
 
 
 def axial_panel(ax):
@@ -69,10 +83,11 @@ def ratio_panel(ax):
 
 
 def main(output):
-    fig, (left, middle, right) = plt.subplots(1, 3, figsize=(19, 5.5), constrained_layout=True)
-    sigma_panel(left)
-    axial_panel(middle)
-    ratio_panel(right)
+    fig, ((sigma, dsigma), (axial, ratio)) = plt.subplots(2, 2, figsize=(13, 10), constrained_layout=True)
+    sigma_panel(sigma)
+    dsigma_panel(dsigma)
+    axial_panel(axial)
+    ratio_panel(ratio)
     fig.savefig(output, dpi=110)
     print(f"wrote {output}")
 

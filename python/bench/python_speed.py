@@ -10,7 +10,9 @@
     PYTHONPATH=build/release/python python3 python/bench/python_speed.py build/release
 
 Each time is the best of several runs.  The default-threads dsigma_dq2
-ratio is printed too, for information.
+ratio is printed too, for information, and form_factors over the same 10^6
+Q2 on one thread against dsigma_dq2 (it evaluates nine quantities a point,
+each Sachs form factor three times).
 """
 
 import os
@@ -42,7 +44,7 @@ def main(build):
 
     # 1. dsigma_dq2: the points of dsigma_loop.
     f = np.arange(n) / (n - 1)
-    q2, e_nu = -2.0 * f, 0.5 + 9.5 * f
+    Q2, e_nu = 2.0 * f, 0.5 + 9.5 * f  # q2 = -Q2 from 0 to -2 GeV^2
     # C++ and Python runs alternate, so that a change in the machine's load
     # meets both alike.
     cpp_seconds, python_one = float("inf"), float("inf")
@@ -50,9 +52,12 @@ def main(build):
         seconds, cpp_sum = subprocess.run([loop, str(n), "1"], capture_output=True, text=True,
                                           check=True).stdout.split()
         cpp_seconds = min(cpp_seconds, float(seconds))
-        python_one = min(python_one, best_time(lambda: model.dsigma_dq2(q2, e_nu, threads=1), repeats=1))
-    python_all = best_time(lambda: model.dsigma_dq2(q2, e_nu))
-    values = model.dsigma_dq2(q2, e_nu, threads=1)
+        python_one = min(python_one, best_time(lambda: model.dsigma_dq2(Q2, e_nu, threads=1), repeats=1))
+    python_all = best_time(lambda: model.dsigma_dq2(Q2, e_nu))
+    form_factors = best_time(lambda: model.form_factors(Q2, threads=1))
+    values = model.dsigma_dq2(Q2, e_nu, threads=1)
+    # The loop's points outside the range hold the model's 1e-15, the
+    # module's 0: far below the tolerance of the comparison.
     if abs(values.sum() / float(cpp_sum) - 1.0) > 1e-12:
         raise SystemExit("dsigma_loop and the module computed different points")
 
@@ -67,6 +72,8 @@ def main(build):
     print(f"dsigma_dq2, {n} points, 1 thread: Python {python_one * 1e3:.1f} ms, C++ loop {cpp_seconds * 1e3:.1f} ms")
     print(f"  ratio Python/C++ = {python_one / cpp_seconds:.3f} (goal <= 1.2)")
     print(f"  with every core: Python {python_all * 1e3:.1f} ms, ratio {python_all / cpp_seconds:.3f}")
+    print(f"form_factors, {n} points, 1 thread: {form_factors * 1e3:.1f} ms, "
+          f"ratio to dsigma_dq2 = {form_factors / python_one:.2f}")
     print(f"sigma, 1000 energies, adaptive: Python {python_sigma * 1e3:.1f} ms, qe_tables sigma {program * 1e3:.1f} ms")
     print(f"  ratio Python/qe_tables = {python_sigma / program:.3f} (goal <= 1.2)")
 

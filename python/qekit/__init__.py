@@ -5,9 +5,9 @@ neutrino-nucleon scattering, the C++ toolkit's model in numpy.
     model = qekit.Model(m_A=1.05, lepton="mu")
     sigma = model.sigma(numpy.geomspace(0.2, 20, 50))   # 1e-38 cm^2
 
-Units: energies and masses in GeV, q2 and Q2 = -q2 in GeV^2 (q2 negative for
-space-like transfer), dsigma/dq2 in 1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2,
-form factors dimensionless.
+Units: energies and masses in GeV; the transfer as Q2 = -q2 >= 0 in GeV^2
+everywhere, as on the command line; dsigma/dQ2 in 1e-38 cm^2/GeV^2 (0 outside
+the kinematic range), sigma in 1e-38 cm^2, form factors dimensionless.
 
 Model: one configuration of the model, with vectorised methods dsigma_dq2,
 sigma, form_factors, q2_range and the property threshold; nuclear="rfg" is

@@ -149,8 +149,12 @@ class FitTerm:
     nuclear: str = ""  # the nuclear correction this dataset's model took
 
 
-@dataclass
+@dataclass(repr=False)
 class FitResult:
+    """The fitted parameters, the chi2 at the minimum with its degrees of
+    freedom and p-value, and one FitTerm per dataset (bins, data and
+    best-fit prediction); repr() is a one-line summary."""
+
     parameters: List[FitParameter]
     chi2: float
     ndf: int
@@ -159,6 +163,23 @@ class FitResult:
     other_minima: List[OtherMinimum] = field(default_factory=list)  # deepest first
     predictions: int = 0  # model predictions computed
     evaluations: Optional[int] = 0  # dsigma/dQ2 evaluations (None: not counted)
+
+    def __repr__(self) -> str:
+        # The numbers to 4 significant digits; the full values are the fields.
+        def summary(p: FitParameter) -> str:
+            # A side without a Delta chi2 = 1 crossing is a one-sided limit.
+            if p.open_below and p.open_above:
+                return f"{p.name}={p.value:.4g} (unbounded in [{p.lo:.4g}, {p.hi:.4g}])"
+            if p.open_above:
+                return f"{p.name}={p.value:.4g} (>{p.value - p.error_minus:.4g})"
+            if p.open_below:
+                return f"{p.name}={p.value:.4g} (<{p.value + p.error_plus:.4g})"
+            return f"{p.name}={p.value:.4g} +- {p.error:.2g}"
+
+        fitted = ", ".join(summary(p) for p in self.parameters)
+        names = [t.dataset.name for t in self.terms]
+        return (f"FitResult({fitted}, chi2={self.chi2:.4g}, ndf={self.ndf}, p_value={self.p_value:.3g}, "
+                f"datasets={names})")
 
     def __getitem__(self, name: str) -> FitParameter:
         for p in self.parameters:

@@ -14,14 +14,18 @@ std::string number_text(double value) {
     return std::string(buffer, r.ptr);
 }
 
-void check_option(const char* option, const CLI::Validator& validator, const std::string& text) {
+void check_option(const char* keyword, const CLI::Validator& validator, const std::string& text) {
     std::string copy = text;
     if (const std::string message = validator(copy); !message.empty())
-        throw_value_error(std::string(option) + ": " + message);
+        throw_value_error(std::string(keyword) + ": " + message);
 }
 
-void check_option(const char* option, const CLI::Validator& validator, double value) {
-    check_option(option, validator, number_text(value));
+void check_option(const char* keyword, const CLI::Validator& validator, double value) {
+    check_option(keyword, validator, number_text(value));
+}
+
+std::string keyword_message(const std::string& message) {
+    return message.rfind("--", 0) == 0 ? message.substr(2) : message;
 }
 
 void check_elements(const char* name, const double* values, pybind11::ssize_t size, bool (*acceptable)(double),
@@ -52,15 +56,9 @@ void check_Q2(const double* Q2, pybind11::ssize_t size) {
         "Q2", Q2, size, [](double x) { return x >= 0.0 && x <= qe_tables::highest_Q2; }, validator);
 }
 
-void check_q2(const double* q2, pybind11::ssize_t size) {
-    static const CLI::Validator validator = qe_tables::magnitude_check(qe_tables::highest_Q2);
-    check_elements(
-        "q2", q2, size, [](double x) { return std::abs(x) <= qe_tables::highest_Q2; }, validator);
-}
-
 void check_threads(int threads) {
     static const CLI::Validator validator = qe_tables::number_check(0, qe_tables::Bound::at_least, 1024);
-    check_option("--threads", validator, std::to_string(threads));
+    check_option("threads", validator, std::to_string(threads));
 }
 
 }  // namespace qekit_python

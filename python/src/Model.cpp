@@ -6,6 +6,12 @@
 // qe_tables' sigma table (tables/Tables.h) on the given energies.  With
 // nuclear "rfg" they call the relativistic Fermi gas (model/Rfg.h) and its
 // sigma table (tables/FermiGasTables.h), as qe_tables --nuclear rfg does.
+//
+// One sign convention, as the command line's: every method takes the
+// four-momentum transfer as Q2 = -q2 >= 0 (GeV^2), and the model's q2 is
+// 0 - Q2.  Outside the kinematic range the cross-section is 0, where the
+// C++ model returns its marker very_small.  Messages name the Python
+// keyword of the argument.
 #include <pybind11/stl.h>
 
 #include <optional>
@@ -38,7 +44,7 @@ const std::vector<std::string>& method_names() {
 }
 
 Method method_of(const std::string& name) {
-    check_option("--method", CLI::IsMember(method_names()), name);
+    check_option("method", CLI::IsMember(method_names()), name);
     return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
 }
 
@@ -49,10 +55,30 @@ void check_gas_energies(const double* e_nu, py::ssize_t size) {
         if (e_nu[i] <= qe_tables::highest_fermi_gas_energy) continue;
         std::string where = "e_nu";
         if (size > 1) where += "[" + std::to_string(i) + "]";
-        throw_value_error(where + ": " + number_text(e_nu[i]) + " GeV: --nuclear rfg is verified up to " +
+        throw_value_error(where + ": " + number_text(e_nu[i]) + " GeV: nuclear='rfg' is verified up to " +
                           number_text(qe_tables::highest_fermi_gas_energy) + " GeV");
     }
 }
+
+// Whether q2 (GeV^2) lies in the allowed range at e_nu (GeV), the test
+// Elastic::dsigma_dq2 makes before it holds the value at very_small.
+bool in_range(const Elastic& model, double q2, double e_nu) {
+    return !(e_nu <= model.e_min()) && !(q2 > model.q2_min(e_nu)) && !(q2 < model.q2_max(e_nu));
+}
+
+// The free nucleon's dsigma/dq2 (1e-38 cm^2/GeV^2) at Q2 = -q2 >= 0 (GeV^2),
+// with its 1-sigma error when band: 0 outside the range.  The range is
+// looked at only where the model gives its marker, which an allowed point
+// could give only by a coincidence of every digit.
+qekit::ValueError free_dsigma(const Elastic& model, double Q2, int isign, double e_nu, bool band) {
+    const double q2 = 0.0 - Q2;
+    const qekit::ValueError d = band ? qekit::dsigma_dq2_band(model, q2, isign, e_nu)
+                                     : qekit::ValueError{model.dsigma_dq2(q2, isign, e_nu), 0.0};
+    if (d.value == very_small && !in_range(model, q2, e_nu)) return {0.0, 0.0};
+    return d;
+}
+
+const char* const band_with_gas = "band=True is not available with nuclear='rfg'";
 
 class Model {
 public:
@@ -61,18 +87,18 @@ public:
     const ModelConfig& config() const { return config_; }
     double threshold() const { return elastic_.e_min(); }
 
-    py::object dsigma_dq2(py::handle q2, py::handle e_nu, bool band, int threads) const {
+    py::object dsigma_dq2(py::handle Q2, py::handle e_nu, bool band, int threads) const {
         check_threads(threads);
-        if (band && config_.fermi_gas()) throw_value_error("--band is not available with --nuclear rfg");
+        if (band && config_.fermi_gas()) throw_value_error(band_with_gas);
         if (band) check_band();
-        const Broadcast b = broadcast({{"q2", q2}, {"e_nu", e_nu}});
-        check_q2(b.data(0), b.size);
+        const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
+        check_Q2(b.data(0), b.size);
         check_energies(b.data(1), b.size);
         if (config_.fermi_gas()) {
-            // dsigma/dq2 = dsigma/dQ2 at Q2 = -q2 (GeV^2), per target nucleon.
+            // dsigma/dQ2 per target nucleon, 0 where no nucleon can react.
             check_gas_energies(b.data(1), b.size);
             return gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
-                return gas.dsigma_dQ2(0.0 - x, isign, e);
+                return gas.dsigma_dQ2(x, isign, e);
             });
         }
         DoubleArray out = b.result();
@@ -83,12 +109,8 @@ public:
         double* dy = err.mutable_data();
         const int isign = config_.isign;
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
-            if (!band) {
-                for (py::ssize_t i = begin; i < end; ++i) y[i] = elastic_.dsigma_dq2(x[i], isign, e[i]);
-                return;
-            }
             for (py::ssize_t i = begin; i < end; ++i) {
-                const qekit::ValueError d = qekit::dsigma_dq2_band(elastic_, x[i], isign, e[i]);
+                const qekit::ValueError d = free_dsigma(elastic_, x[i], isign, e[i], band);
                 y[i] = d.value;
                 dy[i] = d.error;
             }
@@ -100,7 +122,7 @@ public:
     // dsigma/dQ2_QE of the Fermi gas, Q2_QE reconstructed from the muon as
     // MiniBooNE does (qe_tables dsigma --variable Q2QE).
     DoubleArray dsigma_dq2qe(py::handle Q2qe, py::handle e_nu, int threads) const {
-        if (!config_.fermi_gas()) throw_value_error("--variable Q2QE needs --nuclear rfg");
+        if (!config_.fermi_gas()) throw_value_error("dsigma_dq2qe needs nuclear='rfg'");
         check_threads(threads);
         const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
         static const CLI::Validator q2_check =
@@ -117,13 +139,12 @@ public:
     py::object sigma(py::handle e_nu, const std::string& method_name, double rtol, bool band, int threads) const {
         const Method method = method_of(method_name);
         if (config_.fermi_gas()) {
-            if (band) throw_value_error("--band is not available with --nuclear rfg");
+            if (band) throw_value_error(band_with_gas);
             if (method != Method::adaptive)
-                throw_value_error("--method " + method_name +
-                                  " is a free-nucleon rule: --nuclear rfg integrates adaptively");
+                throw_value_error("method='" + method_name +
+                                  "' is a free-nucleon rule: nuclear='rfg' integrates adaptively");
         }
-        check_option("--rtol", qe_tables::number_check(qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1),
-                     rtol);
+        check_option("rtol", qe_tables::number_check(qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1), rtol);
         check_threads(threads);
         if (band) check_band();
         const Broadcast b = broadcast({{"e_nu", e_nu}});
@@ -143,11 +164,10 @@ public:
         request.energies.assign(b.data(0), b.data(0) + b.size);
         request.band = band;
         qe_tables::SigmaOutcome outcome;
-        {
-            py::gil_scoped_release release;
+        interruptible([&] {
             outcome = config_.fermi_gas() ? qe_tables::build_fermi_gas_sigma_table(request)
                                           : qe_tables::build_sigma_table(request);
-        }
+        });
         double* y = out.mutable_data();
         double* dy = err.mutable_data();
         for (py::ssize_t i = 0; i < b.size; ++i) {
@@ -164,29 +184,51 @@ public:
         return std::move(out);
     }
 
-    // The columns of qe_tables ff at these Q2, by their names there.
-    py::dict form_factors(py::handle Q2, bool band) const {
+    // The columns of qe_tables ff at these Q2, by their names there, each
+    // value as Elastic gives it at q2 = 0 - Q2.
+    py::dict form_factors(py::handle Q2, bool band, int threads) const {
+        check_threads(threads);
         if (band) check_band();
         const Broadcast b = broadcast({{"Q2", Q2}});
         check_Q2(b.data(0), b.size);
-        // An empty Q2 still needs the table's column names: one point for them.
-        const std::vector<double> values =
-            b.size > 0 ? std::vector<double>(b.data(0), b.data(0) + b.size) : std::vector<double>{0.0};
-        qe_tables::Table table;
-        {
-            py::gil_scoped_release release;
-            table = qe_tables::build_ff_table(config_, values, qe_tables::Spacing::linear, band);
+        static const char* const names[] = {"G_E_p",   "G_E_n", "G_M_p",   "G_M_n", "F_1_V",
+                                            "xiF_2_V", "F_A",   "F_A_err", "F_P",   "muGEp_over_GMp"};
+        constexpr std::size_t n_columns = sizeof names / sizeof names[0];
+        constexpr std::size_t F_A_err = 7;
+        std::vector<DoubleArray> columns;
+        std::vector<double*> out;
+        for (std::size_t k = 0; k < n_columns; ++k) {
+            columns.push_back(b.result());
+            out.push_back(columns.back().mutable_data());
         }
+        const double* x = b.data(0);
+        // mu_p G_E^p/G_M^p in units of the moment that normalises G_M^p.
+        const double moment = qe_tables::proton_moment_of(config_.gmp);
+        for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
+            for (py::ssize_t i = begin; i < end; ++i) {
+                const double q2 = 0.0 - x[i];
+                const double GEp = elastic_.G_E_p(q2);
+                const double GMp = elastic_.G_M_p(q2);
+                out[0][i] = GEp;
+                out[1][i] = elastic_.G_E_n(q2);
+                out[2][i] = GMp;
+                out[3][i] = elastic_.G_M_n(q2);
+                out[4][i] = elastic_.F_1_V(q2);
+                out[5][i] = elastic_.cF_2_V(q2);
+                out[6][i] = elastic_.F_A(q2);
+                if (band) out[F_A_err][i] = qekit::F_A_band(elastic_, q2).error;
+                out[8][i] = elastic_.F_P(q2);
+                out[9][i] = moment * GEp / GMp;
+            }
+        });
         py::dict result;
-        for (std::size_t k = 1; k < table.columns.size(); ++k) {
-            DoubleArray column = b.result();
-            double* out = column.mutable_data();
-            for (py::ssize_t i = 0; i < b.size; ++i) out[i] = table.rows[static_cast<std::size_t>(i)][k];
-            result[table.columns[k].name.c_str()] = column;
-        }
+        for (std::size_t k = 0; k < n_columns; ++k)
+            if (k != F_A_err || band) result[names[k]] = columns[k];
         return result;
     }
 
+    // (Q2_min, Q2_max) in GeV^2, Q2_min nearest zero; both 0 where the range
+    // is empty (at and below the threshold).
     py::tuple q2_range(py::handle e_nu, int threads) const {
         check_threads(threads);
         const Broadcast b = broadcast({{"e_nu", e_nu}});
@@ -202,16 +244,17 @@ public:
             for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
                 for (py::ssize_t i = begin; i < end; ++i) {
                     const rfg::Interval r = gas.q2_range(isign, e[i]);
-                    near[i] = r.empty() ? 1e-15 : 0.0 - r.lo;
-                    far[i] = r.empty() ? 1e-15 : 0.0 - r.hi;
+                    near[i] = r.empty() ? 0.0 : r.lo;
+                    far[i] = r.empty() ? 0.0 : r.hi;
                 }
             });
             return py::make_tuple(lo, hi);
         }
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
-                near[i] = elastic_.q2_min(e[i]);
-                far[i] = elastic_.q2_max(e[i]);
+                const bool open = !(e[i] <= elastic_.e_min());
+                near[i] = open ? 0.0 - elastic_.q2_min(e[i]) : 0.0;
+                far[i] = open ? 0.0 - elastic_.q2_max(e[i]) : 0.0;
             }
         });
         return py::make_tuple(lo, hi);
@@ -236,13 +279,13 @@ private:
         return out;
     }
 
-    // A band needs the covariance of a z-expansion axial form factor.
+    // A band needs the covariance of a z-expansion axial form factor (as
+    // qe_tables::check_band).
     void check_band() const {
-        try {
-            qe_tables::check_band(config_);
-        } catch (const qe_tables::UsageError& e) {
-            throw_value_error(e.message);
-        }
+        if (config_.axial == "dipole")
+            throw_value_error(
+                "band=True needs a z-expansion axial form factor (axial='zexp_deuterium' or 'zexp_hydrogen'): the "
+                "dipole has no covariance");
     }
 
     ModelConfig config_;
@@ -266,14 +309,14 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
     c.gmn = gmn;
     c.axial = axial;
     // The names first: the model ends the process on a name it does not know.
-    if (const std::string m = c.check(); !m.empty()) throw_value_error(m);
+    if (const std::string m = c.check(); !m.empty()) throw_value_error(keyword_message(m));
     if (const std::string m = qe_tables::check_axial_masses(number_text(m_A)); !m.empty())
-        throw_value_error("--ma: " + m);
-    check_option("--ga", qe_tables::magnitude_check(qe_tables::largest_coupling), g_A);
-    check_option("--gp", qe_tables::magnitude_check(qe_tables::largest_coupling), g_P);
-    check_option("--ml", qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_mass), m_l);
+        throw_value_error("m_A: " + m);
+    check_option("g_A", qe_tables::magnitude_check(qe_tables::largest_coupling), g_A);
+    check_option("g_P", qe_tables::magnitude_check(qe_tables::largest_coupling), g_P);
+    check_option("m_l", qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_mass), m_l);
     if (V_ud) {
-        check_option("--vud", qe_tables::number_check(0.0, Bound::above, 1.0), *V_ud);
+        check_option("V_ud", qe_tables::number_check(0.0, Bound::above, 1.0), *V_ud);
         c.V_ud = *V_ud;
     }
     c.m_A = m_A;
@@ -282,29 +325,29 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
     c.m_l = m_l;
     c.isign = antineutrino ? +1 : -1;
     if (lepton) {
-        check_option("--lepton", CLI::IsMember({"e", "mu", "tau"}), *lepton);
-        if (m_l != 0.0) throw_value_error("--lepton excludes --ml");
+        check_option("lepton", CLI::IsMember({"e", "mu", "tau"}), *lepton);
+        if (m_l != 0.0) throw_value_error("lepton excludes m_l");
         c.lepton = *lepton;
         c.m_l = qe_tables::lepton_mass(*lepton);
     }
     // The Fermi gas's parameters, checked as --pf, --eb, --kappa.
     const struct {
-        const char* option;
+        const char* keyword;
         const std::optional<double>& value;
         CLI::Validator check;
         double& field;
     } gas[] = {
-        {"--pf", p_F, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_fermi_momentum), c.gas.p_F},
-        {"--eb", E_B, qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_binding), c.gas.E_B},
-        {"--kappa", kappa, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_kappa), c.gas.kappa},
+        {"p_F", p_F, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_fermi_momentum), c.gas.p_F},
+        {"E_B", E_B, qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_binding), c.gas.E_B},
+        {"kappa", kappa, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_kappa), c.gas.kappa},
     };
     for (const auto& g : gas)
         if (g.value) {
-            check_option(g.option, g.check, *g.value);
+            check_option(g.keyword, g.check, *g.value);
             g.field = *g.value;
         }
     for (const auto& g : gas)
-        if (g.value && !c.fermi_gas()) throw_value_error(std::string(g.option) + " applies to --nuclear rfg only");
+        if (g.value && !c.fermi_gas()) throw_value_error(std::string(g.keyword) + " applies to nuclear='rfg' only");
     return c;
 }
 
@@ -359,14 +402,18 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   kappa         Pauli-blocking scale of 'rfg', dimensionless, above 0, at most  (--kappa)
                 2 (None: 1.0); p_F, E_B, kappa with another nuclear: ValueError
 
-A name or number outside its range raises ValueError with qe_tables' message.
+A name or number outside its range raises ValueError with qe_tables' message,
+led by the keyword.
 
 The methods take numbers or arrays of any shape, broadcast against each other
 by numpy's rules, and return float64 arrays of the broadcast shape (0-d for
-scalar arguments).  threads: worker threads, 0 (default) one per core, as
-qe_tables --threads; the GIL is released while they run.
-Units: energies and masses in GeV, q2 and Q2 = -q2 in GeV^2, dsigma/dq2 in
-1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2, form factors dimensionless.
+scalar arguments); anything but real numbers (None, a string, a complex)
+raises TypeError.  threads: worker threads, 0 (default) one per core, as
+qe_tables --threads; the GIL is released while they run, and Ctrl-C (a
+signal) stops a long call with KeyboardInterrupt.
+Units: energies and masses in GeV, Q2 = -q2 >= 0 in GeV^2 everywhere (as on
+the command line), dsigma/dQ2 in 1e-38 cm^2/GeV^2, sigma in 1e-38 cm^2, form
+factors dimensionless.
 With nuclear='rfg' (carbon as MiniBooNE fitted it by default) dsigma_dq2,
 sigma and q2_range are the Fermi gas's, the same doubles as qe_tables dsigma
 and sigma --nuclear rfg; dsigma_dq2qe gives dsigma/dQ2_QE; e_nu at most
@@ -393,14 +440,15 @@ void bind_model(py::module_& module) {
              "gmn"_a = "Olsson", "m_A"_a = 1.05, "g_A"_a = -1.23, "m_l"_a = 0.0, "lepton"_a = py::none(),
              "antineutrino"_a = false, "g_P"_a = 1.0, "axial"_a = "dipole", "V_ud"_a = py::none(), "p_F"_a = py::none(),
              "E_B"_a = py::none(), "kappa"_a = py::none())
-        .def("dsigma_dq2", &Model::dsigma_dq2, "q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
-             R"(dsigma/dq2 in 1e-38 cm^2/GeV^2 at q2 (GeV^2, negative: space-like) and neutrino energy e_nu (GeV).
+        .def("dsigma_dq2", &Model::dsigma_dq2, "Q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
+             R"(dsigma/dQ2 in 1e-38 cm^2/GeV^2 at Q2 = -q2 (GeV^2, 0 to 1e4) and neutrino energy e_nu (GeV, 0 or
+1e-6 to 1e6).
 
-Times the nuclear correction.  1e-15 outside the allowed range of q2 and at or
-below the threshold, as the C++ model.  nuclear='rfg': the Fermi gas's
-dsigma/dQ2 at Q2 = -q2 per target nucleon, 0 where no nucleon can react.  |q2| <= 1e4 GeV^2; e_nu 0 or 1e-6 to
-1e6 GeV.  band=True (z-expansion axial form factor only): the tuple (value,
-1-sigma error) from the covariance of the expansion's coefficients.)")
+Times the nuclear correction.  0 outside the allowed range of Q2 (see
+q2_range) and at or below the threshold.  nuclear='rfg': the Fermi gas's
+dsigma/dQ2 per target nucleon, 0 where no nucleon can react.  band=True
+(z-expansion axial form factor only): the tuple (value, 1-sigma error) from
+the covariance of the expansion's coefficients.)")
         .def("dsigma_dq2qe", &Model::dsigma_dq2qe, "Q2qe"_a, "e_nu"_a, py::kw_only(), "threads"_a = 0,
              R"(nuclear='rfg' only: dsigma/dQ2_QE in 1e-38 cm^2/GeV^2 per target nucleon at
 Q2qe (GeV^2, 0 to 1e4) and e_nu (GeV, 0 or 1e-6 to 100), as qe_tables dsigma
@@ -423,18 +471,19 @@ with one RuntimeWarning that counts them and names the first.  band=True
 (z-expansion axial form factor only): the tuple (sigma, 1-sigma error), the
 error from the covariance of the expansion's coefficients, as qe_tables
 sigma --band.)")
-        .def("form_factors", &Model::form_factors, "Q2"_a, py::kw_only(), "band"_a = false,
+        .def("form_factors", &Model::form_factors, "Q2"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
              R"(Form factors at Q2 = -q2 (GeV^2, 0 to 1e4), a dict of arrays (all dimensionless):
 G_E_p, G_E_n, G_M_p, G_M_n (Sachs), F_1_V (isovector Dirac), xiF_2_V (isovector
 Pauli times xi = mu_p - mu_n), F_A (axial), F_P (induced pseudoscalar), and
 muGEp_over_GMp = mu_p G_E^p/G_M^p; the columns of qe_tables ff.  band=True
-(z-expansion axial form factor only) adds F_A_err, the 1-sigma error of F_A.)")
+(z-expansion axial form factor only) adds F_A_err, the 1-sigma error of F_A,
+after F_A.)")
         .def("q2_range", &Model::q2_range, "e_nu"_a, py::kw_only(), "threads"_a = 0,
-             R"(Allowed range of q2 (GeV^2) at neutrino energy e_nu (GeV, 0 or 1e-6 to 1e6): the tuple
-(q2_min, q2_max) of arrays, q2_min the end nearest zero (forward scattering),
-q2_max the most negative (backward); q2_max <= q2 <= q2_min.  Both 1e-15 at
-and below the threshold.  nuclear='rfg': the range where the Fermi gas can
-react, both 1e-15 where it cannot.)")
+             R"(Allowed range of Q2 = -q2 (GeV^2) at neutrino energy e_nu (GeV, 0 or 1e-6 to 1e6): the
+tuple (Q2_min, Q2_max) of arrays, Q2_min the end nearest zero (forward
+scattering), Q2_max the largest (backward); Q2_min <= Q2 <= Q2_max.  Both 0
+at and below the threshold, where no Q2 is allowed.  nuclear='rfg': the range
+where the Fermi gas can react, both 0 where it cannot.)")
         .def_property_readonly("threshold", &Model::threshold,
                                "Threshold neutrino energy in GeV: m_l + m_l^2/(2 M), M = 0.939 GeV (the free "
                                "nucleon's, also with nuclear='rfg').")

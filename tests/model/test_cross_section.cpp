@@ -1,12 +1,15 @@
 // Structure terms, kinematics, nuclear corrections, dsigma/dq2 and sigma.
 // Expectations come from physics identities and closed forms, or from an
 // independent quadrature of dsigma/dq2 done here.
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Kit.h"
 
@@ -326,6 +329,105 @@ TEST(Integration, SigmaAgreesWithAnAccurateQuadrature) {
         EXPECT_NEAR(elas.sigma_old(-1, c.e_nu), reference, 1e-5 * reference);
         EXPECT_EQ(out.text(), "");
     }
+}
+
+// sigma by GSL's adaptive Gauss-Kronrod rule in Q = sqrt(-q2), where the
+// integrand 2 Q dsigma/dq2(-Q^2) is smooth (in q2 the form-factor fits have a
+// square-root cusp at q2 = 0), to 1e-10 relative; independent of the model's
+// own rules.
+double accurate_sigma(const Elastic& elas, int isign, double e_nu) {
+    struct Point {
+        const Elastic* elas;
+        int isign;
+        double e_nu;
+    } point{&elas, isign, e_nu};
+    gsl_function f{[](double Q, void* p) {
+                       const Point& x = *static_cast<Point*>(p);
+                       return x.elas->dsigma_dq2(-Q * Q, x.isign, x.e_nu) * 2.0 * Q;
+                   },
+                   &point};
+    gsl_integration_workspace* w = gsl_integration_workspace_alloc(1000);
+    double result = NAN, error = NAN;
+    const int status = gsl_integration_qag(&f, std::sqrt(-elas.q2_min(e_nu)), std::sqrt(-elas.q2_max(e_nu)), 0.0, 1e-10,
+                                           1000, GSL_INTEG_GAUSS61, w, &result, &error);
+    gsl_integration_workspace_free(w);
+    EXPECT_EQ(status, GSL_SUCCESS) << e_nu;
+    return result;
+}
+
+// The refinement with the plain stopping test alone (two successive stages
+// agree to 0.1%), through trapzd: its value and the stage it stops at.
+struct PlainRule {
+    double value;
+    int stages;
+};
+PlainRule plain_stopping_rule(Elastic& elas, int isign, double e_nu) {
+    double sum_old = 99999.0;
+    for (int i = 1; i < 20; ++i) {
+        const double sum_new = elas.trapzd(sum_old, i, isign, e_nu);
+        if (std::fabs(sum_old - sum_new) < 1e-3 * std::fabs(sum_old)) return {sum_new, i};
+        sum_old = sum_new;
+    }
+    return {NAN, 0};
+}
+
+// Energies where two successive trapezoid stages agree to 0.1% while both lie
+// 17-24% below the integral: the midpoints of the accepting stage fall where
+// dsigma/dq2 sits near its chord.  Found among 2000 log-spaced energies from
+// 0.1 to 1000 GeV (all of them, for these two configurations).
+TEST(Integration, FalseConvergenceIsCaught) {
+    struct Case {
+        const char* nuclear;
+        const char* gen;
+        double m_l;
+        std::vector<double> energies;  // GeV
+    };
+    const Case cases[] = {{"SinghD",
+                           "zero",
+                           0.0,  // the testkit configuration
+                           {1.756395481, 2.929094388, 5.179474679, 5.186297539, 9.615934485, 9.660341877, 18.49837447,
+                            36.08100612, 36.24763198, 71.35537837, 71.68490497, 141.7672085, 142.4219043, 282.9605317,
+                            284.2672731, 564.7756161, 567.383809}},
+                          {"Gatto",
+                           "Galster",
+                           m_mu,
+                           {1.283968228, 1.989066599, 3.363282764, 6.03796297, 11.2986489, 21.83582398, 42.78737642,
+                            84.61819008, 168.1174548, 168.8938388, 335.5543564, 669.7503612, 672.8433384}}};
+    for (const Case& c : cases)
+        for (double e_nu : c.energies) {
+            SCOPED_TRACE(std::string(c.nuclear) + " E=" + std::to_string(e_nu));
+            Elastic elas(c.nuclear, "Olsson", c.gen, "Olsson", "Olsson", 1.05, -1.23, c.m_l, 1.0);
+            const double reference = accurate_sigma(elas, -1, e_nu);
+            // The fault: the stopping test alone accepts a value far too low.
+            Elastic plain = elas;
+            EXPECT_LT(plain_stopping_rule(plain, -1, e_nu).value, 0.85 * reference);
+            CaptureStdout out;
+            EXPECT_NEAR(elas.sigma(-1, e_nu), reference, 1e-3 * reference);
+            EXPECT_EQ(out.text(), "");
+        }
+}
+
+// Where the stopping test accepts a right value, sigma returns it unchanged,
+// bit for bit, and leaves the stage counter where it was: trapzd's next stage
+// (which reads the counter) gives the same double after either.
+TEST(Integration, RightAcceptancesAreUnchanged) {
+    const Elastic configurations[] = {driver_model(),
+                                      Elastic("Gatto", "Olsson", "Galster", "Olsson", "Olsson", 1.05, -1.23, m_mu, 1.0),
+                                      Elastic("one", "BBBA05", "BBBA05", "BBBA05", "BBBA05", 1.2, -1.27, m_tau, 1.0)};
+    for (const Elastic& configuration : configurations)
+        for (double e_nu : {0.111602416, 0.3, 0.8, 1.0, 2.0, 4.0, 7.5, 10.0, 20.0, 60.0, 100.0, 400.0}) {
+            if (e_nu <= configuration.e_min()) continue;
+            SCOPED_TRACE("E=" + std::to_string(e_nu) + " m_l=" + std::to_string(configuration.ret_m_l()));
+            Elastic plain = configuration, confirmed = configuration;
+            const PlainRule expected = plain_stopping_rule(plain, -1, e_nu);
+            ASSERT_GT(expected.stages, 0);
+            const double reference = accurate_sigma(configuration, -1, e_nu);
+            ASSERT_NEAR(expected.value, reference, 1e-3 * reference);  // a right acceptance
+            CaptureStdout out;
+            EXPECT_EQ(confirmed.sigma(-1, e_nu), expected.value);
+            EXPECT_EQ(out.text(), "");
+            EXPECT_EQ(confirmed.trapzd(0.0, 2, -1, e_nu), plain.trapzd(0.0, 2, -1, e_nu));
+        }
 }
 
 // A NaN integrand never converges: the step-limit line, then the last estimate.

@@ -6,11 +6,13 @@
 // Configuration keys: nuclear gep gen gmp gmn axial m_A g_A m_l g_P V_ud
 // lepton antineutrino (0/1), and p_F E_B kappa of nuclear=rfg; defaults are
 // ModelConfig's.  Modes:
-//   dsigma       stdin "q2 e_nu" lines -> dsigma_dq2
-//   dsigma_band  stdin "q2 e_nu" lines -> dsigma_dq2 and its 1-sigma error
+//   dsigma       stdin "Q2 e_nu" lines -> dsigma_dq2 at q2 = -Q2, 0 outside
+//                the allowed range
+//   dsigma_band  stdin "Q2 e_nu" lines -> the same and its 1-sigma error
 //   ff           stdin Q2 lines -> G_E^p G_E^n G_M^p G_M^n F_1^V xiF_2^V F_A F_P
 //                mu_p G_E^p/G_M^p and the 1-sigma error of F_A
-//   range        stdin e_nu lines -> q2_min q2_max
+//   range        stdin e_nu lines -> Q2_min = -q2_min, Q2_max = -q2_max, both 0
+//                at and below the threshold
 //   threshold    -> e_min
 //   sigma METHOD RTOL EMIN EMAX POINTS log|linear THREADS [band]
 //                -> "E sigma [error]" rows of qe_tables' sigma table (with
@@ -32,6 +34,12 @@ namespace {
 using namespace qe_tables;
 
 void print(double value) { std::printf(" %.17g", value); }
+
+// Whether q2 lies in the allowed range at e_nu: above the threshold, and
+// q2_max <= q2 <= q2_min.
+bool allowed(const Elastic& model, double q2, double e_nu) {
+    return e_nu > model.e_min() && q2 <= model.q2_min(e_nu) && q2 >= model.q2_max(e_nu);
+}
 
 [[noreturn]] void usage(const std::string& what) {
     std::fprintf(stderr, "python_reference: %s\n", what.c_str());
@@ -97,13 +105,16 @@ int main(int argc, char** argv) {
     const Elastic model = config.make_elastic();
 
     if (mode == "dsigma") {
-        for (double q2, e_nu; std::cin >> q2 >> e_nu;) {
-            print(model.dsigma_dq2(q2, config.isign, e_nu));
+        for (double Q2, e_nu; std::cin >> Q2 >> e_nu;) {
+            const double q2 = 0.0 - Q2;
+            print(allowed(model, q2, e_nu) ? model.dsigma_dq2(q2, config.isign, e_nu) : 0.0);
             std::printf("\n");
         }
     } else if (mode == "dsigma_band") {
-        for (double q2, e_nu; std::cin >> q2 >> e_nu;) {
-            const qekit::ValueError d = qekit::dsigma_dq2_band(model, q2, config.isign, e_nu);
+        for (double Q2, e_nu; std::cin >> Q2 >> e_nu;) {
+            const double q2 = 0.0 - Q2;
+            const qekit::ValueError d = allowed(model, q2, e_nu) ? qekit::dsigma_dq2_band(model, q2, config.isign, e_nu)
+                                                                 : qekit::ValueError{0.0, 0.0};
             print(d.value);
             print(d.error);
             std::printf("\n");
@@ -121,8 +132,9 @@ int main(int argc, char** argv) {
         }
     } else if (mode == "range") {
         for (double e_nu; std::cin >> e_nu;) {
-            print(model.q2_min(e_nu));
-            print(model.q2_max(e_nu));
+            const bool open = e_nu > model.e_min();
+            print(open ? 0.0 - model.q2_min(e_nu) : 0.0);
+            print(open ? 0.0 - model.q2_max(e_nu) : 0.0);
             std::printf("\n");
         }
     } else if (mode == "threshold") {

@@ -1,5 +1,6 @@
-"""Bad input raises ValueError with qe_tables' message; nothing ends the
-process (a name the model does not know would, were it not refused first)."""
+"""Bad input raises ValueError with qe_tables' message, led by the Python
+keyword instead of the option; nothing ends the process (a name the model
+does not know would, were it not refused first)."""
 
 import subprocess
 import sys
@@ -9,6 +10,17 @@ import pytest
 
 import qekit
 from conftest import qe_tables_message
+
+# The Python keyword of each qe_tables option.
+KEYWORDS = {"--nuclear": "nuclear", "--gep": "gep", "--gen": "gen", "--gmp": "gmp", "--gmn": "gmn",
+            "--axial": "axial", "--ma": "m_A", "--ga": "g_A", "--gp": "g_P", "--ml": "m_l", "--lepton": "lepton",
+            "--vud": "V_ud", "--rtol": "rtol", "--threads": "threads"}
+
+
+def keyword_message(options):
+    """qe_tables' message for options, "--ma: ..." read as "m_A: ..."."""
+    option, rest = qe_tables_message(*options).split(": ", 1)
+    return KEYWORDS[option] + ": " + rest
 
 # Model keyword arguments and the qe_tables options that say the same.
 BAD_MODELS = [
@@ -30,7 +42,6 @@ BAD_MODELS = [
     (dict(m_l=-0.1), ["--ml", "-0.1"]),
     (dict(m_l=1e3), ["--ml", "1000"]),
     (dict(lepton="muon"), ["--lepton", "muon"]),
-    (dict(lepton="mu", m_l=0.1), ["--lepton", "mu", "--ml", "0.1"]),
     (dict(axial="zexp"), ["--axial", "zexp"]),
     (dict(V_ud=1.5), ["--vud", "1.5"]),
     (dict(V_ud=0.0), ["--vud", "0"]),
@@ -41,7 +52,14 @@ BAD_MODELS = [
 def test_bad_model_options_raise_the_command_line_message(kwargs, options):
     with pytest.raises(ValueError) as error:
         qekit.Model(**kwargs)
-    assert str(error.value) == qe_tables_message(*options, "sigma")
+    message = str(error.value)
+    assert message == keyword_message(options + ["sigma"])
+    assert "--" not in message
+
+
+def test_lepton_and_mass_exclude_each_other():
+    with pytest.raises(ValueError, match=r"^lepton excludes m_l$"):
+        qekit.Model(lepton="mu", m_l=0.1)
 
 
 MODEL = qekit.Model()
@@ -51,20 +69,29 @@ MODEL = qekit.Model()
     (lambda: MODEL.sigma(1.0, rtol=1e-9), ["sigma", "--rtol", "1e-09"]),
     (lambda: MODEL.sigma(1.0, rtol=0.5), ["sigma", "--rtol", "0.5"]),
     (lambda: MODEL.sigma(1.0, threads=-1), ["sigma", "--threads", "-1"]),
-    (lambda: MODEL.dsigma_dq2(-0.1, 1.0, threads=2000), ["sigma", "--threads", "2000"]),
-    # The default dipole axial form factor has no band.
-    (lambda: MODEL.sigma(1.0, band=True), ["sigma", "--band"]),
-    (lambda: MODEL.dsigma_dq2(-0.1, 1.0, band=True), ["dsigma", "--band"]),
-    (lambda: MODEL.form_factors(1.0, band=True), ["ff", "--band"]),
+    (lambda: MODEL.dsigma_dq2(0.1, 1.0, threads=2000), ["sigma", "--threads", "2000"]),
+    (lambda: MODEL.form_factors(0.1, threads=2000), ["sigma", "--threads", "2000"]),
 ])
 def test_bad_method_options_raise_the_command_line_message(call, options):
     with pytest.raises(ValueError) as error:
         call()
-    assert str(error.value) == qe_tables_message(*options)
+    assert str(error.value) == keyword_message(options)
+
+
+# The default dipole axial form factor has no covariance, so no band.
+@pytest.mark.parametrize("call", [
+    lambda: MODEL.sigma(1.0, band=True),
+    lambda: MODEL.dsigma_dq2(0.1, 1.0, band=True),
+    lambda: MODEL.form_factors(1.0, band=True),
+])
+def test_a_band_needs_a_z_expansion(call):
+    with pytest.raises(ValueError, match=r"^band=True needs a z-expansion axial form factor \(axial='zexp_deuterium' "
+                                         r"or 'zexp_hydrogen'\): the dipole has no covariance$"):
+        call()
 
 
 def test_an_unknown_method_lists_the_methods():
-    with pytest.raises(ValueError, match=r"^--method: simpson not in \{trapezoid,midpoint,adaptive\}$"):
+    with pytest.raises(ValueError, match=r"^method: simpson not in \{trapezoid,midpoint,adaptive\}$"):
         MODEL.sigma(1.0, method="simpson")
 
 
@@ -72,13 +99,18 @@ def test_an_unknown_method_lists_the_methods():
 # qe_tables options that take the same quantity (their message follows the
 # option's name).
 @pytest.mark.parametrize("call, where, options", [
-    (lambda: MODEL.dsigma_dq2(-0.1, [[1.0, 2.0], [-3.0, 1.0]]), "e_nu[2]", ["sigma", "--emin", "-3"]),
+    (lambda: MODEL.dsigma_dq2(0.1, [[1.0, 2.0], [-3.0, 1.0]]), "e_nu[2]", ["sigma", "--emin", "-3"]),
     (lambda: MODEL.sigma([1.0, np.nan]), "e_nu[1]", ["sigma", "--emin", "nan"]),
     (lambda: MODEL.sigma(np.inf), "e_nu", ["sigma", "--emin", "inf"]),
     (lambda: MODEL.sigma([0.0, 2e6]), "e_nu[1]", ["sigma", "--emin", "2e+06"]),
     (lambda: MODEL.q2_range(-1.0), "e_nu", ["sigma", "--emin", "-1"]),
     (lambda: MODEL.form_factors([0.5, -0.25]), "Q2[1]", ["ff", "--q2min", "-0.25"]),
     (lambda: MODEL.form_factors(2e4), "Q2", ["ff", "--q2min", "20000"]),
+    # A negative Q2 (the model's q2 > 0) is refused by every method.
+    (lambda: MODEL.dsigma_dq2([0.5, -0.25], 1.0), "Q2[1]", ["ff", "--q2min", "-0.25"]),
+    (lambda: MODEL.dsigma_dq2(np.nan, 1.0), "Q2", ["ff", "--q2min", "nan"]),
+    (lambda: MODEL.dsigma_dq2([0.1, np.inf], 1.0), "Q2[1]", ["ff", "--q2min", "inf"]),
+    (lambda: MODEL.dsigma_dq2(2e4, 1.0), "Q2", ["ff", "--q2min", "20000"]),
 ])
 def test_arguments_outside_their_domain_raise_the_command_line_message(call, where, options):
     with pytest.raises(ValueError) as error:
@@ -86,19 +118,15 @@ def test_arguments_outside_their_domain_raise_the_command_line_message(call, whe
     assert str(error.value) == where + ": " + qe_tables_message(*options).split(": ", 1)[1]
 
 
-@pytest.mark.parametrize("q2, message", [
-    (np.nan, "q2: 'nan' is not a finite number"),
-    ([-0.1, -np.inf], "q2[1]: '-inf' is not a finite number"),
-    (-2e4, "q2: -20000 is out of range: it must lie between -10000 and 10000"),
-])
-def test_q2_must_be_finite_and_within_the_verified_range(q2, message):
-    with pytest.raises(ValueError) as error:
-        MODEL.dsigma_dq2(q2, 1.0)
-    assert str(error.value) == message
+def test_a_negative_Q2_names_the_keyword_not_the_option():
+    with pytest.raises(ValueError, match=r"^Q2: -0.1 is out of range: it must be at least 0 and at most 10000$"):
+        MODEL.dsigma_dq2(-0.1, 1.0)
+    with pytest.raises(TypeError):
+        MODEL.dsigma_dq2(q2=0.1, e_nu=1.0)  # the old keyword is gone, not silently renamed
 
 
 def test_words_and_mismatched_types_raise_not_exit():
-    with pytest.raises(ValueError):
+    with pytest.raises(TypeError, match="^e_nu: "):
         MODEL.sigma("abc")
     with pytest.raises(TypeError):
         qekit.Model(m_A="1.05")

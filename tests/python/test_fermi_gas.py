@@ -39,7 +39,7 @@ def test_dsigma_is_the_qe_tables_table(gas_config, e_nu, variable, spacing):
     rows = reference(gas_config, "rfg_dsigma", e_nu, 25, variable, spacing)
     assert len(rows) == 25
     if variable == "Q2":
-        values = model.dsigma_dq2(0.0 - rows[:, 0], e_nu, threads=2)
+        values = model.dsigma_dq2(rows[:, 0], e_nu, threads=2)
     else:
         values = model.dsigma_dq2qe(rows[:, 0], e_nu, threads=2)
     assert_same_bits(values, rows[:, 1])
@@ -53,6 +53,8 @@ def test_sigma_is_the_qe_tables_table(gas_config):
     assert (rows[:, 1] > 0).all()
     # No nucleon of the sea reacts at 0 or a few MeV above the free threshold.
     assert_same_bits(model.sigma([0.0, model.threshold + 1e-3]), [0.0, 0.0])
+    for end in model.q2_range([0.0, model.threshold + 1e-3]):
+        assert_same_bits(end, [0.0, 0.0])  # an empty range
 
 
 @pytest.mark.parametrize("antineutrino", [False, True])
@@ -67,8 +69,8 @@ def test_vanishing_fermi_sea_is_the_free_nucleon(antineutrino):
     free = qekit.Model(nuclear="one", **common)
     shift = M_NEUTRON - M_PROTON
     for e_nu in (1.0, 2.0):
-        q2 = -np.array([0.01, 0.05, 0.1])
-        np.testing.assert_allclose(gas.dsigma_dq2(q2, e_nu), free.dsigma_dq2(q2, e_nu), rtol=2 * shift / e_nu)
+        Q2 = np.array([0.01, 0.05, 0.1])
+        np.testing.assert_allclose(gas.dsigma_dq2(Q2, e_nu), free.dsigma_dq2(Q2, e_nu), rtol=2 * shift / e_nu)
     # The ends of the Q2 range move with the masses too: sigma to 1 %.
     e_nu = np.array([0.5, 1.0, 2.0])
     np.testing.assert_allclose(gas.sigma(e_nu, rtol=1e-8), free.sigma(e_nu, rtol=1e-8), rtol=1e-2)
@@ -93,16 +95,17 @@ def test_pauli_blocking_suppresses_small_q2():
     common = dict(lepton="mu")
     free = qekit.Model(nuclear="one", **common)
     Q2 = np.array([0.005, 0.02, 0.05, 0.1, 0.2, 0.4])
-    ratio = qekit.Model(nuclear="rfg", **common).dsigma_dq2(-Q2, 1.0) / free.dsigma_dq2(-Q2, 1.0)
+    ratio = qekit.Model(nuclear="rfg", **common).dsigma_dq2(Q2, 1.0) / free.dsigma_dq2(Q2, 1.0)
     assert ratio[0] < 0.3
     assert (np.diff(ratio) > 0).all()
     assert 0.85 < ratio[-1] < 1.05
-    stronger = qekit.Model(nuclear="rfg", kappa=1.05, **common).dsigma_dq2(-Q2[:3], 1.0) / free.dsigma_dq2(-Q2[:3], 1.0)
+    stronger = qekit.Model(nuclear="rfg", kappa=1.05, **common).dsigma_dq2(Q2[:3], 1.0) / free.dsigma_dq2(Q2[:3], 1.0)
     assert (stronger < ratio[:3]).all()
 
 
 def test_differential_cross_sections_integrate_to_sigma(gas_config):
-    # The integral of dsigma/dQ2 over the gas's range of q2 is sigma; that of
+    # The integral of dsigma/dQ2 over the gas's range of Q2 is sigma, and it
+    # is 0 just outside that range; the integral of
     # dsigma/dQ2_QE up to twice the top of the range all but ~1e-3 of it for
     # MiniBooNE's muon (a thin tail beyond), less for the electron on a gas
     # without binding, which the reconstruction's E_B = 34 MeV pushes further.
@@ -111,11 +114,12 @@ def test_differential_cross_sections_integrate_to_sigma(gas_config):
     model = qekit.Model(**gas_config)
     e_nu = 1.0
     near, far = (float(x) for x in model.q2_range(e_nu))
-    assert far < near < 0.0
+    assert 0.0 < near < far
     sigma = float(model.sigma(e_nu, rtol=1e-8))
-    true_q2, _ = quad(lambda q2: float(model.dsigma_dq2(q2, e_nu)), far, near, epsabs=0, epsrel=1e-7, limit=200)
+    true_q2, _ = quad(lambda Q2: float(model.dsigma_dq2(Q2, e_nu)), near, far, epsabs=0, epsrel=1e-7, limit=200)
     assert true_q2 == pytest.approx(sigma, rel=1e-5)
-    qe, _ = quad(lambda x: float(model.dsigma_dq2qe(x, e_nu)), 0.0, -2.0 * far, epsabs=0, epsrel=1e-5, limit=200)
+    assert_same_bits(model.dsigma_dq2([0.5 * near, 1.01 * far], e_nu), [0.0, 0.0])
+    qe, _ = quad(lambda x: float(model.dsigma_dq2qe(x, e_nu)), 0.0, 2.0 * far, epsabs=0, epsrel=1e-5, limit=200)
     assert qe < sigma
     if gas_config["lepton"] == "mu":
         assert qe == pytest.approx(sigma, rel=3e-3)
@@ -123,7 +127,9 @@ def test_differential_cross_sections_integrate_to_sigma(gas_config):
         assert qe == pytest.approx(sigma, rel=2e-2)
 
 
-# Bad parameters: the Model's arguments and the qe_tables options that say the same.
+# Bad parameters: the Model's arguments and the qe_tables options that say the
+# same; the message is qe_tables', led by the keyword instead of the option.
+KEYWORDS = {"--pf": "p_F", "--eb": "E_B", "--kappa": "kappa"}
 BAD_GAS = [
     (dict(p_F=0.2), ["--pf", "0.2", "sigma"]),
     (dict(nuclear="one", E_B=0.03), ["--nuclear", "one", "--eb", "0.03", "sigma"]),
@@ -140,28 +146,31 @@ BAD_GAS = [
 def test_bad_gas_parameters_raise_the_command_line_message(kwargs, options):
     with pytest.raises(ValueError) as error:
         qekit.Model(**kwargs)
-    assert str(error.value) == qe_tables_message(*options)
+    message = qe_tables_message(*options)
+    for option, keyword in KEYWORDS.items():
+        message = message.replace(option + " ", keyword + " ").replace(option + ":", keyword + ":")
+    assert str(error.value) == message.replace("--nuclear rfg", "nuclear='rfg'")
 
 
 GAS = qekit.Model(nuclear="rfg", lepton="mu")
 
 
-@pytest.mark.parametrize("call, options", [
-    (lambda: GAS.sigma(1.0, "trapezoid"), ["--nuclear", "rfg", "sigma", "--method", "trapezoid"]),
-    (lambda: GAS.sigma(1.0, band=True), ["--nuclear", "rfg", "sigma", "--band"]),
-    (lambda: GAS.dsigma_dq2(-0.1, 1.0, band=True), ["--nuclear", "rfg", "dsigma", "--band"]),
-    (lambda: qekit.Model().dsigma_dq2qe(0.1, 1.0), ["dsigma", "--variable", "Q2QE"]),
+@pytest.mark.parametrize("call, message", [
+    (lambda: GAS.sigma(1.0, "trapezoid"), "method='trapezoid' is a free-nucleon rule: nuclear='rfg' integrates adaptively"),
+    (lambda: GAS.sigma(1.0, band=True), "band=True is not available with nuclear='rfg'"),
+    (lambda: GAS.dsigma_dq2(0.1, 1.0, band=True), "band=True is not available with nuclear='rfg'"),
+    (lambda: qekit.Model().dsigma_dq2qe(0.1, 1.0), "dsigma_dq2qe needs nuclear='rfg'"),
 ])
-def test_bad_gas_calls_raise_the_command_line_message(call, options):
+def test_bad_gas_calls_name_the_keywords(call, message):
     with pytest.raises(ValueError) as error:
         call()
-    assert str(error.value) == qe_tables_message(*options)
+    assert str(error.value) == message
 
 
 def test_energies_beyond_the_verified_range_are_refused():
-    for call in (lambda e: GAS.sigma(e), lambda e: GAS.dsigma_dq2(-0.1, e), lambda e: GAS.dsigma_dq2qe(0.1, e),
+    for call in (lambda e: GAS.sigma(e), lambda e: GAS.dsigma_dq2(0.1, e), lambda e: GAS.dsigma_dq2qe(0.1, e),
                  lambda e: GAS.q2_range(e)):
-        with pytest.raises(ValueError, match=r"^e_nu\[1\]: 150 GeV: --nuclear rfg is verified up to 100 GeV$"):
+        with pytest.raises(ValueError, match=r"^e_nu\[1\]: 150 GeV: nuclear='rfg' is verified up to 100 GeV$"):
             call([1.0, 150.0])
 
 

@@ -154,3 +154,23 @@ def test_ctrl_c_stops_a_long_fit():
     finally:
         timer.cancel()
         faulthandler.cancel_dump_traceback_later()
+
+
+def test_a_fit_result_prints_as_a_one_line_summary():
+    # Built by hand: the summary, not the fit, is under test.  Its repr names
+    # each parameter with its error, chi2/ndf/p and the datasets, and stays
+    # one short line however many bins the terms carry.
+    dataset = qekit.load_dataset("anl1982")
+    prediction = np.ones(len(dataset.value))
+    result = qekit.FitResult(
+        parameters=[qekit.FitParameter("m_A", 1.0234567, 0.0456789, 0.045, 0.046, 0.0457),
+                    qekit.FitParameter("norm", 0.98765, 0.0312, 0.031, 0.032, float("nan"))],
+        chi2=45.2109, ndf=46, p_value=0.50712,
+        terms=[qekit.FitTerm(dataset, 20.5, len(prediction), 1.0, prediction)] * 2)
+    assert repr(result) == ("FitResult(m_A=1.023 +- 0.046, norm=0.9877 +- 0.031, chi2=45.21, ndf=46, "
+                            "p_value=0.507, datasets=['anl1982', 'anl1982'])")
+    # One-sided limits: the side with a crossing gives the bound.
+    upper = qekit.FitParameter("m_A", 5.0, float("nan"), 2.1, float("nan"), 0.3, 0.2, 5.0, False, True)
+    lower = qekit.FitParameter("m_A", 0.2, float("nan"), float("nan"), 0.5, 0.3, 0.2, 5.0, True, False)
+    assert repr(qekit.FitResult([upper], 1.0, 3, 0.8)).startswith("FitResult(m_A=5 (>2.9), ")
+    assert repr(qekit.FitResult([lower], 1.0, 3, 0.8)).startswith("FitResult(m_A=0.2 (<0.7), ")

@@ -1,6 +1,8 @@
-"""Long loops release the GIL; concurrent calls on one model do not disturb
-each other."""
+"""Long loops release the GIL and stop on Ctrl-C; concurrent calls on one
+model do not disturb each other."""
 
+import os
+import signal
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -16,7 +18,8 @@ MODEL = qekit.Model()
 # Each call takes some 0.2 to 0.5 s on one thread.
 LONG_CALLS = {
     "sigma midpoint": lambda: MODEL.sigma(np.linspace(0.3, 30.0, 100), "midpoint", threads=1),
-    "dsigma_dq2": lambda: MODEL.dsigma_dq2(-np.linspace(0.0, 2.0, 1_500_000), 2.0, threads=1),
+    "dsigma_dq2": lambda: MODEL.dsigma_dq2(np.linspace(0.0, 2.0, 1_500_000), 2.0, threads=1),
+    "form_factors": lambda: MODEL.form_factors(np.linspace(0.0, 2.0, 500_000), threads=1),
 }
 
 
@@ -57,3 +60,43 @@ def test_concurrent_calls_on_one_model_give_the_serial_values():
         concurrent = list(pool.map(lambda e: MODEL.sigma(e, "trapezoid", threads=2), energies))
     for a, b in zip(concurrent, serial):
         assert_same_bits(a, b)
+
+
+# Calls that run for many seconds uninterrupted: a midpoint sigma takes some
+# 2 ms an energy, a band some 1 ms, the Fermi gas's dsigma/dQ2 some 10 us a
+# point.  (form_factors and q2_range run on the same loop as dsigma_dq2.)
+GAS = qekit.Model(nuclear="rfg", lepton="mu")
+ENDLESS_CALLS = {
+    "sigma": lambda threads: MODEL.sigma(np.linspace(0.5, 50.0, 20_000), "midpoint", threads=threads),
+    "sigma band": lambda threads: qekit.Model(axial="zexp_deuterium").sigma(np.linspace(0.5, 50.0, 20_000),
+                                                                           band=True, threads=threads),
+    "dsigma_dq2 rfg": lambda threads: GAS.dsigma_dq2(np.linspace(0.01, 1.0, 2_000_000), 2.0, threads=threads),
+}
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+@pytest.mark.parametrize("name", ENDLESS_CALLS)
+def test_a_signal_stops_a_long_call_with_keyboard_interrupt(name, threads):
+    # SIGINT (Ctrl-C) 0.3 s into the call: the call must end with
+    # KeyboardInterrupt within a second, not run on for its full length and
+    # raise afterwards.  The timer thread is joined whatever happens.
+    sent = []
+
+    def interrupt():
+        sent.append(time.perf_counter())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(0.3, interrupt)
+    start = time.perf_counter()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            ENDLESS_CALLS[name](threads)
+        stopped = time.perf_counter()
+    finally:
+        timer.cancel()
+        timer.join()
+    assert sent, "the call ended before the signal"
+    assert stopped - sent[0] < 1.0, (stopped - start, stopped - sent[0])
+    # The model still works afterwards.
+    assert float(MODEL.sigma(1.0)) > 0.5

@@ -8,23 +8,42 @@ import pytest
 
 from conftest import BAND_CONFIGS, assert_same_bits, reference
 
-# Energies from below any threshold to far above it (GeV), and q2 values
-# (GeV^2) inside and outside the allowed range of each: 0 is the forward end
-# of a massless lepton, +0.1 lies above every range, -200 below most.
+# Energies from below any threshold to far above it (GeV), and Q2 = -q2
+# values (GeV^2) inside and outside the allowed range of each: 0 is the
+# forward end of a massless lepton and below the range of a massive one,
+# 200 beyond most ranges.
 ENERGIES = [0.05, 0.2, 0.5, 1.0, 3.0, 3.5, 10.0, 100.0]
-Q2_VALUES = [0.1, 0.0, -1e-6, -0.01, -0.3, -1.0, -2.5, -7.0, -40.0, -200.0]
+Q2_VALUES = [0.0, 1e-6, 0.01, 0.3, 1.0, 2.5, 7.0, 40.0, 200.0]
 
 
 def test_dsigma_dq2(config, model):
-    q2, e_nu = np.meshgrid(Q2_VALUES, ENERGIES, indexing="ij")
+    Q2, e_nu = np.meshgrid(Q2_VALUES, ENERGIES, indexing="ij")
     # Add the two ends of each range, where the model's limits are tested.
-    q2_min, q2_max = model.q2_range(ENERGIES)
-    q2 = np.concatenate([q2.ravel(), q2_min, q2_max])
+    Q2_min, Q2_max = model.q2_range(ENERGIES)
+    Q2 = np.concatenate([Q2.ravel(), Q2_min, Q2_max])
     e_nu = np.concatenate([e_nu.ravel(), ENERGIES, ENERGIES])
-    expected = reference(config, "dsigma", lines=zip(q2, e_nu))[:, 0]
-    assert_same_bits(model.dsigma_dq2(q2, e_nu), expected)
-    # Some points are inside the range: the comparison is not all 1e-15.
+    expected = reference(config, "dsigma", lines=zip(Q2, e_nu))[:, 0]
+    assert_same_bits(model.dsigma_dq2(Q2, e_nu), expected)
+    # Points inside the range and outside it: the comparison is neither all
+    # values nor all zeros.
     assert (expected > 1e-10).sum() > 10
+    assert (expected == 0.0).sum() > 10
+
+
+def test_dsigma_dq2_is_zero_just_outside_the_range(config, model):
+    # One ulp beyond either end, and any Q2 at and below the threshold, the
+    # cross-section is 0 (the C++ model's marker 1e-15 never shows); at the
+    # ends themselves it is positive.
+    e_nu = np.array([0.5, 1.0, 3.0, 10.0])
+    e_nu = e_nu[e_nu > model.threshold]
+    Q2_min, Q2_max = model.q2_range(e_nu)
+    assert (model.dsigma_dq2(Q2_min, e_nu) > 0).all()
+    assert (model.dsigma_dq2(Q2_max, e_nu) > 0).all()
+    assert_same_bits(model.dsigma_dq2(np.nextafter(Q2_max, np.inf), e_nu), np.zeros(len(e_nu)))
+    below = Q2_min > 0  # a massive lepton: Q2 = 0 is not reachable
+    assert_same_bits(model.dsigma_dq2(np.nextafter(Q2_min[below], 0.0), e_nu[below]), np.zeros(below.sum()))
+    assert_same_bits(model.dsigma_dq2([0.0, 0.01, 1.0], model.threshold), np.zeros(3))
+    assert_same_bits(model.dsigma_dq2(0.01, 0.0), 0.0)
 
 
 def test_form_factors(config, model):
@@ -37,17 +56,20 @@ def test_form_factors(config, model):
     for k, name in enumerate(names):
         assert_same_bits(ff[name], expected[:, k])
     if model.axial != "dipole":
-        assert_same_bits(model.form_factors(Q2, band=True)["F_A_err"], expected[:, len(names)])
+        banded = model.form_factors(Q2, band=True)
+        assert list(banded) == names[:7] + ["F_A_err"] + names[7:]  # the columns of qe_tables ff --band
+        assert_same_bits(banded["F_A_err"], expected[:, len(names)])
 
 
 @pytest.mark.parametrize("config", [c for c, _ in BAND_CONFIGS], ids=[i for _, i in BAND_CONFIGS])
 def test_bands(config, model):
-    q2, e_nu = np.meshgrid(Q2_VALUES, ENERGIES, indexing="ij")
-    value, error = model.dsigma_dq2(q2.ravel(), e_nu.ravel(), band=True)
-    expected = reference(config, "dsigma_band", lines=zip(q2.ravel(), e_nu.ravel()))
+    Q2, e_nu = np.meshgrid(Q2_VALUES, ENERGIES, indexing="ij")
+    value, error = model.dsigma_dq2(Q2.ravel(), e_nu.ravel(), band=True)
+    expected = reference(config, "dsigma_band", lines=zip(Q2.ravel(), e_nu.ravel()))
     assert_same_bits(value, expected[:, 0])
     assert_same_bits(error, expected[:, 1])
     assert (error > 0).sum() > 10  # a band, not zeros
+    assert ((value == 0) == (error == 0)).all()  # outside the range both are 0
     rows = reference(config, "sigma", "adaptive", 1e-6, max(0.1, 1.05 * model.threshold), 50.0, 6, "log", 2, "band")
     sigma, sigma_err = model.sigma(rows[:, 0], band=True)
     assert_same_bits(sigma, rows[:, 1])
@@ -57,10 +79,16 @@ def test_bands(config, model):
 
 def test_q2_range_and_threshold(config, model):
     expected = reference(config, "range", lines=zip(ENERGIES))
-    q2_min, q2_max = model.q2_range(ENERGIES)
-    assert_same_bits(q2_min, expected[:, 0])
-    assert_same_bits(q2_max, expected[:, 1])
+    Q2_min, Q2_max = model.q2_range(ENERGIES)
+    assert_same_bits(Q2_min, expected[:, 0])
+    assert_same_bits(Q2_max, expected[:, 1])
     assert_same_bits(model.threshold, reference(config, "threshold")[0, 0])
+    # Positive, nearest zero first; an empty range (at and below the
+    # threshold) is (0, 0).
+    open_ = np.array(ENERGIES) > model.threshold
+    assert (0.0 <= Q2_min[open_]).all() and (Q2_min[open_] < Q2_max[open_]).all()
+    assert_same_bits(Q2_min[~open_], np.zeros((~open_).sum()))
+    assert_same_bits(Q2_max[~open_], np.zeros((~open_).sum()))
 
 
 @pytest.mark.parametrize("method, rtol, points", [
@@ -96,11 +124,15 @@ def test_sigma_is_the_qe_tables_table(config, model, method, rtol, points, threa
 
 
 def test_threads_change_no_value(model):
-    q2 = -np.linspace(0.0, 3.0, 50_001)
+    Q2 = np.linspace(0.0, 3.0, 50_001)
     e_nu = np.linspace(0.3, 6.0, 50_001)
-    one = model.dsigma_dq2(q2, e_nu, threads=1)
+    one = model.dsigma_dq2(Q2, e_nu, threads=1)
     for threads in (2, 3, 0):
-        assert_same_bits(model.dsigma_dq2(q2, e_nu, threads=threads), one)
+        assert_same_bits(model.dsigma_dq2(Q2, e_nu, threads=threads), one)
+    one = model.form_factors(Q2, threads=1)
+    for threads in (2, 0):
+        for name, values in model.form_factors(Q2, threads=threads).items():
+            assert_same_bits(values, one[name])
     e_nu = np.linspace(0.0, 20.0, 30_001)
     one = model.q2_range(e_nu, threads=1)
     for threads in (2, 0):

@@ -116,7 +116,8 @@ TEST(AdaptiveSigma, ZeroAtAndBelowThreshold) {
 
 // The counted reproduction is the model's sigma, bit for bit, and its count
 // follows the stage structure: 2 ends, then 1, 2, 4, ... new midpoints, so
-// 2^(K-1) + 1 evaluations after K stages.
+// 2^(K-1) + 1 evaluations after K stages, and the confirming stage K + 1:
+// 2^K + 1.
 TEST(TrapezoidCount, ReproducesModelSigmaAndCountsStages) {
     for (const std::string lepton : {"e", "tau"}) {
         ModelConfig config = with_lepton(lepton);
@@ -133,6 +134,19 @@ TEST(TrapezoidCount, ReproducesModelSigmaAndCountsStages) {
             EXPECT_GT(intervals, 0);
             EXPECT_EQ(intervals & (intervals - 1), 0) << "calls = " << calls << " is not 2^k + 1";
         }
+    }
+    // Where two stages agree falsely (both some 18% low), the confirmation
+    // goes on refining: the same double as the model's sigma, within 0.1% of
+    // the 20000-interval midpoint sum (itself within 1e-4 of the integral).
+    Elastic model = ModelConfig{}.make_elastic();
+    Elastic counted_model = ModelConfig{}.make_elastic();
+    for (double e_nu : {1.756395481, 5.179474679, 36.08100612}) {
+        long calls = 0;
+        bool converged = false;
+        const double counted = sigma_trapezoid_counted(counted_model, -1, e_nu, calls, converged);
+        EXPECT_EQ(counted, model.sigma(-1, e_nu)) << e_nu;
+        EXPECT_TRUE(converged);
+        EXPECT_NEAR(counted, model.sigma_old(-1, e_nu), 1e-3 * counted) << e_nu;
     }
 }
 

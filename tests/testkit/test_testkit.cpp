@@ -129,6 +129,19 @@ TEST(TestKit, InputTable) {
               "-0.010034\n");
 }
 
+// Energies where two successive trapezoid stages agree to 0.1% while both lie
+// about 18% below the integral: the report's sigma must still agree with the
+// 20000-interval midpoint sum on the line after it (expect_report).
+TEST(TestKit, SigmaAtEnergiesOfFalseConvergence) {
+    for (const char* input : {"5.179474679", "1.756395481 -0.3", "2.929094388 -1"}) {
+        SCOPED_TRACE(input);
+        std::istringstream numbers(input);
+        double e_nu = 0.0, q2 = -0.010034;
+        numbers >> e_nu >> q2;
+        expect_report(run_testkit(input), e_nu, q2);
+    }
+}
+
 // At q2 = 0 every form factor is at its static value.
 TEST(TestKit, ZeroTransfer) {
     const Report run = run_testkit("0.5 0");

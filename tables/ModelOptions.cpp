@@ -8,23 +8,6 @@ namespace qe_tables {
 
 namespace {
 
-// Below rfg::smallest_p_F rounding spoils the gas (see Rfg.h): refused with
-// the floor and the reason (after the range check, whose message for 0 or a
-// negative p_F stays the same).
-CLI::Validator fermi_momentum_floor() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            double value = 0.0;
-            if (!parse_number(text, value) || value >= rfg::smallest_p_F) return {};
-            std::ostringstream msg;
-            msg << text << " is below " << rfg::smallest_p_F
-                << " GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit p_F -> 0 is "
-                   "--nuclear one)";
-            return msg.str();
-        },
-        "");
-}
-
 std::vector<std::string> split_commas(const std::string& text) {
     std::vector<std::string> items;
     std::size_t start = 0;
@@ -37,6 +20,23 @@ std::vector<std::string> split_commas(const std::string& text) {
 }
 
 }  // namespace
+
+// Below rfg::smallest_p_F rounding spoils the gas (see Rfg.h): refused with
+// the floor and the reason (after the range check, whose message for 0 or a
+// negative p_F stays the same).
+CLI::Validator fermi_momentum_floor() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double value = 0.0;
+            if (!parse_number(text, value) || value >= rfg::smallest_p_F) return {};
+            std::ostringstream msg;
+            msg << text << " is below " << rfg::smallest_p_F
+                << " GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit p_F -> 0 is the "
+                   "free nucleon)";
+            return msg.str();
+        },
+        "");
+}
 
 std::string check_axial_masses(const std::string& text) {
     const CLI::Validator mass = number_check(0.0, Bound::above, largest_mass);

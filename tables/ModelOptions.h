@@ -36,6 +36,10 @@ private:
     std::vector<CLI::Option*> options_;
 };
 
+// The Fermi momentum's floor, rfg::smallest_p_F (GeV): below it rounding
+// spoils the gas.  Its message names the floor and the reason.
+CLI::Validator fermi_momentum_floor();
+
 // Axial masses from the text of --ma: numbers separated by commas, each
 // above 0 GeV and at most 100 GeV.  Empty when they are valid, else the
 // message ("empty value in '1,,2'").

@@ -346,6 +346,7 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
             check_option(g.keyword, g.check, *g.value);
             g.field = *g.value;
         }
+    if (p_F) check_option("p_F", qe_tables::fermi_momentum_floor(), *p_F);
     for (const auto& g : gas)
         if (g.value && !c.fermi_gas()) throw_value_error(std::string(g.keyword) + " applies to nuclear='rfg' only");
     return c;
@@ -397,7 +398,7 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   g_P           factor on the induced pseudoscalar form factor F_P, |g_P| <= 100 (--gp)
   V_ud          |V_ud| (0 to 1; PDG 2024: 0.97373): G_F^2 times |V_ud|^2;         (--vud)
                 None: the model's constant factor 0.9737
-  p_F           Fermi momentum of 'rfg', GeV, above 0, at most 1 (None: 0.220)  (--pf)
+  p_F           Fermi momentum of 'rfg', GeV, 0.001 to 1 (None: 0.220)  (--pf)
   E_B           binding energy of 'rfg', GeV, 0 to 0.5 (None: 0.034)            (--eb)
   kappa         Pauli-blocking scale of 'rfg', dimensionless, above 0, at most  (--kappa)
                 2 (None: 1.0); p_F, E_B, kappa with another nuclear: ValueError

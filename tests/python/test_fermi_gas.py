@@ -79,12 +79,12 @@ def test_vanishing_fermi_sea_is_the_free_nucleon(antineutrino):
 @pytest.mark.parametrize("p_F", [1e-8, 1e-6, 0.000999])
 def test_fermi_momentum_below_one_mev_is_refused(p_F):
     # Below 1 MeV rounding spoils the gas (it gave sigma = 0 at 1e-8 and nan
-    # at 1e-6): every computation refuses it, naming p_F and the floor.
-    model = qekit.Model(nuclear="rfg", p_F=p_F, E_B=0.0, lepton="mu")
-    for call in (lambda: model.sigma([1.0, 2.0]), lambda: model.dsigma_dq2(-0.1, 1.0),
-                 lambda: model.dsigma_dq2qe(0.1, 1.0), lambda: model.q2_range(1.0)):
-        with pytest.raises(ValueError, match=r"^Fermi momentum p_F must be at least 0\.001 GeV"):
-            call()
+    # at 1e-6): the model refuses it at once, naming p_F and the floor, with
+    # the message qe_tables gives for --pf.
+    with pytest.raises(ValueError) as error:
+        qekit.Model(nuclear="rfg", p_F=p_F, E_B=0.0, lepton="mu")
+    assert str(error.value).startswith(f"p_F: {p_F:g} is below 0.001 GeV, the smallest Fermi momentum")
+    assert str(error.value) == "p_F" + qe_tables_message("--nuclear", "rfg", "--pf", f"{p_F:g}", "sigma")[len("--pf"):]
 
 
 def test_pauli_blocking_suppresses_small_q2():

@@ -69,7 +69,7 @@ GAS = qekit.Model(nuclear="rfg", lepton="mu")
 ENDLESS_CALLS = {
     "sigma": lambda threads: MODEL.sigma(np.linspace(0.5, 50.0, 20_000), "midpoint", threads=threads),
     "sigma band": lambda threads: qekit.Model(axial="zexp_deuterium").sigma(np.linspace(0.5, 50.0, 20_000),
-                                                                           band=True, threads=threads),
+                                                                           "midpoint", band=True, threads=threads),
     "dsigma_dq2 rfg": lambda threads: GAS.dsigma_dq2(np.linspace(0.01, 1.0, 2_000_000), 2.0, threads=threads),
 }
 

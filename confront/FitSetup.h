@@ -11,12 +11,13 @@
 #include "Datasets.h"
 #include "Fit.h"
 #include "Kit.h"
+#include "NucleonConstants.h"
 
 namespace confront {
 
-// Charged-lepton mass of the muon, GeV (PDG 2024, Review of Particle Physics).
-// Every shipped dataset is a nu_mu or nu_mu-bar beam.
-constexpr double muon_mass = 0.1056583755;
+// Every shipped dataset is a nu_mu or nu_mu-bar beam: the muon's mass, GeV
+// (PDG 2024, NucleonConstants.h).
+constexpr double muon_mass = qekit::muon_mass;
 
 // A parameter a fit may free, with its unit, the minimiser's first step and
 // the range it is searched in (scanned log-spaced before the minimum is

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kit.h"
+#include "NucleonConstants.h"
 #include "Rfg.h"
 
 namespace qe_tables {
@@ -36,10 +37,10 @@ double proton_moment_of(const std::string& gmp);
 // ...").
 std::string check_name(const Vocabulary& vocabulary, const std::string& name);
 
-// Charged-lepton masses in GeV (PDG values).
-constexpr double electron_mass = 0.51099895e-3;
-constexpr double muon_mass = 0.1056583755;
-constexpr double tau_mass = 1.77686;
+// Charged-lepton masses in GeV (PDG 2024, NucleonConstants.h).
+constexpr double electron_mass = qekit::electron_mass;
+constexpr double muon_mass = qekit::muon_mass;
+constexpr double tau_mass = qekit::tau_mass;
 
 // Mass of a lepton named "e", "mu" or "tau"; a negative value for any other
 // name.

@@ -69,8 +69,8 @@ py::list dataset_list() {
 confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
     if (!info) throw_value_error("'" + name + "' is not a dataset; the datasets are " + confront::dataset_names());
-    check_option("--q2min", qe_tables::number_check(0.0, qe_tables::Bound::at_least, qe_tables::highest_Q2), q2_lo);
-    check_option("--q2max", qe_tables::number_check(0.0, qe_tables::Bound::above, qe_tables::highest_Q2), q2_hi);
+    check_option("q2min", qe_tables::number_check(0.0, qe_tables::Bound::at_least, qe_tables::highest_Q2), q2_lo);
+    check_option("q2max", qe_tables::number_check(0.0, qe_tables::Bound::above, qe_tables::highest_Q2), q2_hi);
     const std::string relative = confront::dataset_folder(*info) + "/" + info->data_file;
     const std::string data_path = qekit::find_data(relative);
     if (data_path.empty()) {
@@ -84,6 +84,20 @@ confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     } catch (const confront::ReadError& e) {
         throw_value_error(e.what());
     }
+}
+
+// The fit set-up's message about the beam or the lepton, with the Model's
+// keywords for the command line's options: "--lepton tau: ..." becomes
+// "model: lepton='tau': ...", "--ml 100: ..." "model: m_l=100: ...",
+// "--antineutrino ..." "model: antineutrino=True ...".
+std::string model_keywords(const std::string& message) {
+    const std::size_t colon = message.find(':');
+    if (message.rfind("--lepton ", 0) == 0 && colon != std::string::npos)
+        return "model: lepton='" + message.substr(9, colon - 9) + "'" + message.substr(colon);
+    if (message.rfind("--ml ", 0) == 0 && colon != std::string::npos)
+        return "model: m_l=" + message.substr(5, colon - 5) + message.substr(colon);
+    if (message.rfind("--antineutrino ", 0) == 0) return "model: antineutrino=True " + message.substr(15);
+    return message;
 }
 
 py::dict dataset_dict(const confront::Dataset& d) {
@@ -121,7 +135,7 @@ py::dict dataset_dict(const confront::Dataset& d) {
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
-    check_option("--rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
+    check_option("rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
     const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
     const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
     if (base.fermi_gas() || (nuclear && *nuclear == "rfg"))
@@ -131,7 +145,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     confront::ModelChoice choice;
     if (nuclear) {
         if (const std::string message = qe_tables::check_name(qe_tables::nuclear_names(), *nuclear); !message.empty())
-            throw_value_error("--nuclear: " + message);
+            throw_value_error("nuclear: " + message);
         choice.nuclear = *nuclear;
     }
     if (given) {
@@ -149,7 +163,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     try {
         parameters = confront::fit_parameters(free, base.m_A);
     } catch (const std::invalid_argument& e) {
-        throw_value_error(e.what());
+        throw_value_error(keyword_message(e.what()));
     }
     const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
 
@@ -167,11 +181,11 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
             try {
                 models.push_back(confront::dataset_model(*info, choice));
             } catch (const std::invalid_argument& e) {
-                throw_value_error(e.what());
+                throw_value_error(model_keywords(e.what()));
             }
         }
         datasets->push_back(load(name, q2_lo, q2_hi));
-        if (datasets->back().data.size() == 0) throw_value_error("--q2min/--q2max leave no bin of " + name);
+        if (datasets->back().data.size() == 0) throw_value_error("q2min/q2max leave no bin of " + name);
         const qe_tables::ModelConfig config = qe_tables::fit_config(base, models.back());
         terms.push_back({&datasets->back(), confront::free_nucleon_at(config.make_elastic(), config.isign, m_A_index)});
     }

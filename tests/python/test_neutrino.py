@@ -82,16 +82,24 @@ def test_a_fit_is_the_one_of_qe_tables_fit(tmp_path):
 
 
 def test_fit_arguments_are_checked():
-    with pytest.raises(ValueError, match="^--free: 'g_A' is not a parameter"):
+    with pytest.raises(ValueError, match="^free: 'g_A' is not a parameter"):
         qekit.fit("anl1982", free="g_A")
     with pytest.raises(ValueError) as error:
         qekit.fit("anl1982", q2min=5.0, q2max=6.0)
-    assert str(error.value) == "--q2min/--q2max leave no bin of anl1982"
+    assert str(error.value) == "q2min/q2max leave no bin of anl1982"
     with pytest.raises(TypeError):
         qekit.fit("anl1982", model="SinghD")
     with pytest.raises(ValueError) as error:
         qekit.fit("anl1982", free=("m_A", "norm"))
     assert str(error.value) == qe_tables_message("fit", "anl1982", "--free", "m_A,norm")
+    # The messages name the Python keywords, not qe_tables' options.
+    for arguments, message in [(dict(rtol=0.0), "rtol: 0 is out of range"),
+                               (dict(q2min=-1.0), "q2min: -1 is out of range"),
+                               (dict(nuclear="foo"), "nuclear: 'foo' is not a nuclear correction"),
+                               (dict(free=("m_A", "m_A")), "free names m_A twice")]:
+        with pytest.raises(ValueError) as error:
+            qekit.fit("anl1982", **arguments)
+        assert str(error.value).startswith(message), arguments
 
 
 def test_a_model_takes_the_dataset_defaults_as_qe_tables_does(tmp_path):
@@ -119,9 +127,9 @@ def test_fits_that_cannot_be_made_are_refused_at_once():
             (dict(datasets="anl1982", q2min=0.475, q2max=0.525), "fit: ndf = -1"),
             (dict(datasets=["anl1982", "anl1982"]), "fit: anl1982 is named twice"),
             (dict(datasets="miniboone2010", free="norm"), "norm is not a free parameter of miniboone2010"),
-            (dict(datasets="anl1982", model=qekit.Model(lepton="tau")), "--lepton tau: anl1982 is a muon-neutrino"),
-            (dict(datasets="miniboone2010", model=qekit.Model(m_l=100.0)), "--ml 100: miniboone2010 is a muon"),
-            (dict(datasets="minerva2023", model=qekit.Model(antineutrino=True)), "each dataset fixes its beam"),
+            (dict(datasets="anl1982", model=qekit.Model(lepton="tau")), "model: lepton='tau': anl1982 is a muon-neutrino"),
+            (dict(datasets="miniboone2010", model=qekit.Model(m_l=100.0)), "model: m_l=100: miniboone2010 is a muon"),
+            (dict(datasets="minerva2023", model=qekit.Model(antineutrino=True)), "model: antineutrino=True does not apply"),
             (dict(datasets="anl1982", model=qekit.Model(nuclear="Gatto")), "nuclear='Gatto'"),
         ]
         for arguments, message in cases:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Fit.h"
+#include "FitSetup.h"
 #include "FreeNucleon.h"
 #include "Ratios.h"
 
@@ -32,13 +33,7 @@ void FitAnl1982(benchmark::State& state) {
     double seconds = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        confront::Fitter fitter({{&d,
-                                  [&](const std::vector<double>& v) {
-                                      Elastic m = base;
-                                      m.set_m_A(v[0]);
-                                      return confront::free_nucleon(m, -1);
-                                  }}},
-                                {{"m_A", 1.05, 0.05, 0.2, 5.0}});
+        confront::Fitter fitter({{&d, confront::free_nucleon_at(base, -1, 0)}}, {{"m_A", 1.05, 0.05, 0.2, 5.0}});
         const confront::FitResult r = fitter.fit();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         evaluations = r.evaluations;
@@ -84,13 +79,7 @@ void FitFluxBins(benchmark::State& state) {
     const Elastic base("SinghD", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, muon, 1.0);
     long evaluations = 0;
     for (auto _ : state) {
-        confront::Fitter fitter({{&d,
-                                  [&](const std::vector<double>& v) {
-                                      Elastic m = base;
-                                      m.set_m_A(v[0]);
-                                      return confront::free_nucleon(m, -1);
-                                  }}},
-                                {{"m_A", 1.05, 0.05, 0.2, 5.0}});
+        confront::Fitter fitter({{&d, confront::free_nucleon_at(base, -1, 0)}}, {{"m_A", 1.05, 0.05, 0.2, 5.0}});
         const confront::FitResult r = fitter.fit();
         evaluations = r.evaluations;
         benchmark::DoNotOptimize(r.parameters[0].value);

@@ -15,18 +15,7 @@ namespace qe_tables {
 namespace {
 
 // A gnuplot string in double quotes: backslash escapes, "\n" for a line end.
-std::string text(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string text(const std::string& s) { return double_quoted(s); }
 
 std::string num(double x) { return format_number(x, 10); }
 

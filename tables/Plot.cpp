@@ -26,21 +26,6 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-// A gnuplot double-quoted string, for text of several lines: backslash
-// escapes, a line end written as \n.
-std::string double_quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string title(const std::string& text, bool literal) {
     return "title " + quoted(text) + (literal ? " noenhanced" : "");
 }
@@ -75,6 +60,19 @@ constexpr int point_types[] = {7, 5, 9, 13, 11, 15, 6, 4, 8, 12, 10, 14};
 int point_type(std::size_t k) { return point_types[k % (sizeof point_types / sizeof point_types[0])]; }
 
 }  // namespace
+
+std::string double_quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
 
 std::string plot_script(const Table& table, const std::string& file, const std::string& format) {
     std::ostringstream s;

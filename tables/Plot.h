@@ -13,6 +13,10 @@ namespace qe_tables {
 // match on PATH; empty when there is none.
 std::string find_program(const std::string& name);
 
+// A gnuplot double-quoted string, for text of several lines: backslash
+// escapes, a line end written as \n.
+std::string double_quoted(const std::string& text);
+
 // "png" or "svg" from the file name's extension (any letter case), else
 // empty.
 std::string plot_format(const std::string& file);

@@ -102,8 +102,7 @@ void check_plot_target(const std::string& file) {
         throw RunError{"cannot draw " + file + ": the folder " + folder + " does not exist"};
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         throw RunError{"cannot draw " + file + ": the folder " + folder + " is not writable"};
-    if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw RunError{"cannot draw " + file + ": it is a folder"};
+    if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw RunError{"cannot draw " + file + ": it is a folder"};
 }
 
 Spacing spacing_of(const std::string& name) { return name == "log" ? Spacing::log : Spacing::linear; }

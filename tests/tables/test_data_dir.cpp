@@ -102,5 +102,24 @@ TEST(DataDir, CovarianceNotPositiveDefiniteIsAFaultOfItsFile) {
                          "bins\n");
 }
 
+// A value that overflows with its unit factor (cm^2/GeV^2 times 1e38) is
+// refused at its line while the files are read: no fit runs, and no inf
+// reaches the table, the JSON or the plot.
+TEST(DataDir, ValueThatOverflowsWithItsUnitIsRefusedAtItsLine) {
+    const std::string root = fresh_folder("qekit_overflow");
+    const std::string folder = root + "/data/neutrino/miniboone2010";
+    const std::string file = folder + "/miniboone2010_numu_ccqe_dsigma_dq2.txt";
+    ASSERT_EQ(shell("mkdir -p " + folder + " && cp " + std::string(QEKIT_SOURCE_DIR) +
+                    "/data/neutrino/miniboone2010/* " + folder),
+              0);
+    // Line 34 is the first bin, 0 to 0.05 GeV^2.
+    ASSERT_EQ(shell("sed -i '34s/7.681E-39/1e308/' " + file + " && grep -q '^0.0 *0.05 *1e308' " + file), 0);
+    DataDir override(root);
+    const CliRun r = run_cli({"fit", "miniboone2010", "--q2max", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qe_tables: " + file + ":34: value 1e+308 times the unit factor 1e+38 overflows\n");
+}
+
 }  // namespace
 }  // namespace qe_tables

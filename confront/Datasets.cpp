@@ -81,13 +81,16 @@ Dataset load_dataset(const DatasetInfo& info, const std::string& directory) {
     const std::string dir = directory.empty() || directory.back() == '/' ? directory : directory + "/";
     Dataset d;
     d.info = &info;
-    d.data = read_binned_file(dir + info.data_file, info.layout);
-    for (double& v : d.data.value) v *= info.value_scale;
-    for (double& e : d.data.error) e *= info.value_scale;
+    d.data = read_binned_file(dir + info.data_file, info.layout, info.value_scale);
     d.flux = read_flux_file(dir + info.flux_file, info.flux_form);
     if (!info.covariance_file.empty()) {
-        d.covariance = read_covariance_file(dir + info.covariance_file, d.data.size());
-        for (double& c : d.covariance.a) c *= info.covariance_scale;
+        // Its size from its own rows: when it differs from the bins, either
+        // file may be the one cut short, and the message names both.
+        d.covariance = read_covariance_file(dir + info.covariance_file, 0, info.covariance_scale);
+        if (d.covariance.n != d.data.size())
+            throw ReadError(dir + info.data_file + ": " + std::to_string(d.data.size()) + " bins, but its covariance " +
+                            dir + info.covariance_file + " is " + std::to_string(d.covariance.n) + " x " +
+                            std::to_string(d.covariance.n) + ": one of the two files is cut short or has extra rows");
     }
     return d;
 }

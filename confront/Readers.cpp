@@ -1,6 +1,11 @@
 #include "Readers.h"
 
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_linalg.h>
+#include <gsl/gsl_matrix.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -32,12 +37,23 @@ std::string shown(const std::string& word) {
     return "'" + s + "'";
 }
 
+// A decimal number: digits with an optional sign, decimal point and
+// exponent.  strtod alone would also take hexadecimal (0x10 = 16), "inf" and
+// "nan", and would stop at a NUL byte inside the word.
 double number(const std::string& word, const std::string& file, int line) {
+    if (word.find_first_not_of("0123456789+-.eE") != std::string::npos ||
+        word.find_first_of("0123456789") == std::string::npos) {
+        std::string bare =
+            word.substr(word.find_first_not_of("+-") == std::string::npos ? 0 : word.find_first_not_of("+-"));
+        for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool special = bare == "inf" || bare == "infinity" || bare.rfind("nan", 0) == 0;
+        fail(file, line, shown(word) + (special ? " is not a finite number" : " is not a number"));
+    }
     const char* begin = word.c_str();
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(begin, &end);
-    if (end == begin || *end != '\0') fail(file, line, shown(word) + " is not a number");
+    if (end != begin + word.size()) fail(file, line, shown(word) + " is not a number");
     if (!std::isfinite(value) || errno == ERANGE) fail(file, line, shown(word) + " is not a finite number");
     return value;
 }
@@ -50,6 +66,8 @@ std::vector<Row> rows(std::istream& in, const std::string& file, std::size_t col
     int line = 0;
     while (std::getline(in, text)) {
         ++line;
+        // A UTF-8 byte-order mark, as some editors write, is not part of the text.
+        if (line == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         std::istringstream words(text);
         std::string word;
         if (!(words >> word) || word[0] == '#') continue;
@@ -82,6 +100,14 @@ std::ifstream open(const std::string& path) {
     std::ifstream in(path);
     if (!in) fail(path, "cannot open");
     return in;
+}
+
+// x * scale, which must stay a finite number.
+double scaled(double x, double scale, const std::string& what, const std::string& file, int line) {
+    const double y = x * scale;
+    if (!std::isfinite(y))
+        fail(file, line, what + " " + num(x) + " times the unit factor " + num(scale) + " overflows");
+    return y;
 }
 
 }  // namespace
@@ -130,7 +156,7 @@ Flux read_flux(std::istream& in, const std::string& file, FluxForm form) {
     return flux;
 }
 
-Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout& layout) {
+Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout& layout, double scale) {
     const std::vector<Row> r = rows(in, file, static_cast<std::size_t>(layout.columns));
     if (r.empty()) fail(file, "no data rows");
     Binned b;
@@ -150,22 +176,32 @@ Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout
             }
             if (!(error > 0.0)) fail(file, r[i].line, "zero error");
             if (!std::isfinite(error)) fail(file, r[i].line, "error too large to add in quadrature");
-            b.error.push_back(error);
+            b.error.push_back(scaled(error, scale, "error", file, r[i].line));
         }
         b.lo.push_back(x[0]);
         b.hi.push_back(x[1]);
-        b.value.push_back(value);
+        b.value.push_back(scaled(value, scale, "value", file, r[i].line));
     }
     return b;
 }
 
-Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n) {
-    const std::vector<Row> r = rows(in, file, n);
+Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n, double scale) {
+    std::vector<Row> r = rows(in, file, n);
+    if (n == 0) {  // as many rows as the first has numbers
+        if (r.empty()) fail(file, "no covariance rows");
+        n = r.front().x.size();
+        for (const Row& row : r)
+            if (row.x.size() != n)
+                fail(file, row.line,
+                     std::to_string(n) + " numbers expected (as on the first row), found " +
+                         std::to_string(row.x.size()));
+    }
     if (r.size() != n)
         fail(file, "covariance has " + std::to_string(r.size()) + " rows, " + std::to_string(n) + " expected");
     Matrix m;
     m.n = n;
-    for (const Row& row : r) m.a.insert(m.a.end(), row.x.begin(), row.x.end());
+    for (const Row& row : r)
+        for (double x : row.x) m.a.push_back(scaled(x, scale, "element", file, row.line));
     for (std::size_t i = 0; i < n; ++i) {
         if (!(m(i, i) > 0.0))
             fail(file, r[i].line,
@@ -178,6 +214,18 @@ Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n)
                          num(a) + " but (" + std::to_string(j + 1) + "," + std::to_string(i + 1) + ") = " + num(b));
         }
     }
+    // A covariance is positive definite: its Cholesky factor C = L L^T exists
+    // (GSL stops at the first row whose pivot is not positive).
+    gsl_matrix* l = gsl_matrix_alloc(n, n);
+    if (l == nullptr) fail(file, "cannot allocate the covariance");
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) gsl_matrix_set(l, i, j, m(i, j));
+    gsl_error_handler_t* handler = gsl_set_error_handler_off();
+    const int status = gsl_linalg_cholesky_decomp1(l);
+    gsl_set_error_handler(handler);
+    gsl_matrix_free(l);
+    if (status != GSL_SUCCESS)
+        fail(file, "the covariance is not positive definite (it has no Cholesky factor): it cannot weigh the bins");
     return m;
 }
 
@@ -186,14 +234,14 @@ Flux read_flux_file(const std::string& path, FluxForm form) {
     return read_flux(in, path, form);
 }
 
-Binned read_binned_file(const std::string& path, const BinnedLayout& layout) {
+Binned read_binned_file(const std::string& path, const BinnedLayout& layout, double scale) {
     std::ifstream in = open(path);
-    return read_binned(in, path, layout);
+    return read_binned(in, path, layout, scale);
 }
 
-Matrix read_covariance_file(const std::string& path, std::size_t n) {
+Matrix read_covariance_file(const std::string& path, std::size_t n, double scale) {
     std::ifstream in = open(path);
-    return read_covariance(in, path, n);
+    return read_covariance(in, path, n, scale);
 }
 
 }  // namespace confront

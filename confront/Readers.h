@@ -3,7 +3,9 @@
 //
 // Every file is text: lines whose first non-blank character is '#' are
 // comments, blank lines are skipped, every other line is a row of numbers
-// separated by white space.  Anything malformed stops the reader with a
+// separated by white space, each in decimal notation (no hexadecimal, no
+// "inf" or "nan").  A UTF-8 byte-order mark opening the file is skipped.
+// Anything malformed stops the reader with a
 // ReadError whose message is one line, "FILE:LINE: problem" (LINE is left out
 // when the problem is the file as a whole).  Nothing is guessed.
 #pragma once
@@ -67,12 +69,16 @@ struct Binned {
 };
 
 // Bins must have lo < hi and lie in increasing order without overlap; a value
-// of an event count must be >= 0, an error > 0.
-Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout& layout);
-Binned read_binned_file(const std::string& path, const BinnedLayout& layout);
+// of an event count must be >= 0, an error > 0.  Values and errors are
+// multiplied by scale (a unit factor); a product that overflows is an error
+// of its line.
+Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout& layout, double scale = 1.0);
+Binned read_binned_file(const std::string& path, const BinnedLayout& layout, double scale = 1.0);
 
 // ---------------------------------------------------------------------------
-// Covariance: n rows of n numbers, symmetric, positive diagonal, row-major.
+// Covariance: n rows of n numbers, symmetric, positive definite, row-major;
+// n = 0 takes n from the file (the numbers on its first row).  Elements are
+// multiplied by scale (a unit factor); a product that overflows is an error.
 // ---------------------------------------------------------------------------
 struct Matrix {
     std::size_t n = 0;
@@ -80,7 +86,7 @@ struct Matrix {
     double operator()(std::size_t i, std::size_t j) const { return a[i * n + j]; }
 };
 
-Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n);
-Matrix read_covariance_file(const std::string& path, std::size_t n);
+Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n, double scale = 1.0);
+Matrix read_covariance_file(const std::string& path, std::size_t n, double scale = 1.0);
 
 }  // namespace confront

@@ -24,11 +24,24 @@ bool readable_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
+// The folder of QEKIT_DATA_DIR; empty when the variable is unset or empty.
+std::string override_folder() {
+    const char* dir = std::getenv("QEKIT_DATA_DIR");
+    return dir != nullptr ? std::string(dir) : std::string();
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 std::vector<std::string> data_roots() {
+    // An override replaces the other roots: falling back to them would use
+    // the very data the user meant to replace.
+    if (std::string dir = override_folder(); !dir.empty()) return {dir};
     std::vector<std::string> roots;
-    if (const char* dir = std::getenv("QEKIT_DATA_DIR"); dir != nullptr && *dir != '\0') roots.emplace_back(dir);
     if (const std::string exe = executable_folder(); !exe.empty()) roots.push_back(exe + "/../share/qekit");
     roots.emplace_back(QEKIT_INSTALL_DATA_DIR);
     roots.emplace_back(QEKIT_SOURCE_DIR);
@@ -45,6 +58,11 @@ std::string find_data(const std::string& relative) {
 }
 
 std::string not_found_message(const std::string& relative) {
+    if (const std::string dir = override_folder(); !dir.empty()) {
+        if (!is_folder(dir)) return "QEKIT_DATA_DIR names " + dir + ", which is not a folder";
+        return "'" + relative + "' is not in QEKIT_DATA_DIR " + dir +
+               " (it replaces the shipped data: copy the file there, or unset QEKIT_DATA_DIR)";
+    }
     std::string message = "'" + relative + "' is in none of ";
     const std::vector<std::string> roots = data_roots();
     for (std::size_t i = 0; i < roots.size(); ++i) message += (i ? ", " : "") + roots[i];

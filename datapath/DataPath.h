@@ -2,11 +2,15 @@
 //
 // The programs and the Python module name their default inputs by a path
 // relative to the data root, e.g. "examples/ratio_p.dat" or
-// "data/neutrino/anl1982_d2_ccqe_q2_events.txt".  The roots are tried in order:
-//   1. the folder named by the environment variable QEKIT_DATA_DIR, when set;
-//   2. <folder of the running program>/../share/qekit (an installed program);
-//   3. the installed data folder of this build (<prefix>/share/qekit);
-//   4. the source tree this build was configured from (a program run from its
+// "data/neutrino/anl1982_d2_ccqe_q2_events.txt".
+//
+// When the environment variable QEKIT_DATA_DIR is set (and not empty), the
+// folder it names is the only root: a file it lacks is not found, rather than
+// taken silently from the shipped data the user meant to replace.  Otherwise
+// the roots are tried in order:
+//   1. <folder of the running program>/../share/qekit (an installed program);
+//   2. the installed data folder of this build (<prefix>/share/qekit);
+//   3. the source tree this build was configured from (a program run from its
 //      build tree).
 #pragma once
 
@@ -23,7 +27,7 @@ std::vector<std::string> data_roots();
 std::string find_data(const std::string& relative);
 
 // One line for a message when find_data found nothing: "'x' is in none of
-// A, B, C".
+// A, B, C", or, under QEKIT_DATA_DIR, what that folder lacks.
 std::string not_found_message(const std::string& relative);
 
 }  // namespace qekit

@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a covariance file.  The first byte
 // gives the size n = 1 + byte % 16, the rest is the file.  Refused with a
-// one-line message, or an n x n symmetric matrix with a positive diagonal.
+// one-line message, or an n x n symmetric positive-definite matrix (its
+// diagonal positive).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

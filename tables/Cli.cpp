@@ -3,7 +3,9 @@
 #include "Cli.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -92,6 +94,19 @@ std::string first_non_finite(const Table& table) {
     return {};
 }
 
+// Flushes standard output and tells whether everything written to it
+// arrived: a full disk or a closed pipe must not pass as a complete table.
+// On failure, one line on err.
+bool flushed(std::ostream& out, std::ostream& err, const char* what) {
+    errno = 0;
+    out.flush();
+    if (out.good()) return true;
+    const int error = errno;
+    err << "qe_tables: cannot write " << what << " to standard output"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return false;
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const Environment& env) {
@@ -108,7 +123,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     model_options.add_to(app);
     bool csv = false;
     std::string plot_file;
-    app.add_flag("--csv", csv, "Comma-separated output (one header row, no comment lines)")->group("Output");
+    app.add_flag("--csv", csv, "Comma-separated output (one header row; no comment lines but the result of fit)")
+        ->group("Output");
     CLI::Option* plot_opt =
         app.add_option("--plot", plot_file, "Also draw the table with gnuplot into FILE.png or FILE.svg")
             ->type_name("FILE")
@@ -125,13 +141,13 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
-        return 0;
+        return flushed(out, err, "the help") ? 0 : 1;
     } catch (const CLI::CallForAllHelp&) {
         out << app.help("", CLI::AppFormatMode::All);
-        return 0;
+        return flushed(out, err, "the help") ? 0 : 1;
     } catch (const CLI::CallForVersion& e) {
         out << e.what() << '\n';
-        return 0;
+        return flushed(out, err, "the version") ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         std::string message = one_line(e.what());
         if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr || dynamic_cast<const CLI::RequiredError*>(&e))
@@ -144,10 +160,11 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     for (const auto& c : commands)
         if (c->app()->parsed()) command = c.get();
 
+    const bool plot = plot_opt->count() > 0;
     Outcome outcome;
     try {
-        if (plot_opt->count() > 0 && plot_file.empty()) throw UsageError{"--plot needs a file name"};
-        if (!plot_file.empty() && plot_format(plot_file).empty())
+        if (plot && plot_file.empty()) throw UsageError{"--plot needs a file name"};
+        if (plot && plot_format(plot_file).empty())
             throw UsageError{"--plot: '" + plot_file + "' must end in .png or .svg"};
         const std::string name = command->app()->get_name();
         if (!command->uses_model())
@@ -157,12 +174,18 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                                  "and ff"};
         if (model_options.several_masses() && !command->several_masses())
             throw UsageError{"--ma takes several values only for sigma and dsigma"};
-        Context context{model_options.models(), model_options.given(), env, err};
-        if (!plot_file.empty() && find_program(env.gnuplot).empty()) {
-            // Known before any computing: no plot can be drawn.
-            err << "qe_tables: cannot draw " << plot_file << ": " << env.gnuplot
-                << " not found (Debian package gnuplot-nox)\n";
-            return 1;
+        Context context{model_options.models(), model_options.given(), env, err, plot};
+        if (command->uses_model())
+            if (const std::string warning = model_options.warning(); !warning.empty())
+                err << "qe_tables: warning: " << warning << '\n';
+        // Known before any computing: whether the plot can be drawn at all.
+        if (plot) {
+            check_plot_target(plot_file);
+            if (find_program(env.gnuplot).empty()) {
+                err << "qe_tables: cannot draw " << plot_file << ": " << env.gnuplot
+                    << " not found (Debian package gnuplot-nox)\n";
+                return 1;
+            }
         }
         LibraryMessagesToStderr redirect;
         outcome = command->run(context);
@@ -184,13 +207,14 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         write_csv(outcome.table, out);
     else
         write_text(outcome.table, out);
-    out.flush();
-    int status = 0;
+    const bool written = flushed(out, err, "the table");
+    int status = written ? 0 : 1;
     for (const std::string& failure : outcome.failures) {
         err << "qe_tables: " << failure << '\n';
         status = 1;
     }
-    if (!plot_file.empty()) {
+    // A table that did not arrive fails the run: no plot is drawn for it.
+    if (written && plot) {
         const std::string message =
             outcome.plot ? outcome.plot(plot_file, env.gnuplot) : draw_plot(outcome.table, plot_file, env.gnuplot);
         if (!message.empty()) {

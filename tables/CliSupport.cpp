@@ -1,7 +1,12 @@
 #include "CliSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <sstream>
+
+#include "Plot.h"
 
 namespace qe_tables {
 
@@ -85,6 +90,19 @@ CLI::Validator energy_check(bool allow_zero) {
             return {};
         },
         desc.str());
+}
+
+void check_plot_target(const std::string& file) {
+    if (file.empty()) throw UsageError{"--plot needs a file name"};
+    if (plot_format(file).empty()) throw UsageError{"--plot: '" + file + "' must end in .png or .svg"};
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw RunError{"cannot draw " + file + ": the folder " + folder + " does not exist"};
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw RunError{"cannot draw " + file + ": the folder " + folder + " is not writable"};
+    if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw RunError{"cannot draw " + file + ": it is a folder"};
 }
 
 Spacing spacing_of(const std::string& name) { return name == "log" ? Spacing::log : Spacing::linear; }

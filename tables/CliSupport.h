@@ -49,6 +49,13 @@ Spacing spacing_of(const std::string& name);
 // Throws UsageError when the grid is empty or a log grid reaches zero.
 void check_grid(const GridOptions& g, const char* lo_option, const char* hi_option);
 
+// Checks the --plot target before anything is computed, so that a run of
+// minutes does not end on a name that can never be written: throws
+// UsageError for an empty name or one that does not end in .png or .svg,
+// RunError for a folder that does not exist or is not writable, or a target
+// that is a folder.
+void check_plot_target(const std::string& file);
+
 // Adds --band to a subcommand: the 1-sigma error columns of the z expansion.
 CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what);
 

@@ -20,6 +20,7 @@ struct Context {
     std::vector<std::string> model_options_given;  // e.g. "--nuclear", as given on the command line
     const Environment& env;
     std::ostream& err;  // warnings that do not fail the run
+    bool plot = false;  // --plot was given: the table will also be drawn
 };
 
 // What it returns: the table, and failures found while computing it (each a

@@ -28,8 +28,10 @@ public:
             ->check(CLI::IsMember({"transfer", "linear"}))
             ->capture_default_str();
         add_band_option(c, band_, "dsigma/dQ2 (a dsigma_dQ2_err column)");
-        c.add_option("--variable", variable_,
-                     "Q2 (true), or Q2QE (reconstructed from the muon as MiniBooNE does; needs --nuclear rfg)")
+        c.add_option(
+             "--variable", variable_,
+             "Q2 (true), or Q2QE (reconstructed from the charged lepton by MiniBooNE's formula for the muon; needs "
+             "--nuclear rfg)")
             ->check(CLI::IsMember({"Q2", "Q2QE"}))
             ->capture_default_str();
     }

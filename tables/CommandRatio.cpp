@@ -49,7 +49,15 @@ public:
     bool uses_model() const override { return false; }
 
     Outcome run(const Context& context) override {
+        if (chi2_)
+            // chi2/ndf takes every measured point; a grid of curves has no part in it.
+            for (const char* name : {"--q2min", "--q2max", "--points", "--grid"})
+                if (app()->get_option(name)->count() > 0)
+                    throw UsageError{std::string(name) +
+                                     " does not apply to ratio --chi2, which compares every measured point"};
         check_grid(grid_, "--q2min", "--q2max");
+        if (!chi2_ && grid_.points == 1 && context.plot)
+            throw UsageError{"--plot needs 2 or more --points: one Q2 draws no curve"};
         const std::string data_file = resolve(data_opt_, data_file_);
         const std::string plot_list = resolve(plot_opt_, plot_list_);
         RatioData data = read_ratio_data(data_file, plot_list);
@@ -62,6 +70,13 @@ public:
                                   std::to_string(data.blocks) + " " + proton_ratio_label +
                                   " blocks); columns Q2 [GeV^2], value, error";
         if (chi2_) {
+            if (data.all.empty())
+                throw RunError{data_file + ": no " + std::string(proton_ratio_label) + " block: nothing to compare"};
+            for (std::size_t k = 0; k < data.all.size(); ++k)
+                if (data.all[k].x.empty())
+                    throw RunError{
+                        data_file + ":" + (data.all_lines[k] > 0 ? std::to_string(data.all_lines[k]) + ":" : "") +
+                        " experiment '" + data.all[k].experiment + "' has no points: chi2/ndf needs at least one"};
             // The plot: a chart by experiment name, chi2/ndf on a log axis.
             Outcome outcome{build_ratio_chi2_table(data.all, "data: " + data_file), {}};
             std::vector<std::string> names;

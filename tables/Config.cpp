@@ -112,4 +112,30 @@ std::vector<std::string> ModelConfig::describe() const {
     return {model.str(), lepton_line.str(), coupling.str(), gas_line.str()};
 }
 
+std::vector<std::string> describe(const std::vector<ModelConfig>& models) {
+    std::vector<std::string> lines = models.at(0).describe();
+    if (models.size() < 2) return lines;
+    std::ostringstream one, all;
+    one.precision(10);
+    all.precision(10);
+    one << "m_A " << models.front().m_A << " GeV";
+    all << "m_A ";
+    for (std::size_t i = 0; i < models.size(); ++i) all << (i ? ", " : "") << models[i].m_A;
+    all << " GeV";
+    const std::size_t at = lines.front().find(one.str());
+    if (at != std::string::npos) lines.front().replace(at, one.str().size(), all.str());
+    return lines;
+}
+
+std::string lepton_words(const ModelConfig& config) {
+    if (config.lepton == "e") return "the electron";
+    if (config.lepton == "mu") return "the muon";
+    if (config.lepton == "tau") return "the tau";
+    if (config.m_l == 0.0) return "a massless lepton";
+    std::ostringstream words;
+    words.precision(10);
+    words << "a lepton of mass " << config.m_l << " GeV";
+    return words.str();
+}
+
 }  // namespace qe_tables

@@ -78,4 +78,17 @@ struct ModelConfig {
     std::vector<std::string> describe() const;
 };
 
+// The header lines of models that differ only in m_A (one per mass of --ma):
+// the first model's, with every m_A on its model line.
+std::vector<std::string> describe(const std::vector<ModelConfig>& models);
+
+// g_A = F_A(0) with which both z-expansion fits of the axial form factor were
+// made (Meyer et al., Phys. Rev. D 93, 113015 (2016); MINERvA, Nature 614, 48
+// (2023)); their sum rules fix a_0 by it.
+constexpr double zexp_fit_g_A = -1.2723;
+
+// Who the charged lepton is, for a header: "the muon", "a massless lepton",
+// "a lepton of mass 0.2 GeV".
+std::string lepton_words(const ModelConfig& config);
+
 }  // namespace qe_tables

@@ -24,7 +24,7 @@ SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* 
     const std::size_t n_models = request.models.size();
     const bool several = n_models > 1;
     table.title = "qe_tables sigma: total CCQE cross-section sigma(E) in a relativistic Fermi gas";
-    table.notes = request.models.at(0).describe();
+    table.notes = describe(request.models);
     if (several) table.notes.push_back("m_A = " + join_masses(request.models) + ": one column each");
     if (given)
         table.notes.push_back("energies: " + std::to_string(energies.size()) + " given");
@@ -104,11 +104,14 @@ Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, doubl
     const std::string name = qe ? "Q2QE" : "Q2";
     table.title = std::string("qe_tables dsigma: differential CCQE cross-section dsigma/d") + name +
                   " in a relativistic Fermi gas at E = " + format_number(e_nu) + " GeV";
-    table.notes = models.at(0).describe();
+    table.notes = describe(models);
     if (several) table.notes.push_back("m_A = " + join_masses(models) + ": one column each");
     if (qe)
-        table.notes.push_back("Q2QE: Q2 reconstructed from the muon as MiniBooNE does (struck nucleon at rest, E_B " +
-                              format_number(rfg::E_B_miniboone) + " GeV; PRD 81 (2010) 092005)");
+        table.notes.push_back(
+            "Q2QE: Q2 reconstructed from " + lepton_words(models.at(0)) +
+            (models.at(0).lepton == "mu" ? " as MiniBooNE does"
+                                         : " with MiniBooNE's formula, its mass in place of the muon's") +
+            " (struck nucleon at rest, E_B " + format_number(rfg::E_B_miniboone) + " GeV; PRD 81 (2010) 092005)");
     table.notes.push_back(
         "grid: " + std::to_string(points) + " " + name + " values, " +
         (spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") + ", " + format_number(lo) + " to " +

@@ -1,5 +1,6 @@
 #include "ModelOptions.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "CliSupport.h"
@@ -149,6 +150,20 @@ std::vector<std::string> ModelOptions::given() const {
     for (const CLI::Option* option : options_)
         if (option->count() > 0) names.push_back(option->get_name());
     return names;
+}
+
+std::string ModelOptions::warning() const {
+    // The default --ga is kept (tables made with it stay as they were); the
+    // user is told how to get the published form factor instead.
+    const auto given_names = given();
+    const bool ga_given = std::find(given_names.begin(), given_names.end(), "--ga") != given_names.end();
+    if (config_.axial == "dipole" || ga_given) return {};
+    std::ostringstream msg;
+    msg.precision(10);
+    msg << "--axial " << config_.axial << " uses the default --ga " << config_.g_A
+        << ", but its coefficients were fitted with g_A = " << zexp_fit_g_A << ": give --ga " << zexp_fit_g_A
+        << " for the published form factor";
+    return msg.str();
 }
 
 bool ModelOptions::several_masses() const { return masses_.find(',') != std::string::npos; }

@@ -26,6 +26,12 @@ public:
     // Whether --ma named more than one mass.
     bool several_masses() const;
 
+    // A warning for a combination that runs but may not be what was meant;
+    // empty when there is none.  A z-expansion axial form factor with the
+    // default --ga: the expansion's sum rules then hold for F_A(0) = -1.23,
+    // not for the g_A its coefficients were fitted with.
+    std::string warning() const;
+
 private:
     ModelConfig config_;
     std::string masses_ = "1.05";

@@ -1,5 +1,7 @@
 #include "RatioChi2.h"
 
+#include <limits>
+
 #include "Config.h"
 
 namespace qe_tables {
@@ -11,6 +13,8 @@ double ratio_chi2(const std::string& name, const Measurement& experiment) {
     const Elastic model = config.make_elastic();
     double chi2 = 0.0;
     for (std::size_t i = 0; i < experiment.x.size(); ++i) {
+        // A point without a positive error has no weight to give.
+        if (!(experiment.err[i] > 0.0)) return std::numeric_limits<double>::quiet_NaN();
         const double q2 = -experiment.x[i];
         const double r = (1.0 + mu_p) * model.G_E_p(q2) / model.G_M_p(q2);
         const double pull = (experiment.y[i] - r) / experiment.err[i];
@@ -37,14 +41,18 @@ Table build_ratio_chi2_table(const std::vector<Measurement>& experiments, const 
         for (std::size_t j = 0; j < gep_names().names.size(); ++j) {
             const double chi2 = ratio_chi2(gep_names().names[j], m);
             total_chi2[j] += chi2;
-            row.push_back(m.x.empty() ? 0.0 : chi2 / static_cast<double>(m.x.size()));
+            // With no point there is no chi2/ndf (not 0, which would read as a perfect fit).
+            row.push_back(m.x.empty() ? std::numeric_limits<double>::quiet_NaN()
+                                      : chi2 / static_cast<double>(m.x.size()));
         }
         total_points += m.x.size();
         table.rows.push_back(row);
     }
     table.notes.push_back("experiment 0: all together, " + std::to_string(total_points) + " points");
     std::vector<double> total{0.0};
-    for (double c : total_chi2) total.push_back(total_points ? c / static_cast<double>(total_points) : 0.0);
+    for (double c : total_chi2)
+        total.push_back(total_points ? c / static_cast<double>(total_points)
+                                     : std::numeric_limits<double>::quiet_NaN());
     table.rows.push_back(total);
     table.x_label = "experiment";
     table.y_label = "{/Symbol c}^2/ndf";

@@ -175,7 +175,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     table.title = "qe_tables sigma: total CCQE cross-section sigma(E)";
     std::vector<double> masses;
     for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
-    table.notes = request.models.at(0).describe();
+    table.notes = describe(request.models);
     table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
     if (given)
@@ -327,7 +327,7 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
     const double Q2_lo = Q2_of(elastic.at(0).q2_min(e_nu));
     const double Q2_hi = Q2_of(elastic.at(0).q2_max(e_nu));
     table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/dQ2 at E = " + format_number(e_nu) + " GeV";
-    table.notes = models.at(0).describe();
+    table.notes = describe(models);
     table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one column each");
     table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, " +

@@ -16,13 +16,15 @@ from ._qekit import _data_roots, _read_ratio_data
 
 
 def data_roots() -> List[str]:
-    """Folders searched for shipped data, in order: $QEKIT_DATA_DIR, share/qekit
-    of the prefix the package is installed in (wherever it was moved), then
-    the folders the C++ programs search (the installed and the source data
-    folder of the build)."""
-    roots = []
+    """Folders searched for shipped data.  $QEKIT_DATA_DIR, when set, is the
+    only one (as for the C++ programs: a file it lacks is not taken from the
+    shipped data it replaces); otherwise, in order: share/qekit of the prefix
+    the package is installed in (wherever it was moved), then the folders the
+    C++ programs search (the installed and the source data folder of the
+    build)."""
     if os.environ.get("QEKIT_DATA_DIR"):
-        roots.append(os.environ["QEKIT_DATA_DIR"])
+        return [os.environ["QEKIT_DATA_DIR"]]
+    roots = []
     # <prefix>/lib/python3.X/site-packages/qekit/_data.py
     package = Path(__file__).resolve().parent
     if len(package.parents) > 3:
@@ -125,6 +127,14 @@ def read_ratio_data(data_file: Optional[str] = None, plot_list: Optional[str] = 
 
 def _default(relative: str) -> str:
     path = find_data(relative)
+    override = os.environ.get("QEKIT_DATA_DIR")
+    if path is None and override:
+        if not Path(override).is_dir():
+            raise OSError(f"QEKIT_DATA_DIR names {override}, which is not a folder")
+        raise OSError(
+            f"'{relative}' is not in QEKIT_DATA_DIR {override} (it replaces the shipped data: copy the file there, "
+            "or unset QEKIT_DATA_DIR)"
+        )
     if path is None:
         raise OSError(f"'{relative}' is in none of {', '.join(data_roots())} (set QEKIT_DATA_DIR to the folder that holds it)")
     return path

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Datasets.h"
 #include "Readers.h"
@@ -97,8 +100,60 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"CovarianceAsymmetric", Reader::covariance2, "# c\n4 1\n1.5 9\n",
             "f.txt:3: not symmetric: element (2,1) = 1.5 but (1,2) = 1"},
         Bad{"CovarianceDiagonal", Reader::covariance2, "4 0\n0 0\n", "f.txt:2: diagonal element 2 is 0, not positive"},
-        Bad{"CovarianceNotANumber", Reader::covariance2, "4 0\n0 nan\n", "f.txt:2: 'nan' is not a finite number"}),
+        Bad{"CovarianceNotANumber", Reader::covariance2, "4 0\n0 nan\n", "f.txt:2: 'nan' is not a finite number"},
+        // strtod reads 0x10 as 16 and stops at a NUL byte: neither is a decimal number of the file.
+        Bad{"CountsHexadecimal", Reader::counts, "0 0.1 0x10\n", "f.txt:1: '0x10' is not a number"},
+        Bad{"ValuesHexadecimalFloat", Reader::values, "0 0.1 0x1p3 1\n", "f.txt:1: '0x1p3' is not a number"},
+        Bad{"CountsNulInsideNumber", Reader::counts,
+            std::string("0 0.1 1\0"
+                        "5\n",
+                        9),
+            "f.txt:1: '1?5' is not a number"},
+        Bad{"FluxInfinitySpelledOut", Reader::flux_bins, "0 0.1 -Infinity\n",
+            "f.txt:1: '-Infinity' is not a finite number"},
+        // Symmetric with a positive diagonal, yet eigenvalues 9 and -1.
+        Bad{"CovarianceNotPositiveDefinite", Reader::covariance2, "4 5\n5 4\n",
+            "f.txt: the covariance is not positive definite (it has no Cholesky factor): it cannot weigh the bins"}),
     [](const ::testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });
+
+// A byte-order mark opening the file (as some editors write) is skipped;
+// the numbers after it read as they stand.
+TEST(Readers, ByteOrderMarkIsSkipped) {
+    std::istringstream in("\xEF\xBB\xBF# Q2_low Q2_high events\n0 0.1 5\n0.1 0.2 7\n");
+    const Binned b = read_binned(in, "f.txt", counts);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b.value[0], 5.0);
+    EXPECT_EQ(b.value[1], 7.0);
+    std::istringstream first_row(
+        "\xEF\xBB\xBF"
+        "4 1\n1 9\n");
+    EXPECT_EQ(read_covariance(first_row, "c.txt", 2).a, (std::vector<double>{4, 1, 1, 9}));
+}
+
+// A unit factor applied while reading: a value that overflows with it is
+// refused at its line, never passed on as inf; a covariance element likewise.
+TEST(Readers, UnitFactorOverflowIsRefusedAtItsLine) {
+    std::istringstream values("0 0.1 2 1\n0.1 0.2 1e300 1\n");
+    try {
+        read_binned(values, "f.txt", value_error, 1e38);
+        FAIL() << "accepted";
+    } catch (const ReadError& e) {
+        EXPECT_STREQ(e.what(), "f.txt:2: value 1e+300 times the unit factor 1e+38 overflows");
+    }
+    std::istringstream errors("0 0.1 2 1e290\n");
+    EXPECT_THROW(read_binned(errors, "f.txt", value_error, 1e38), ReadError);
+    std::istringstream covariance("1e300 0\n0 1\n");
+    try {
+        read_covariance(covariance, "c.txt", 2, 1e10);
+        FAIL() << "accepted";
+    } catch (const ReadError& e) {
+        EXPECT_STREQ(e.what(), "c.txt:1: element 1e+300 times the unit factor 1e+10 overflows");
+    }
+    std::istringstream fine("0 0.1 3 0.5\n");
+    const Binned b = read_binned(fine, "f.txt", value_error, 1e38);
+    EXPECT_EQ(b.value[0], 3e38);
+    EXPECT_EQ(b.error[0], 0.5e38);
+}
 
 TEST(Readers, MissingFileIsNamed) {
     EXPECT_THROW(
@@ -174,6 +229,32 @@ TEST(Datasets, HydrogenCovarianceDiagonalIsTheQuotedError) {
     for (std::size_t i = 0; i < d.data.size(); ++i) {
         const double tolerance = i + 1 == d.data.size() ? 0.02 : 0.002;
         EXPECT_NEAR(std::sqrt(d.covariance(i, i)) / d.data.error[i], 1.0, tolerance) << "bin " << i;
+    }
+}
+
+// A dsigma file cut short by its last row: the message names it (and the
+// covariance, with both sizes), instead of blaming the covariance alone.
+TEST(Datasets, DataFileShorterThanItsCovarianceIsNamed) {
+    const DatasetInfo& info = *find_dataset("minerva2023");
+    const std::string from = std::string(QEKIT_NEUTRINO_DIR) + "/minerva2023/";
+    const std::string dir = ::testing::TempDir() + "/qekit_truncated_minerva/";
+    ASSERT_EQ(std::system(("mkdir -p " + dir + " && cp " + from + "* " + dir).c_str()), 0);
+    // Drop the last data row (the last line that is not a comment).
+    std::ifstream in(from + info.data_file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    while (!lines.empty() && (lines.back().empty() || lines.back()[0] == '#')) lines.pop_back();
+    lines.pop_back();
+    std::ofstream out(dir + info.data_file);
+    for (const std::string& line : lines) out << line << '\n';
+    out.close();
+    try {
+        load_dataset(info, dir);
+        FAIL() << "accepted";
+    } catch (const ReadError& e) {
+        EXPECT_EQ(std::string(e.what()), dir + info.data_file + ": 14 bins, but its covariance " + dir +
+                                             info.covariance_file +
+                                             " is 15 x 15: one of the two files is cut short or has extra rows");
     }
 }
 

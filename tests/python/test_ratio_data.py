@@ -3,6 +3,7 @@ one call away from a DataFrame, and qe_tables' messages for bad files."""
 
 import io
 import os
+import re
 import warnings
 
 import numpy as np
@@ -80,6 +81,8 @@ def test_the_example_files_give_the_points_qe_tables_plots():
     (None, OSError),
     ("DATA!muGEp/GMp!Broken\n 2\n0.5 0.9 0.1\n1.0 abc 0.1\n", ValueError),
     ("DATA!muGEp/GMp!Short\n 3\n0.5 0.9 0.1\n", ValueError),
+    ("DATA!muGEp/GMp!Broken\n -1\n", ValueError),
+    ("DATA!muGEp/GMp!Broken\n 1\n0.5 0.9 -0.1\n", ValueError),
 ])
 def test_bad_files_raise_the_command_line_message(tmp_path, contents, error):
     data, plot = tmp_path / "bad.dat", tmp_path / "plot.txt"
@@ -89,3 +92,31 @@ def test_bad_files_raise_the_command_line_message(tmp_path, contents, error):
     with pytest.raises(error) as raised:
         qekit.read_ratio_data(str(data), str(plot))
     assert str(raised.value) == qe_tables_message("ratio", "--data", str(data), "--plot-list", str(plot), status=1)
+
+
+@pytest.mark.parametrize("contents, message", [
+    # A negative count made a vector of -1 points: std::length_error, no file, no line.
+    ("DATA!muGEp/GMp!Broken\n -1\n", "{data}:2: experiment 'Broken' has a negative point count, -1"),
+    ("Note!\nDATA!muGEp/GMp!Broken\n 2\n0.5 0.9 0.1\n1.0 0.8\n0\n",
+     "{data}:6: experiment 'Broken', point 2: the error 0 is not positive (a measurement needs an uncertainty above 0)"),
+])
+def test_bad_blocks_name_file_and_line(tmp_path, contents, message):
+    data, plot = tmp_path / "bad.dat", tmp_path / "plot.txt"
+    plot.write_text("Broken\n")
+    data.write_text(contents)
+    with pytest.raises(ValueError) as raised:
+        qekit.read_ratio_data(str(data), str(plot))
+    assert str(raised.value) == message.format(data=data)
+
+
+def test_data_dir_override_is_the_only_root(tmp_path, monkeypatch):
+    # A folder that does not exist, or one without the example files, is an
+    # error: never the shipped files the override was meant to replace.
+    missing = tmp_path / "typo"
+    monkeypatch.setenv("QEKIT_DATA_DIR", str(missing))
+    assert qekit.data_roots() == [str(missing)]
+    with pytest.raises(OSError, match=re.escape(f"QEKIT_DATA_DIR names {missing}, which is not a folder")):
+        qekit.read_ratio_data()
+    monkeypatch.setenv("QEKIT_DATA_DIR", str(tmp_path))
+    with pytest.raises(OSError, match="'examples/ratio_p.dat' is not in QEKIT_DATA_DIR"):
+        qekit.read_ratio_data()

@@ -300,13 +300,152 @@ TEST(Program, FailedPlotLeavesTheTableIntact) {
     const std::string out = ::testing::TempDir() + "qe_tables_plot_out.txt";
     const std::string err = ::testing::TempDir() + "qe_tables_plot_err.txt";
     ASSERT_EQ(shell(program + " sigma --points 4 >" + plain), 0);
-    for (const std::string target : {"/nonexistent/x.png", "/proc/x.svg"}) {
+    // A folder that accepts no new file only shows when gnuplot draws.
+    for (const std::string target : {"/proc/x.svg"}) {
         EXPECT_EQ(shell(program + " sigma --points 4 --plot " + target + " >" + out + " 2>" + err), 1) << target;
         EXPECT_EQ(slurp(out), slurp(plain)) << target;
         const std::string message = slurp(err);
         EXPECT_EQ(message.rfind("qe_tables: cannot draw " + target, 0), 0u) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }
+}
+
+// Standard output that takes nothing (a full disk): every write fails.
+class FullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// A table, a help text or a version that does not reach standard output
+// fails the run with one line naming standard output: status 1, never 0.
+TEST(Cli, WriteErrorOnStandardOutputIsStatusOne) {
+    const std::vector<std::vector<std::string>> cases{
+        {"ff", "--points", "3"},
+        {"sigma", "--points", "2", "--emax", "2"},
+        {"--csv", "dsigma", "--points", "3"},
+        {"--help"},
+        {"--version"},
+    };
+    for (std::vector<std::string> args : cases) {
+        SCOPED_TRACE(args.front());
+        args.insert(args.begin(), "qe_tables");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        FullBuffer full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(run(static_cast<int>(argv.size()), argv.data(), out, err, Environment{}), 1);
+        const std::string message = err.str();
+        EXPECT_NE(message.find("cannot write"), std::string::npos) << message;
+        EXPECT_NE(message.find("to standard output"), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+// The same through the program and the C library's buffer: /dev/full takes
+// no byte (ENOSPC), the table of sigma and of a fit must not pass as written.
+TEST(Program, FullDiskIsStatusOne) {
+    const std::string program = QE_TABLES_PATH;
+    const std::string err = ::testing::TempDir() + "qe_tables_full_err.txt";
+    for (const std::string command : {" sigma", " ff --points 3", " fit anl1982 --rtol 1e-4"}) {
+        EXPECT_EQ(shell(program + command + " >/dev/full 2>" + err), 1) << command;
+        const std::string message = slurp(err);
+        EXPECT_NE(message.find("qe_tables: cannot write the table to standard output"), std::string::npos)
+            << command << ": " << message;
+    }
+}
+
+// The --plot target is checked before anything is computed: an empty name,
+// an unknown extension (usage, status 2), a folder that does not exist or a
+// target that is a folder (status 1); standard output stays empty, even for
+// a fit of seconds.
+TEST(Cli, PlotTargetIsCheckedBeforeComputing) {
+    const std::string folder = ::testing::TempDir() + "qe_tables_plot_folder.png";
+    ASSERT_EQ(shell("mkdir -p " + folder), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"sigma", "--plot", ""}, 2, "qe_tables: --plot needs a file name (see qe_tables --help)\n"},
+        {{"ff", "--plot", "x.pdf"}, 2, "qe_tables: --plot: 'x.pdf' must end in .png or .svg (see qe_tables --help)\n"},
+        {{"sigma", "--plot", "/nonexistent/x.png"},
+         1,
+         "qe_tables: cannot draw /nonexistent/x.png: the folder /nonexistent does not exist\n"},
+        {{"ratio", "--plot", "/nonexistent/sub/r.svg"},
+         1,
+         "qe_tables: cannot draw /nonexistent/sub/r.svg: the folder /nonexistent/sub does not exist\n"},
+        {{"fit", "anl1982", "--plot", "/nonexistent/fit.png"},
+         1,
+         "qe_tables: cannot draw /nonexistent/fit.png: the folder /nonexistent does not exist\n"},
+        {{"dsigma", "--plot", folder}, 1, "qe_tables: cannot draw " + folder + ": it is a folder\n"},
+    };
+    Environment env;
+    env.gnuplot = "/bin/true";  // found: only the target can fail
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " --plot " + c.args.back());
+        const CliRun r = run_cli(c.args, env);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// sigma --points 1 computes at --emin alone: an --emax other than --emin
+// would be dropped unseen, and a plot of one energy is an empty frame; both
+// are usage errors.  ratio --points 1 --plot likewise.
+TEST(Cli, OnePointIsNotSilentlyShortened) {
+    Environment env;
+    env.gnuplot = "/bin/true";
+    const std::vector<std::vector<std::string>> cases{
+        {"sigma", "--points", "1", "--emax", "5"},
+        {"sigma", "--points", "1", "--emin", "2", "--emax", "5"},
+        {"sigma", "--points", "1", "--plot", "s.png"},
+        {"ratio", "--points", "1", "--plot", "r.png"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const CliRun r = run_cli(args, env);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // One energy without --emax, or with --emax equal to --emin, is a table
+    // of one row at --emin.
+    for (const auto& args : {std::vector<std::string>{"sigma", "--points", "1", "--emin", "2"},
+                             std::vector<std::string>{"sigma", "--points", "1", "--emin", "2", "--emax", "2"}}) {
+        const CliRun one = run_cli(args);
+        ASSERT_EQ(one.status, 0) << one.err;
+        const auto rows = rows_of(one.out);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], 2.0);
+    }
+}
+
+// The model line names every axial mass of --ma, not only the first.
+TEST(Cli, ModelLineNamesEveryAxialMass) {
+    for (const std::string command : {"sigma", "dsigma"}) {
+        const CliRun r = run_cli({command, "--ma", "0.9,1.2", "--points", "2"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t at = r.out.find("# model: ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+        EXPECT_NE(line.find("m_A 0.9, 1.2 GeV"), std::string::npos) << line;
+    }
+}
+
+// A z expansion with the default g_A: the run goes on with -1.23 (as before),
+// and says that its coefficients were fitted with g_A = -1.2723 (Meyer et al.
+// 2016; MINERvA 2023).  No warning with --ga given or the dipole.
+TEST(Cli, ZExpansionWithTheDefaultAxialCouplingIsWarned) {
+    const CliRun warned = run_cli({"ff", "--axial", "zexp_hydrogen", "--points", "2"});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.err.find("warning"), std::string::npos) << warned.err;
+    EXPECT_NE(warned.err.find("--ga -1.2723"), std::string::npos) << warned.err;
+    EXPECT_EQ(std::count(warned.err.begin(), warned.err.end(), '\n'), 1) << warned.err;
+    EXPECT_EQ(run_cli({"ff", "--axial", "zexp_hydrogen", "--ga", "-1.2723", "--points", "2"}).err, "");
+    EXPECT_EQ(run_cli({"ff", "--points", "2"}).err, "");
 }
 
 }  // namespace

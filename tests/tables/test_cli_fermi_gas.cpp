@@ -115,5 +115,27 @@ TEST(CliFermiGas, UsageErrorsAreOneLineWithStatusTwo) {
     }
 }
 
+// Q2_QE is reconstructed with the charged lepton of the model (its mass in
+// MiniBooNE's formula): the header names that lepton, and claims the muon
+// only when it is the muon.
+TEST(CliFermiGas, ReconstructedQ2HeaderNamesTheLepton) {
+    struct Case {
+        std::vector<std::string> lepton;
+        std::string says;
+    };
+    for (const Case& c : {Case{{}, "Q2QE: Q2 reconstructed from a massless lepton"},
+                          Case{{"--lepton", "e"}, "Q2QE: Q2 reconstructed from the electron"},
+                          Case{{"--ml", "0.2"}, "Q2QE: Q2 reconstructed from a lepton of mass 0.2 GeV"},
+                          Case{{"--lepton", "mu"}, "Q2QE: Q2 reconstructed from the muon as MiniBooNE does"}}) {
+        const CliRun r = run_cli(with(with({"--nuclear", "rfg"}, c.lepton),
+                                      {"dsigma", "--energy", "1", "--points", "2", "--variable", "Q2QE"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("# " + c.says), std::string::npos) << r.out;
+        if (c.lepton.size() < 2 || c.lepton[1] != "mu") {
+            EXPECT_EQ(r.out.find("the muon as"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qe_tables

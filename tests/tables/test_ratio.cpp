@@ -157,5 +157,64 @@ TEST(RatioCli, UnreadableFilesAreOneLineStatusOne) {
     }
 }
 
+// DataQE stores a block as it reads it, unchecked; the reader refuses a
+// negative point count (it would make a vector of -1 points) and an error
+// that is not above 0, naming the file and the line.  The line numbers are
+// counted here by hand from the texts: a comment item, a block of another
+// quantity, points spread over lines.
+TEST(RatioData, BadBlocksAreNamedWithFileAndLine) {
+    const std::string head =
+        "A comment!\n"                     // 1
+        "DATA!GEn!Neutron\n 1\n1 0.1 0\n"  // 2-4: another quantity, its zero error is not ours
+        "DATA!muGEp/GMp!Exp A\n"           // 5
+        " 2\n"                             // 6
+        "0.5 0.9\n0.02\n";                 // 7-8: point 1
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::string problem;  // after "FILE:"
+    };
+    const Case cases[] = {
+        {"negative_count", "1.0 0.8 0.03\nDATA!muGEp/GMp!Exp B\n -1\n",
+         "11: experiment 'Exp B' has a negative point count, -1"},
+        {"zero_error", "1.0 0.8 0\n",
+         "9: experiment 'Exp A', point 2: the error 0 is not positive (a measurement "
+         "needs an uncertainty above 0)"},
+        {"negative_error", "1.0 0.8\n\n-0.03\n",
+         "11: experiment 'Exp A', point 2: the error -0.03 is not positive "
+         "(a measurement needs an uncertainty above 0)"},
+    };
+    const std::string list = write_file("ratio_bad_plot.txt", "Exp A\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = write_file(std::string("ratio_bad_") + c.name + ".dat", head + c.tail);
+        const RatioData read = read_ratio_data(data, list);
+        EXPECT_EQ(read.error, data + ":" + c.problem);
+        // Through the command line, for the curves and for chi2: status 1,
+        // the same line, nothing on standard output.
+        for (const bool chi2 : {false, true}) {
+            std::vector<std::string> args{"ratio", "--data", data, "--plot-list", list};
+            if (chi2) args.push_back("--chi2");
+            const CliRun r = run_with_examples(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "qe_tables: " + data + ":" + c.problem + "\n");
+        }
+    }
+}
+
+// A UTF-8 byte-order mark before the first keyword: the block is read, not
+// lost in an unknown first keyword.
+TEST(RatioData, ByteOrderMarkIsSkipped) {
+    const std::string data = write_file("ratio_bom.dat",
+                                        "\xEF\xBB\xBF"
+                                        "DATA!muGEp/GMp!Exp A\n 2\n0.5 0.9 0.02\n1.0 0.8 0.03\n");
+    const RatioData read = read_ratio_data(data, write_file("ratio_bom_plot.txt", "Exp A\n"));
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.experiments.size(), 1u);
+    EXPECT_EQ(read.experiments[0].x, (std::vector<double>{0.5, 1.0}));
+    EXPECT_EQ(read.experiments[0].err, (std::vector<double>{0.02, 0.03}));
+}
+
 }  // namespace
 }  // namespace qe_tables

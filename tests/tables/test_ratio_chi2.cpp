@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "Cli.h"
+#include "CliRun.h"
+#include "RatioChi2.h"
 
 namespace qe_tables {
 namespace {
@@ -47,6 +50,53 @@ TEST(RatioChi2, DipoleColumnIsTheClosedForm) {
     EXPECT_NE(out.str().find("experiment 1: First, 2 points"), std::string::npos);
     std::remove(data.c_str());
     std::remove(list.c_str());
+}
+
+CliRun run_words(std::vector<std::string> args) {
+    args.insert(args.begin(), "qe_tables");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, Environment{});
+    return {status, out.str(), err.str()};
+}
+
+// An experiment without points has no chi2/ndf: not 0, which reads as a
+// perfect fit.  The command refuses it by file and line; the table builder,
+// handed one, writes NaN.
+TEST(RatioChi2, ExperimentWithoutPointsHasNoChi2) {
+    const std::string stem = ::testing::TempDir() + "ratio_chi2_empty_" + std::to_string(getpid());
+    const std::string data = stem + ".dat", list = stem + ".txt";
+    std::ofstream(data) << "DATA!muGEp/GMp!First\n 1\n0.5 0.9 0.1\nDATA!muGEp/GMp!Empty\n 0\n";
+    std::ofstream(list) << "First\n";
+    const CliRun r = run_words({"ratio", "--chi2", "--data", data, "--plot-list", list});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qe_tables: " + data + ":5: experiment 'Empty' has no points: chi2/ndf needs at least one\n");
+
+    const Table table = build_ratio_chi2_table({Measurement{"Empty", {}, {}, {}}}, "");
+    ASSERT_EQ(table.rows.size(), 2u);  // the experiment and all together
+    for (const auto& row : table.rows)
+        for (std::size_t j = 1; j < row.size(); ++j) EXPECT_TRUE(std::isnan(row[j])) << j;
+    // A point without a positive error gives no chi2 either.
+    EXPECT_TRUE(std::isnan(ratio_chi2("dipole", Measurement{"Zero", {1.0}, {0.9}, {0.0}})));
+}
+
+// chi2/ndf takes every measured point: the options of the curves' grid are
+// refused with it rather than ignored.
+TEST(RatioChi2, GridOptionsAreRefused) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--q2min", "1"}, std::vector<std::string>{"--q2max", "2"},
+          std::vector<std::string>{"--points", "5"}, std::vector<std::string>{"--grid", "log"}}) {
+        std::vector<std::string> args{"ratio", "--chi2"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CliRun r = run_words(args);
+        EXPECT_EQ(r.status, 2) << extra.front();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "qe_tables: " + extra.front() +
+                             " does not apply to ratio --chi2, which compares every measured point (see qe_tables "
+                             "--help)\n");
+    }
 }
 
 }  // namespace

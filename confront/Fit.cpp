@@ -475,13 +475,11 @@ FitResult Fitter::fit(bool profile_errors) {
             double crossing[2];
             bool open[2];
             for (int side = 0; side < 2; ++side) {
-                const double sign = side ? 1.0 : -1.0;
                 const double room = side ? p.hi - best[i] : best[i] - p.lo;
                 auto g = [&](double u) {
                     const double x = side ? std::min(best[i] + u, p.hi) : std::max(best[i] - u, p.lo);
                     return profile_at(i, x, best) - chi2_min - 1.0;
                 };
-                (void)sign;
                 double d = std::min(d0, room);
                 double gd = room > 0.0 ? g(d) : -1.0;
                 while (gd < 0.0 && d < room) {

@@ -32,7 +32,9 @@ void check_band(const ModelConfig& model) {
 bool parse_number(const std::string& text, double& value) {
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end != text.c_str() && *end == '\0' && !std::isnan(value);
+    // Decimal notation only: strtod would also take hexadecimal ("0x10").
+    return !text.empty() && end != text.c_str() && *end == '\0' && !std::isnan(value) &&
+           text.find_first_of("xX") == std::string::npos;
 }
 
 CLI::Validator number_check(double lo, Bound bound, double hi) {
@@ -111,6 +113,16 @@ void check_grid(const GridOptions& g, const char* lo_option, const char* hi_opti
     if (g.points > 1 && !(g.hi > g.lo)) throw UsageError{std::string(hi_option) + " must be above " + lo_option};
     if (g.spacing == "log" && !(g.lo > 0.0))
         throw UsageError{std::string("a log grid needs ") + lo_option + " above 0"};
+}
+
+void check_one_point(const GridOptions& g, bool lo_given, bool hi_given, bool plot, const OnePoint& what) {
+    if (g.points != 1) return;
+    // One point is the lower end: an upper end elsewhere would be dropped unseen.
+    if (hi_given && !(lo_given && g.hi == g.lo))
+        throw UsageError{std::string("--points 1 computes ") + what.computed + " at " + what.lo_option +
+                         " alone: give " + what.hi_option + " equal to " + what.lo_option +
+                         ", or leave it out, or ask for 2 or more points"};
+    if (plot) throw UsageError{std::string("--plot needs 2 or more --points: one ") + what.point + " draws no curve"};
 }
 
 void add_q2_range_options(CLI::App& command, GridOptions& grid) {

@@ -63,6 +63,17 @@ CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what);
 // axial form factor (its band would be zero).
 void check_band(const ModelConfig& model);
 
+// --points 1 computes at the lower end of the grid alone: refused when the
+// upper end was given other than as the lower end given too (it would be
+// dropped unseen) or with --plot (one point draws no curve).
+struct OnePoint {
+    const char* computed;   // "sigma"
+    const char* lo_option;  // "--emin"
+    const char* hi_option;  // "--emax"
+    const char* point;      // "energy"
+};
+void check_one_point(const GridOptions& g, bool lo_given, bool hi_given, bool plot, const OnePoint& what);
+
 // Adds --q2min and --q2max (GeV^2, 0 to highest_Q2) to a subcommand.
 void add_q2_range_options(CLI::App& command, GridOptions& grid);
 

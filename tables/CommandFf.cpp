@@ -18,6 +18,8 @@ public:
 
     Outcome run(const Context& context) override {
         check_grid(grid_, "--q2min", "--q2max");
+        check_one_point(grid_, app()->get_option("--q2min")->count() > 0, app()->get_option("--q2max")->count() > 0,
+                        context.plot, {"the form factors", "--q2min", "--q2max", "Q2"});
         if (band_) check_band(context.models.at(0));
         const std::vector<double> Q2 = make_grid(grid_.lo, grid_.hi, grid_.points, spacing_of(grid_.spacing));
         Table table = build_ff_table(context.models.at(0), Q2, spacing_of(grid_.spacing), band_);

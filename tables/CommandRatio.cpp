@@ -56,8 +56,9 @@ public:
                     throw UsageError{std::string(name) +
                                      " does not apply to ratio --chi2, which compares every measured point"};
         check_grid(grid_, "--q2min", "--q2max");
-        if (!chi2_ && grid_.points == 1 && context.plot)
-            throw UsageError{"--plot needs 2 or more --points: one Q2 draws no curve"};
+        if (!chi2_)
+            check_one_point(grid_, app()->get_option("--q2min")->count() > 0, app()->get_option("--q2max")->count() > 0,
+                            context.plot, {"the curves", "--q2min", "--q2max", "Q2"});
         const std::string data_file = resolve(data_opt_, data_file_);
         const std::string plot_list = resolve(plot_opt_, plot_list_);
         RatioData data = read_ratio_data(data_file, plot_list);

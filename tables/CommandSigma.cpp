@@ -43,14 +43,8 @@ public:
     bool several_masses() const override { return true; }
 
     Outcome run(const Context& context) override {
-        if (grid_.points == 1) {
-            // One energy is --emin (or its default): an --emax elsewhere would be dropped unseen.
-            if (emax_->count() > 0 && !(emin_->count() > 0 && grid_.hi == grid_.lo))
-                throw UsageError{
-                    "--points 1 computes sigma at --emin alone: give --emax equal to --emin, or leave "
-                    "it out, or ask for 2 or more points"};
-            if (context.plot) throw UsageError{"--plot needs 2 or more --points: one energy draws no curve"};
-        }
+        check_one_point(grid_, emin_->count() > 0, emax_->count() > 0, context.plot,
+                        {"sigma", "--emin", "--emax", "energy"});
         const ModelConfig& config = context.models.at(0);
         const double threshold = config.make_elastic().e_min();
         if (emin_->count() == 0) grid_.lo = std::max(grid_.lo, threshold);

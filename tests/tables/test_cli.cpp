@@ -39,6 +39,8 @@ TEST(Cli, UsageErrorsAreOneLineWithStatusTwo) {
         {{"--lepton", "mu", "--ml", "0.1", "sigma"}, "excludes"},
         {{"--ma", "0", "sigma"}, "must be above 0"},
         {{"--ma", "abc", "sigma"}, "'abc' is not a number"},
+        {{"sigma", "--emax", "0x10"}, "'0x10' is not a number"},  // decimal only, as in the data files
+        {{"ff", "--q2max", "0x1p1"}, "'0x1p1' is not a number"},
         {{"--ma", "0.9,1.2", "ff"}, "only for sigma and dsigma"},
         {{"--ga", "nan", "ff"}, "not a finite number"},
         {{"--ml", "-0.1", "sigma"}, "--ml"},
@@ -395,7 +397,7 @@ TEST(Cli, PlotTargetIsCheckedBeforeComputing) {
 
 // sigma --points 1 computes at --emin alone: an --emax other than --emin
 // would be dropped unseen, and a plot of one energy is an empty frame; both
-// are usage errors.  ratio --points 1 --plot likewise.
+// are usage errors.  ratio and ff --points 1 likewise at --q2min.
 TEST(Cli, OnePointIsNotSilentlyShortened) {
     Environment env;
     env.gnuplot = "/bin/true";
@@ -404,6 +406,9 @@ TEST(Cli, OnePointIsNotSilentlyShortened) {
         {"sigma", "--points", "1", "--emin", "2", "--emax", "5"},
         {"sigma", "--points", "1", "--plot", "s.png"},
         {"ratio", "--points", "1", "--plot", "r.png"},
+        {"ratio", "--points", "1", "--q2max", "2"},
+        {"ff", "--points", "1", "--plot", "f.png"},
+        {"ff", "--points", "1", "--q2min", "0.5", "--q2max", "3"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());

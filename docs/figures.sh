@@ -1,6 +1,6 @@
 #!/bin/sh
 # Regenerates every figure in docs/ from the shipped data, each with the
-# command written beside it in README.md.  Run it from the repository's top
+# command written beside it in README.md or a docs/ page.  Run it from the top
 # folder after building; the build folder is build/dev unless named:
 #   docs/figures.sh [build/<preset>]
 # python_example.png also needs the Python module (pybind11, numpy,

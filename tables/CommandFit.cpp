@@ -351,25 +351,19 @@ public:
             if (q2_lo_ > 0.0 || q2_hi_ < highest_Q2)
                 table.notes.push_back(name + ": " + std::to_string(datasets_.back().data.size()) + " bins inside " +
                                       number(q2_lo_) + " <= Q2 <= " + number(q2_hi_) + " GeV^2");
+            if (const std::string mismatch = fermi_gas_mismatch(config, info); !mismatch.empty())
+                throw UsageError{mismatch};
             if (config.fermi_gas()) {
-                if (!binned_in_q2qe(info))
-                    throw UsageError{
-                        "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE "
-                        "(miniboone2010); " +
-                        name + " is binned in true Q2"};
                 table.notes.push_back(name + ": " + config.describe().back());
                 table.notes.push_back(name +
                                       ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
                                       "with two Gauss-Legendre energies per flux bin");
-                try {
-                    terms.push_back({&datasets_.back(), fermi_gas_model(config, datasets_.back(), m_A_index)});
-                } catch (const std::invalid_argument& e) {
-                    throw RunError{e.what()};
-                }
-                continue;
             }
-            terms.push_back(
-                {&datasets_.back(), confront::free_nucleon_at(config.make_elastic(), config.isign, m_A_index)});
+            try {
+                terms.push_back({&datasets_.back(), dataset_fit_model(config, datasets_.back(), m_A_index)});
+            } catch (const std::invalid_argument& e) {
+                throw RunError{e.what()};
+            }
         }
 
         confront::FitResult result;

@@ -19,6 +19,12 @@ ModelConfig fit_config(const ModelConfig& options, const confront::DatasetModel&
 
 bool binned_in_q2qe(const confront::DatasetInfo& info) { return info.name == "miniboone2010"; }
 
+std::string fermi_gas_mismatch(const ModelConfig& config, const confront::DatasetInfo& info) {
+    if (!config.fermi_gas() || binned_in_q2qe(info)) return {};
+    return "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (miniboone2010); " + info.name +
+           " is binned in true Q2";
+}
+
 namespace {
 
 // The nucleon, the gas over it and the folding over the gas, kept together:
@@ -58,6 +64,12 @@ confront::ModelAt fermi_gas_model(const ModelConfig& config, const confront::Dat
         };
         return xs;
     };
+}
+
+confront::ModelAt dataset_fit_model(const ModelConfig& config, const confront::Dataset& dataset,
+                                    std::size_t m_A_index) {
+    if (config.fermi_gas()) return fermi_gas_model(config, dataset, m_A_index);
+    return confront::free_nucleon_at(config.make_elastic(), config.isign, m_A_index);
 }
 
 }  // namespace qe_tables

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "Config.h"
 #include "Datasets.h"
@@ -20,6 +21,14 @@ ModelConfig fit_config(const ModelConfig& options, const confront::DatasetModel&
 // struck neutron at rest bound by 34 MeV (MiniBooNE 2010), where the gas is
 // compared like for like.
 bool binned_in_q2qe(const confront::DatasetInfo& info);
+
+// Empty when the model of `config` can be compared with the dataset, else
+// the one-line reason (the Fermi gas is compared in Q2_QE only).
+std::string fermi_gas_mismatch(const ModelConfig& config, const confront::DatasetInfo& info);
+
+// The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
+// `config` is one, else the free nucleon (confront::free_nucleon_at).
+confront::ModelAt dataset_fit_model(const ModelConfig& config, const confront::Dataset& dataset, std::size_t m_A_index);
 
 // The flux-averaged dsigma/dQ2_QE of the gas of `config` in the dataset's
 // bins, per target nucleon, 1e-38 cm^2/GeV^2, at the fit's m_A (values[m_A_index]

@@ -215,7 +215,10 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     options).  Each dataset takes its own nuclear correction unless `nuclear`
     names one for all (qe_tables fit --nuclear), and its own beam and
     charged lepton (the muon): a model with another lepton, the antineutrino
-    or a nuclear correction of its own is refused (ValueError).  Only bins
+    or a nuclear correction of its own is refused (ValueError).  The
+    relativistic Fermi gas is fitted like qe_tables fit --nuclear rfg: a model
+    Model(nuclear="rfg", p_F=..., E_B=..., kappa=...) or nuclear="rfg" (carbon's
+    gas), to datasets binned in Q2_QE (miniboone2010).  Only bins
     inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is the relative
     tolerance of every integral of the predictions.
 

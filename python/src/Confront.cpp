@@ -131,25 +131,30 @@ py::dict dataset_dict(const confront::Dataset& d) {
 // the dataset.  A model that names a lepton other than the muon or the
 // antineutrino is refused, as --lepton and --antineutrino are; so is one
 // whose nuclear correction is not the default, which a fit takes from
-// `nuclear` instead.
+// `nuclear` instead.  The relativistic Fermi gas (a model with
+// nuclear='rfg', its p_F, E_B and kappa, or nuclear='rfg' with carbon's) is
+// fitted to the datasets binned in Q2_QE, as qe_tables fit --nuclear rfg.
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
     check_option("rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
     const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
     const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
-    if (base.fermi_gas() || (nuclear && *nuclear == "rfg"))
-        throw_value_error(
-            "model: qekit.fit compares free-nucleon models; fit the Fermi gas with qe_tables fit "
-            "--nuclear rfg");
     confront::ModelChoice choice;
     if (nuclear) {
         if (const std::string message = qe_tables::check_name(qe_tables::nuclear_names(), *nuclear); !message.empty())
             throw_value_error("nuclear: " + message);
         choice.nuclear = *nuclear;
     }
+    if (given && given->fermi_gas()) {
+        // The gas's p_F, E_B and kappa are the Model's: nuclear='rfg' there
+        // is the fit's nuclear model for every dataset.
+        if (nuclear && *nuclear != "rfg")
+            throw_value_error("nuclear: '" + *nuclear + "' contradicts the model's nuclear='rfg'");
+        choice.nuclear = "rfg";
+    }
     if (given) {
-        if (given->nuclear != qe_tables::ModelConfig{}.nuclear)
+        if (given->nuclear != qe_tables::ModelConfig{}.nuclear && !given->fermi_gas())
             throw_value_error("model: nuclear='" + given->nuclear +
                               "' is not how a fit takes its nuclear correction: give qekit.fit(..., nuclear='" +
                               given->nuclear + "') (None: each dataset's own)");
@@ -187,7 +192,14 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         datasets->push_back(load(name, q2_lo, q2_hi));
         if (datasets->back().data.size() == 0) throw_value_error("q2min/q2max leave no bin of " + name);
         const qe_tables::ModelConfig config = qe_tables::fit_config(base, models.back());
-        terms.push_back({&datasets->back(), confront::free_nucleon_at(config.make_elastic(), config.isign, m_A_index)});
+        if (const std::string mismatch = qe_tables::fermi_gas_mismatch(config, *datasets->back().info);
+            !mismatch.empty())
+            throw_value_error("nuclear: " + mismatch.substr(mismatch.find(':') + 2));
+        try {
+            terms.push_back({&datasets->back(), qe_tables::dataset_fit_model(config, datasets->back(), m_A_index)});
+        } catch (const std::invalid_argument& e) {
+            throw std::runtime_error(e.what());
+        }
     }
     confront::PredictOptions options;
     options.rtol = rtol;

@@ -182,3 +182,24 @@ def test_a_fit_result_prints_as_a_one_line_summary():
     lower = qekit.FitParameter("m_A", 0.2, float("nan"), float("nan"), 0.5, 0.3, 0.2, 5.0, True, False)
     assert repr(qekit.FitResult([upper], 1.0, 3, 0.8)).startswith("FitResult(m_A=5 (>2.9), ")
     assert repr(qekit.FitResult([lower], 1.0, 3, 0.8)).startswith("FitResult(m_A=0.2 (<0.7), ")
+
+
+def test_the_fermi_gas_fits_as_qe_tables_fits_it(tmp_path):
+    # MiniBooNE in Q2_QE with the gas of the published analysis (kappa 1.007,
+    # dipole vector form factors, g_A = -1.2723): the same m_A, chi2 and
+    # normalisation as the command line, to the digits of its JSON.
+    out = tmp_path / "fit.json"
+    qe_tables("--nuclear", "rfg", "--kappa", "1.007", "--gep", "dipole", "--gmp", "dipole", "--gmn", "dipole",
+              "--ga", "-1.2723", "fit", "miniboone2010", "--json", str(out))
+    expected = json.loads(out.read_text())
+    gas = qekit.Model(nuclear="rfg", kappa=1.007, gep="dipole", gmp="dipole", gmn="dipole", g_A=-1.2723)
+    r = qekit.fit("miniboone2010", model=gas)
+    assert r["m_A"].value == pytest.approx(expected["parameters"]["m_A"]["value"], rel=1e-9)
+    assert r.chi2 == pytest.approx(expected["chi2"], rel=1e-9)
+    assert r.terms[0].norm == pytest.approx(expected["datasets"][0]["norm"], rel=1e-9)
+    assert r.terms[0].nuclear == "rfg" and r.evaluations is None
+    # The gas is compared in Q2_QE only; a nuclear choice that contradicts the model's is refused.
+    with pytest.raises(ValueError, match="the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE"):
+        qekit.fit("anl1982", nuclear="rfg")
+    with pytest.raises(ValueError, match="contradicts the model's nuclear='rfg'"):
+        qekit.fit("miniboone2010", model=gas, nuclear="one")

@@ -180,5 +180,6 @@ def test_parameters_and_repr():
     assert repr(model).endswith("p_F=0.25, E_B=0.0, kappa=1.007)")
     assert eval(repr(model), {"qekit": qekit}).p_F == 0.25
     assert (qekit.Model().p_F, qekit.Model().E_B, qekit.Model().kappa) == (None, None, None)
-    with pytest.raises(ValueError, match="Fermi gas"):
-        qekit.fit(["miniboone2010"], model=model)
+    # The gas is fitted to data binned in Q2_QE only (test_neutrino fits it to MiniBooNE).
+    with pytest.raises(ValueError, match="Fermi gas is compared in MiniBooNE's reconstructed Q2_QE"):
+        qekit.fit(["anl1982"], model=model)

@@ -18,20 +18,21 @@ std::vector<DatasetInfo> make_table() {
                  "K.L. Miller et al., Phys. Rev. D 26, 537 (1982)", "anl1982_d2_ccqe_q2_events.txt",
                  "anl_numu_flux.txt", "", event_counts, 1.0, 1.0, FluxForm::content_per_bin, Observable::event_rate,
                  Comparison::poisson_shape, 0.0, -1, "neutron in deuterium", "SinghD", MuonCuts{},
-                 "M_A = 1.00 +- 0.05 GeV (dipole)"});
+                 "M_A = 1.00 +- 0.05 GeV (dipole)", BinVariable::Q2});
     // BNL 7-ft deuterium bubble chamber: raw event counts, flux content per unequal bin.
     t.push_back({"bnl1981", "BNL 7-ft bubble chamber, nu_mu d -> mu- p p_s, events in Q2",
                  "N.J. Baker et al., Phys. Rev. D 23, 2499 (1981)", "bnl1981_d2_ccqe_q2_events.txt",
                  "bnl_numu_flux.txt", "", event_counts, 1.0, 1.0, FluxForm::content_per_bin, Observable::event_rate,
                  Comparison::poisson_shape, 0.0, -1, "neutron in deuterium", "SinghD", MuonCuts{},
-                 "M_A = 1.07 +- 0.06 GeV (dipole)"});
+                 "M_A = 1.07 +- 0.06 GeV (dipole)", BinVariable::Q2});
     // MiniBooNE: dsigma/dQ2_QE in cm^2/GeV^2 per neutron (x 1e38 -> 1e-38 cm^2/GeV^2), shape error
     // per bin and 10.7% normalisation; flux in nu/cm^2/POT per 50 MeV bin.
     t.push_back({"miniboone2010", "MiniBooNE, nu_mu CCQE on CH2, flux-averaged dsigma/dQ2_QE per neutron",
                  "A.A. Aguilar-Arevalo et al., Phys. Rev. D 81, 092005 (2010)",
                  "miniboone2010_numu_ccqe_dsigma_dq2.txt", "miniboone_numu_flux.txt", "", value_and_error, 1e38, 1.0,
                  FluxForm::content_per_bin, Observable::flux_averaged, Comparison::diagonal_with_pull, 0.107, -1,
-                 "neutron in carbon", "one", MuonCuts{}, "M_A = 1.35 +- 0.17 GeV (relativistic Fermi gas, carbon)"});
+                 "neutron in carbon", "one", MuonCuts{}, "M_A = 1.35 +- 0.17 GeV (relativistic Fermi gas, carbon)",
+                 BinVariable::Q2QE});
     // MINERvA hydrogen: dsigma/dQ2 in 1e-38 cm^2/GeV^2 per proton, covariance in
     // (1e-40 cm^2/GeV^2)^2 (x 1e-4 -> (1e-38 cm^2/GeV^2)^2); digitised flux density per GeV (points).
     t.push_back({"minerva2023", "MINERvA, anti-nu_mu p -> mu+ n on hydrogen, flux-averaged dsigma/dQ2 per proton",
@@ -39,7 +40,7 @@ std::vector<DatasetInfo> make_table() {
                  "minerva_me_rhc_numubar_flux_digitized.txt", "minerva2023_numubar_h_cov.txt", value_stat_sys, 1.0,
                  1e-4, FluxForm::density_points, Observable::flux_averaged, Comparison::covariance, 0.0, +1,
                  "free proton (hydrogen)", "one", MuonCuts{true, 20.0, 1.5, 20.0},
-                 "r_A = 0.73 +- 0.17 fm (z expansion)"});
+                 "r_A = 0.73 +- 0.17 fm (z expansion)", BinVariable::Q2});
     return t;
 }
 

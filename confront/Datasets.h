@@ -38,6 +38,11 @@ struct MuonCuts {
     double p_min = 0.0, p_max = 1e30;  // GeV/c
 };
 
+// The variable a dataset's bins are in: the true Q2 = -q2, or MiniBooNE's
+// Q2_QE reconstructed from the muon with a struck neutron at rest bound by
+// 34 MeV (which a nuclear model predicts like for like).
+enum class BinVariable { Q2, Q2QE };
+
 struct DatasetInfo {
     std::string name;                                   // e.g. "anl1982"
     std::string title;                                  // experiment, reaction, reference
@@ -55,6 +60,7 @@ struct DatasetInfo {
     std::string default_nuclear;  // nuclear correction of the model unless the user chooses one
     MuonCuts cuts;
     std::string published;  // published m_A result, for the report
+    BinVariable variable;   // what the bins' edges are
 };
 
 // How a plot shows a dataset: a heading in gnuplot enhanced text (the part

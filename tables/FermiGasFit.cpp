@@ -17,12 +17,15 @@ ModelConfig fit_config(const ModelConfig& options, const confront::DatasetModel&
     return config;
 }
 
-bool binned_in_q2qe(const confront::DatasetInfo& info) { return info.name == "miniboone2010"; }
+bool binned_in_q2qe(const confront::DatasetInfo& info) { return info.variable == confront::BinVariable::Q2QE; }
 
 std::string fermi_gas_mismatch(const ModelConfig& config, const confront::DatasetInfo& info) {
     if (!config.fermi_gas() || binned_in_q2qe(info)) return {};
-    return "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (miniboone2010); " + info.name +
-           " is binned in true Q2";
+    std::string in_q2qe;
+    for (const confront::DatasetInfo& d : confront::datasets())
+        if (binned_in_q2qe(d)) in_q2qe += (in_q2qe.empty() ? "" : ", ") + d.name;
+    return "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (" + in_q2qe + "); " +
+           info.name + " is binned in true Q2";
 }
 
 namespace {

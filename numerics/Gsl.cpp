@@ -1,0 +1,48 @@
+#include "Gsl.h"
+
+#include <new>
+
+namespace qekit::numerics {
+
+void initialise() {
+    static const bool done = [] {
+        gsl_set_error_handler_off();
+        return true;
+    }();
+    (void)done;
+}
+
+namespace {
+// Runs during static initialisation of any program linking this library
+// (every handle below is defined in this file, so the file is always linked).
+[[maybe_unused]] const bool initialised_at_load = (initialise(), true);
+}  // namespace
+
+std::string describe(int status) { return gsl_strerror(status); }
+
+Vector make_vector(std::size_t n) {
+    initialise();
+    Vector v(gsl_vector_alloc(n));
+    if (!v) throw std::bad_alloc();
+    return v;
+}
+
+Matrix make_matrix(std::size_t rows, std::size_t columns) {
+    initialise();
+    Matrix m(gsl_matrix_alloc(rows, columns));
+    if (!m) throw std::bad_alloc();
+    return m;
+}
+
+Simplex make_simplex(std::size_t n) {
+    initialise();
+    Simplex s(gsl_multimin_fminimizer_alloc(gsl_multimin_fminimizer_nmsimplex2, n));
+    if (!s) throw std::bad_alloc();
+    return s;
+}
+
+Workspace::Workspace(std::size_t limit) : limit_(limit), w_((initialise(), gsl_integration_workspace_alloc(limit))) {
+    if (!w_) throw std::bad_alloc();
+}
+
+}  // namespace qekit::numerics

@@ -24,7 +24,12 @@ struct Integral {
 };
 
 // Gauss-Kronrod pair of QAG: the number of Kronrod points.
-enum class KronrodRule { points15 = GSL_INTEG_GAUSS15, points21 = GSL_INTEG_GAUSS21, points31 = GSL_INTEG_GAUSS31 };
+enum class KronrodRule {
+    points15 = GSL_INTEG_GAUSS15,
+    points21 = GSL_INTEG_GAUSS21,
+    points31 = GSL_INTEG_GAUSS31,
+    points61 = GSL_INTEG_GAUSS61
+};
 
 // integral_a^b f by QAG to |error| <= max(epsabs, epsrel |value|), using at
 // most workspace.limit() subintervals.

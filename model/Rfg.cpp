@@ -35,7 +35,7 @@ constexpr int support_scan_points = 240;
 constexpr int omega_nodes_point = 24;
 
 // Largest number of subintervals of an adaptive integration.
-constexpr int adaptive_limit = 500;
+constexpr int gas_subintervals = 500;
 
 // Gauss-Legendre nodes and weights on [-1, 1] (GSL's tables).
 struct Rule {
@@ -97,7 +97,7 @@ std::vector<double> sign_changes(const std::vector<std::function<double(double)>
 Integral adaptive(const std::function<double(double)>& f, double a, double b, double rtol) {
     Integral out;
     if (!(b > a)) return out;
-    qekit::numerics::Workspace w(adaptive_limit);
+    qekit::numerics::Workspace w(gas_subintervals);
     const qekit::numerics::Integral r =
         qekit::numerics::integrate(f, a, b, 0.0, rtol, qekit::numerics::KronrodRule::points21, w);
     out.value = r.value;

@@ -13,8 +13,10 @@ void initialise() {
 }
 
 namespace {
-// Runs during static initialisation of any program linking this library
-// (every handle below is defined in this file, so the file is always linked).
+// Runs during static initialisation of any program that uses this library:
+// every handle and solver calls initialise(), defined here, so this file is
+// always linked, and the handler is off before main() starts any thread.
+// Later calls of initialise() (from any thread) find it done and change nothing.
 [[maybe_unused]] const bool initialised_at_load = (initialise(), true);
 }  // namespace
 
@@ -32,6 +34,13 @@ Matrix make_matrix(std::size_t rows, std::size_t columns) {
     Matrix m(gsl_matrix_alloc(rows, columns));
     if (!m) throw std::bad_alloc();
     return m;
+}
+
+Permutation make_permutation(std::size_t n) {
+    initialise();
+    Permutation p(gsl_permutation_alloc(n));
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 
 Simplex make_simplex(std::size_t n) {

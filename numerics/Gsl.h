@@ -9,6 +9,7 @@
 #include <gsl/gsl_matrix.h>
 #include <gsl/gsl_min.h>
 #include <gsl/gsl_multimin.h>
+#include <gsl/gsl_permutation.h>
 #include <gsl/gsl_roots.h>
 #include <gsl/gsl_vector.h>
 
@@ -34,6 +35,7 @@ struct Free {
     void operator()(gsl_multimin_fminimizer* p) const { gsl_multimin_fminimizer_free(p); }
     void operator()(gsl_vector* p) const { gsl_vector_free(p); }
     void operator()(gsl_matrix* p) const { gsl_matrix_free(p); }
+    void operator()(gsl_permutation* p) const { gsl_permutation_free(p); }
 };
 }  // namespace detail
 
@@ -41,10 +43,12 @@ struct Free {
 // allocate, so a handle is never null.
 using Vector = std::unique_ptr<gsl_vector, detail::Free>;
 using Matrix = std::unique_ptr<gsl_matrix, detail::Free>;
+using Permutation = std::unique_ptr<gsl_permutation, detail::Free>;
 using Simplex = std::unique_ptr<gsl_multimin_fminimizer, detail::Free>;
 
 Vector make_vector(std::size_t n);
 Matrix make_matrix(std::size_t rows, std::size_t columns);
+Permutation make_permutation(std::size_t n);
 // Nelder-Mead simplex (GSL's nmsimplex2) in n dimensions.
 Simplex make_simplex(std::size_t n);
 

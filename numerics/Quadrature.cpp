@@ -30,7 +30,8 @@ Integral integrate(const gsl_function& f, double a, double b, double epsabs, dou
     return out;
 }
 
-GaussLegendre::GaussLegendre(int n) : n_(n), table_(gsl_integration_glfixed_table_alloc(static_cast<std::size_t>(n))) {
+GaussLegendre::GaussLegendre(int n)
+    : n_(n), table_((initialise(), gsl_integration_glfixed_table_alloc(static_cast<std::size_t>(n)))) {
     if (!table_) throw std::bad_alloc();
 }
 

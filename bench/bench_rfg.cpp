@@ -7,8 +7,6 @@
 //     folding set up once, chi^2 with the 10.7 % normalisation pulled,
 //     confront's Fitter), against the 5 s budget; its result is printed.
 #include <benchmark/benchmark.h>
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,6 +18,7 @@
 #include "Datasets.h"
 #include "FermiGasFit.h"
 #include "Fit.h"
+#include "Quadrature.h"
 #include "Ratios.h"
 #include "Rfg.h"
 
@@ -59,27 +58,16 @@ BENCHMARK(BM_RfgSigma100Energies)->Unit(benchmark::kMillisecond);
 void BM_FreeSigma100Energies(benchmark::State& state) {
     const Elastic model = dipole_nucleon(1.35);
     const std::vector<double> e = energies();
-    struct Args {
-        const Elastic* m;
-        double e;
-    } args{&model, 0.0};
-    gsl_function f{[](double q2, void* p) {
-                       auto* a = static_cast<Args*>(p);
-                       return a->m->dsigma_dq2(q2, -1, a->e);
-                   },
-                   &args};
-    gsl_integration_workspace* w = gsl_integration_workspace_alloc(1000);
+    qekit::numerics::Workspace w(1000);
     for (auto _ : state) {
         double sum = 0.0;
         for (double x : e) {
-            args.e = x;
-            double r = 0.0, err = 0.0;
-            gsl_integration_qag(&f, model.q2_max(x), model.q2_min(x), 0.0, rtol, 1000, GSL_INTEG_GAUSS21, w, &r, &err);
-            sum += r;
+            sum += qekit::numerics::integrate([&](double q2) { return model.dsigma_dq2(q2, -1, x); }, model.q2_max(x),
+                                              model.q2_min(x), 0.0, rtol, qekit::numerics::KronrodRule::points21, w)
+                       .value;
         }
         benchmark::DoNotOptimize(sum);
     }
-    gsl_integration_workspace_free(w);
 }
 BENCHMARK(BM_FreeSigma100Energies)->Unit(benchmark::kMillisecond);
 

@@ -7,8 +7,6 @@
 // (value or stage counter) and the dsigma/dq2 evaluations of both.
 //
 //   trapezoid_scan [nuclear gen m_l]      (default: the testkit configuration)
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "Kit.h"
+#include "Quadrature.h"
 
 namespace {
 
@@ -55,27 +54,19 @@ long confirmed_evaluations(Elastic elas, double e_nu) {
 }
 
 double accurate(const Elastic& elas, double e_nu) {
-    struct Point {
-        const Elastic* elas;
-        double e_nu;
-    } point{&elas, e_nu};
-    gsl_function f{[](double Q, void* p) {
-                       const Point& x = *static_cast<Point*>(p);
-                       return x.elas->dsigma_dq2(-Q * Q, -1, x.e_nu) * 2.0 * Q;
-                   },
-                   &point};
-    gsl_integration_workspace* w = gsl_integration_workspace_alloc(2000);
-    double result = NAN, error = NAN;
-    gsl_integration_qag(&f, std::sqrt(-elas.q2_min(e_nu)), std::sqrt(-elas.q2_max(e_nu)), 0.0, 1e-11, 2000,
-                        GSL_INTEG_GAUSS61, w, &result, &error);
-    gsl_integration_workspace_free(w);
-    return result;
+    qekit::numerics::Workspace w(2000);
+    const qekit::numerics::Integral i = qekit::numerics::integrate(
+        [&](double Q) { return elas.dsigma_dq2(-Q * Q, -1, e_nu) * 2.0 * Q; }, std::sqrt(-elas.q2_min(e_nu)),
+        std::sqrt(-elas.q2_max(e_nu)), 0.0, 1e-11, qekit::numerics::KronrodRule::points61, w);
+    if (i.status != GSL_SUCCESS)
+        std::cerr << "trapezoid_scan: accurate sigma at E = " << e_nu << " GeV: " << qekit::numerics::describe(i.status)
+                  << "\n";
+    return i.value;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    gsl_set_error_handler_off();
     const std::string nuclear = argc > 1 ? argv[1] : "SinghD";
     const std::string gen = argc > 2 ? argv[2] : "zero";
     const double m_l = argc > 3 ? std::atof(argv[3]) : 0.0;

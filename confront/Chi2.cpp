@@ -1,14 +1,13 @@
 #include "Chi2.h"
 
 #include <gsl/gsl_blas.h>
-#include <gsl/gsl_errno.h>
 #include <gsl/gsl_linalg.h>
-#include <gsl/gsl_matrix.h>
-#include <gsl/gsl_vector.h>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+
+#include "Gsl.h"
 
 namespace confront {
 
@@ -53,18 +52,15 @@ Chi2Result diagonal_with_pull(const std::vector<double>& data, const std::vector
 }
 
 struct CovarianceChi2::Factor {
-    gsl_matrix* l = nullptr;
-    ~Factor() { gsl_matrix_free(l); }
+    qekit::numerics::Matrix l;
 };
 
 CovarianceChi2::CovarianceChi2(const Matrix& covariance) : factor_(std::make_unique<Factor>()) {
-    gsl_set_error_handler_off();
     const std::size_t n = covariance.n;
-    factor_->l = gsl_matrix_alloc(n, n);
-    if (!factor_->l) throw std::runtime_error("covariance: cannot allocate");
+    factor_->l = qekit::numerics::make_matrix(n, n);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) gsl_matrix_set(factor_->l, i, j, covariance(i, j));
-    if (gsl_linalg_cholesky_decomp1(factor_->l) != GSL_SUCCESS)
+        for (std::size_t j = 0; j < n; ++j) gsl_matrix_set(factor_->l.get(), i, j, covariance(i, j));
+    if (gsl_linalg_cholesky_decomp1(factor_->l.get()) != GSL_SUCCESS)
         throw std::invalid_argument("covariance matrix is not positive definite");
 }
 
@@ -73,13 +69,12 @@ CovarianceChi2::~CovarianceChi2() = default;
 double CovarianceChi2::operator()(const std::vector<double>& data, const std::vector<double>& prediction) const {
     // chi2 = |L^-1 r|^2 with C = L L^T: one triangular solve.
     const std::size_t n = data.size();
-    gsl_vector* r = gsl_vector_alloc(n);
-    if (!r) throw std::runtime_error("covariance: cannot allocate");
+    const qekit::numerics::Vector residual = qekit::numerics::make_vector(n);
+    gsl_vector* r = residual.get();
     for (std::size_t i = 0; i < n; ++i) gsl_vector_set(r, i, data[i] - prediction[i]);
-    gsl_blas_dtrsv(CblasLower, CblasNoTrans, CblasNonUnit, factor_->l, r);
+    gsl_blas_dtrsv(CblasLower, CblasNoTrans, CblasNonUnit, factor_->l.get(), r);
     double chi2 = 0.0;
     for (std::size_t i = 0; i < n; ++i) chi2 += gsl_vector_get(r, i) * gsl_vector_get(r, i);
-    gsl_vector_free(r);
     return chi2;
 }
 

@@ -1,11 +1,7 @@
 #include "Fit.h"
 
 #include <gsl/gsl_cdf.h>
-#include <gsl/gsl_errno.h>
 #include <gsl/gsl_linalg.h>
-#include <gsl/gsl_min.h>
-#include <gsl/gsl_multimin.h>
-#include <gsl/gsl_roots.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,16 +10,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Gsl.h"
+#include "Solve.h"
+
 namespace confront {
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-template <class F>
-double call(double x, void* p) {
-    return (*static_cast<F*>(p))(x);
-}
+namespace numerics = qekit::numerics;
 
 // Minimum of f on [lo, hi] near x0: a downhill bracket by golden-ratio steps
 // from x0 +- step, then GSL's Brent minimiser to `tol` in x.
@@ -69,41 +65,26 @@ double minimise_1d(F f, double x0, double step, double lo, double hi, double tol
         *f_min = fb;
         return b;
     }
-    gsl_function g{&call<F>, &f};
-    struct MinFree {
-        void operator()(gsl_min_fminimizer* s) const { gsl_min_fminimizer_free(s); }
-    };
-    std::unique_ptr<gsl_min_fminimizer, MinFree> s(gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent));
-    if (!s || gsl_min_fminimizer_set_with_values(s.get(), &g, b, fb, x_lo, f_lo, x_hi, f_hi) != GSL_SUCCESS)
-        throw std::runtime_error("fit: cannot start the one-dimensional minimiser");
-    for (int i = 0; i < 200; ++i) {
-        if (gsl_min_fminimizer_iterate(s.get()) != GSL_SUCCESS) break;
-        if (gsl_min_test_interval(gsl_min_fminimizer_x_lower(s.get()), gsl_min_fminimizer_x_upper(s.get()), tol, 0.0) ==
-            GSL_SUCCESS)
-            break;
-    }
-    *f_min = gsl_min_fminimizer_f_minimum(s.get());
-    return gsl_min_fminimizer_x_minimum(s.get());
+    const numerics::Minimum m = numerics::brent_minimum(f, b, fb, x_lo, f_lo, x_hi, f_hi, {tol, 0.0, 200});
+    if (m.status == GSL_EINVAL) throw std::runtime_error("fit: cannot start the one-dimensional minimiser");
+    // GSL_EBADFUNC: the chi2 is not finite at a trial point (a parameter
+    // beyond where the model is defined); the best finite point found stands.
+    if (m.status != GSL_SUCCESS && m.status != GSL_EBADFUNC)
+        throw std::runtime_error("fit: the one-dimensional minimiser failed: " + numerics::describe(m.status));
+    *f_min = m.f_min;
+    return m.x;
 }
 
 // Root of g on [a, b] with g(a) < 0 <= g(b), GSL's Brent solver to tol; NaN
-// when g does not change sign there.
+// when g does not change sign there; a solver failure is an error.
 template <class F>
 double root_1d(F g, double a, double b, double tol) {
-    gsl_function fn{&call<F>, &g};
-    struct RootFree {
-        void operator()(gsl_root_fsolver* s) const { gsl_root_fsolver_free(s); }
-    };
-    std::unique_ptr<gsl_root_fsolver, RootFree> s(gsl_root_fsolver_alloc(gsl_root_fsolver_brent));
-    if (!s || gsl_root_fsolver_set(s.get(), &fn, std::min(a, b), std::max(a, b)) != GSL_SUCCESS)
+    const numerics::Root r = numerics::brent_root(g, std::min(a, b), std::max(a, b), {tol, 0.0, 200});
+    if (r.status == GSL_EINVAL)
         return std::numeric_limits<double>::quiet_NaN();  // no sign change: the caller reports no crossing
-    for (int i = 0; i < 200; ++i) {
-        if (gsl_root_fsolver_iterate(s.get()) != GSL_SUCCESS) break;
-        if (gsl_root_test_interval(gsl_root_fsolver_x_lower(s.get()), gsl_root_fsolver_x_upper(s.get()), tol, 0.0) ==
-            GSL_SUCCESS)
-            break;
-    }
-    return gsl_root_fsolver_root(s.get());
+    if (r.status != GSL_SUCCESS)
+        throw std::runtime_error("fit: a chi2 crossing was not found: " + numerics::describe(r.status));
+    return r.root;
 }
 
 std::string number(double x) {
@@ -134,7 +115,6 @@ std::string quoted(const std::string& text) {
 
 Fitter::Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters, PredictOptions options)
     : terms_(std::move(terms)), parameters_(std::move(parameters)), options_(options), cache_(terms_.size()) {
-    gsl_set_error_handler_off();
     if (terms_.empty()) throw std::invalid_argument("fit: no dataset");
     if (parameters_.empty()) throw std::invalid_argument("fit: no free parameter");
     for (std::size_t t = 0; t < terms_.size(); ++t)
@@ -281,26 +261,22 @@ std::vector<double> Fitter::minimise(std::vector<double> start, int fixed, doubl
         const double value = c->self->chi2(*c->v);
         return std::isfinite(value) ? value : 1e300;
     };
-    gsl_vector* x = gsl_vector_alloc(free.size());
-    gsl_vector* steps = gsl_vector_alloc(free.size());
-    gsl_multimin_fminimizer* s = gsl_multimin_fminimizer_alloc(gsl_multimin_fminimizer_nmsimplex2, free.size());
-    if (!x || !steps || !s) throw std::runtime_error("fit: cannot allocate the minimiser");
+    const numerics::Vector x = numerics::make_vector(free.size());
+    const numerics::Vector steps = numerics::make_vector(free.size());
+    const numerics::Simplex s = numerics::make_simplex(free.size());
     double min_step = inf;
     for (std::size_t j = 0; j < free.size(); ++j) {
-        gsl_vector_set(x, j, start[free[j]]);
-        gsl_vector_set(steps, j, parameters_[free[j]].step);
+        gsl_vector_set(x.get(), j, start[free[j]]);
+        gsl_vector_set(steps.get(), j, parameters_[free[j]].step);
         min_step = std::min(min_step, parameters_[free[j]].step);
     }
-    gsl_multimin_fminimizer_set(s, &fn, x, steps);
+    gsl_multimin_fminimizer_set(s.get(), &fn, x.get(), steps.get());
     for (int i = 0; i < 5000; ++i) {
-        if (gsl_multimin_fminimizer_iterate(s) != GSL_SUCCESS) break;
-        if (gsl_multimin_test_size(gsl_multimin_fminimizer_size(s), 1e-5 * min_step) == GSL_SUCCESS) break;
+        if (gsl_multimin_fminimizer_iterate(s.get()) != GSL_SUCCESS) break;
+        if (gsl_multimin_test_size(gsl_multimin_fminimizer_size(s.get()), 1e-5 * min_step) == GSL_SUCCESS) break;
     }
     for (std::size_t j = 0; j < free.size(); ++j) start[free[j]] = gsl_vector_get(s->x, j);
     *chi2_out = s->fval;
-    gsl_multimin_fminimizer_free(s);
-    gsl_vector_free(steps);
-    gsl_vector_free(x);
     return start;
 }
 
@@ -433,8 +409,8 @@ FitResult Fitter::fit(bool profile_errors) {
     }
 
     // Hessian by central differences with each parameter's step.
-    gsl_matrix* h = gsl_matrix_alloc(n, n);
-    if (!h) throw std::runtime_error("fit: cannot allocate the Hessian");
+    const numerics::Matrix hessian = numerics::make_matrix(n, n);
+    gsl_matrix* h = hessian.get();
     auto at = [&](std::size_t i, double di, std::size_t j, double dj) {
         std::vector<double> v = best;
         v[i] += di;
@@ -457,7 +433,6 @@ FitResult Fitter::fit(bool profile_errors) {
     for (std::size_t i = 0; i < n * n; ++i) finite &= std::isfinite(h->data[i]);
     if (finite && gsl_linalg_cholesky_decomp1(h) == GSL_SUCCESS && gsl_linalg_cholesky_invert(h) == GSL_SUCCESS)
         for (std::size_t i = 0; i < n; ++i) hessian_error[i] = std::sqrt(2.0 * gsl_matrix_get(h, i, i));
-    gsl_matrix_free(h);
 
     for (std::size_t i = 0; i < n; ++i) {
         const FitParameter& p = parameters_[i];

@@ -1,9 +1,5 @@
 #include "Predict.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
-#include <gsl/gsl_roots.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +7,9 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+
+#include "Quadrature.h"
+#include "Solve.h"
 
 namespace confront {
 
@@ -20,16 +19,9 @@ constexpr std::size_t workspace_size = 200;  // subintervals of one adaptive int
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double pi = 3.141592653589793;
 
-struct WorkspaceFree {
-    void operator()(gsl_integration_workspace* w) const { gsl_integration_workspace_free(w); }
-};
-using Workspace = std::unique_ptr<gsl_integration_workspace, WorkspaceFree>;
-
-Workspace make_workspace() {
-    Workspace w(gsl_integration_workspace_alloc(workspace_size));
-    if (!w) throw std::runtime_error("prediction: cannot allocate an integration workspace");
-    return w;
-}
+namespace numerics = qekit::numerics;
+using numerics::KronrodRule;
+using numerics::Workspace;
 
 std::string interval(double a, double b) {
     std::ostringstream s;
@@ -39,22 +31,16 @@ std::string interval(double a, double b) {
 }
 
 // Root of an increasing function f on [a, b] with f(a) < 0 <= f(b), by GSL's
-// Brent solver to ~1e-13 relative.
+// Brent solver to ~1e-13 relative: the upper end of the last bracket, where
+// f >= 0.
 template <class F>
 double increasing_root(F f, double a, double b) {
-    gsl_function g{[](double x, void* p) { return (*static_cast<F*>(p))(x); }, &f};
-    struct SolverFree {
-        void operator()(gsl_root_fsolver* s) const { gsl_root_fsolver_free(s); }
-    };
-    std::unique_ptr<gsl_root_fsolver, SolverFree> s(gsl_root_fsolver_alloc(gsl_root_fsolver_brent));
-    if (!s || gsl_root_fsolver_set(s.get(), &g, a, b) != GSL_SUCCESS)
-        throw std::runtime_error("prediction: root bracket " + interval(a, b) + " rejected");
-    for (int i = 0; i < 200; ++i) {
-        gsl_root_fsolver_iterate(s.get());
-        const double lo = gsl_root_fsolver_x_lower(s.get()), hi = gsl_root_fsolver_x_upper(s.get());
-        if (gsl_root_test_interval(lo, hi, 0.0, 1e-13) == GSL_SUCCESS) return hi;
-    }
-    return gsl_root_fsolver_x_upper(s.get());
+    const numerics::Root r = numerics::brent_root(f, a, b, {0.0, 1e-13, 200});
+    if (r.status == GSL_EINVAL) throw std::runtime_error("prediction: root bracket " + interval(a, b) + " rejected");
+    if (r.status != GSL_SUCCESS)
+        throw std::runtime_error("prediction: root in " + interval(a, b) +
+                                 " not found: " + numerics::describe(r.status));
+    return r.upper;
 }
 
 // The energy moments of the flux that the free-nucleon form needs,
@@ -235,7 +221,7 @@ struct FoldContext {
     const PreparedFlux* flux;
     const MuonCuts* cuts;
     const PredictOptions* options;
-    gsl_integration_workspace* inner;
+    Workspace* inner;
     double q2;
     double phi_slope, phi_at_zero;  // phi(E) = phi_at_zero + phi_slope E on the current segment
 };
@@ -268,14 +254,13 @@ double fold(FoldContext& c) {
         if (!(a < b) || (s.phi_lo == 0.0 && s.phi_hi == 0.0)) continue;
         c.phi_slope = flux.slope[j];
         c.phi_at_zero = flux.at_zero[j];
-        gsl_function f{&fold_integrand, &c};
-        double result = 0.0, abserr = 0.0;
-        const int status = gsl_integration_qag(&f, a, b, 0.0, c.options->rtol, workspace_size, GSL_INTEG_GAUSS15,
-                                               c.inner, &result, &abserr);
-        if (status != GSL_SUCCESS)
+        const gsl_function f{&fold_integrand, &c};
+        const numerics::Integral e =
+            numerics::integrate(f, a, b, 0.0, c.options->rtol, KronrodRule::points15, *c.inner);
+        if (e.status != GSL_SUCCESS)
             throw std::runtime_error("prediction: energy integral over " + interval(a, b) + " GeV at Q2 " +
-                                     interval(c.q2, c.q2) + ": " + gsl_strerror(status));
-        sum += result;
+                                     interval(c.q2, c.q2) + ": " + numerics::describe(e.status));
+        sum += e.value;
     }
     return sum;
 }
@@ -320,10 +305,9 @@ EnergyWindow muon_window(const MuonCuts& cuts, double q2, double nucleon_mass, d
 
 double flux_folded(const CrossSection& xs, const Flux& flux, const MuonCuts& cuts, double q2,
                    const PredictOptions& options) {
-    gsl_set_error_handler_off();
-    Workspace inner = make_workspace();
+    Workspace inner(workspace_size);
     const std::shared_ptr<const PreparedFlux> f = prepared(flux);
-    FoldContext c{&xs, f.get(), &cuts, &options, inner.get(), q2, 0.0, 0.0};
+    FoldContext c{&xs, f.get(), &cuts, &options, &inner, q2, 0.0, 0.0};
     return fold(c);
 }
 
@@ -393,19 +377,18 @@ struct BinIntegral {
     double failed_lo = 0.0, failed_hi = 0.0;  // GeV^2, the piece that failed
 };
 
-BinIntegral integrate_bin(gsl_function& f, gsl_integration_workspace* w, double lo, double hi,
-                          const std::vector<double>& kinks, double size, double rtol) {
+BinIntegral integrate_bin(const gsl_function& f, Workspace& w, double lo, double hi, const std::vector<double>& kinks,
+                          double size, double rtol) {
     std::vector<double> edges{lo};
     edges.insert(edges.end(), kinks.begin(), kinks.end());
     edges.push_back(hi);
     const double epsabs = rtol * size / static_cast<double>(edges.size() - 1);
     BinIntegral out;
     for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
-        double result = 0.0, abserr = 0.0;
-        const int status = gsl_integration_qag(&f, edges[j], edges[j + 1], epsabs, rtol, workspace_size,
-                                               GSL_INTEG_GAUSS21, w, &result, &abserr);
-        if (status != GSL_SUCCESS) return {0.0, status, edges[j], edges[j + 1]};
-        out.value += result;
+        const numerics::Integral piece =
+            numerics::integrate(f, edges[j], edges[j + 1], epsabs, rtol, KronrodRule::points21, w);
+        if (piece.status != GSL_SUCCESS) return {0.0, piece.status, edges[j], edges[j + 1]};
+        out.value += piece.value;
     }
     return out;
 }
@@ -414,27 +397,26 @@ BinIntegral integrate_bin(gsl_function& f, gsl_integration_workspace* w, double 
 
 std::vector<double> bin_integrals(const CrossSection& xs, const Flux& flux, const Binned& bins, const MuonCuts& cuts,
                                   const PredictOptions& options) {
-    gsl_set_error_handler_off();
-    Workspace inner = make_workspace(), outer = make_workspace();
+    Workspace inner(workspace_size), outer(workspace_size);
     const std::shared_ptr<const PreparedFlux> prepared_flux = prepared(flux);
-    FoldContext c{&xs, prepared_flux.get(), &cuts, &options, inner.get(), 0.0, 0.0, 0.0};
-    gsl_function f{&fold_in_q2, &c};
+    FoldContext c{&xs, prepared_flux.get(), &cuts, &options, &inner, 0.0, 0.0, 0.0};
+    const gsl_function f{&fold_in_q2, &c};
     std::vector<double> out;
     constexpr KinkLimits every_kink{std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max()};
     for (std::size_t i = 0; i < bins.size(); ++i) {
         const double lo = bins.lo[i], hi = bins.hi[i];
         const double size = std::fabs(fold_in_q2(0.5 * (lo + hi), &c)) * (hi - lo);
         const Kinks kinks = kinks_inside(xs, prepared_flux->edges, lo, hi, most_kinks);
-        BinIntegral r = integrate_bin(f, outer.get(), lo, hi, kinks.at, size, options.rtol);
+        BinIntegral r = integrate_bin(f, outer, lo, hi, kinks.at, size, options.rtol);
         // Kinks left to the adaptive rule can defeat it at a tight tolerance
         // (GSL then reports roundoff): the bin is done again split at every
         // kink, as a coarse flux's bins are.
         if (r.status != GSL_SUCCESS && !kinks.all)
-            r = integrate_bin(f, outer.get(), lo, hi, kinks_inside(xs, prepared_flux->edges, lo, hi, every_kink).at,
-                              size, options.rtol);
+            r = integrate_bin(f, outer, lo, hi, kinks_inside(xs, prepared_flux->edges, lo, hi, every_kink).at, size,
+                              options.rtol);
         if (r.status != GSL_SUCCESS)
             throw std::runtime_error("prediction: Q2 integral over " + interval(r.failed_lo, r.failed_hi) +
-                                     " GeV^2: " + gsl_strerror(r.status));
+                                     " GeV^2: " + numerics::describe(r.status));
         out.push_back(r.value);
     }
     return out;

@@ -1,8 +1,6 @@
 #include "Readers.h"
 
-#include <gsl/gsl_errno.h>
 #include <gsl/gsl_linalg.h>
-#include <gsl/gsl_matrix.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "Gsl.h"
 
 namespace confront {
 
@@ -216,14 +216,10 @@ Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n,
     }
     // A covariance is positive definite: its Cholesky factor C = L L^T exists
     // (GSL stops at the first row whose pivot is not positive).
-    gsl_matrix* l = gsl_matrix_alloc(n, n);
-    if (l == nullptr) fail(file, "cannot allocate the covariance");
+    const qekit::numerics::Matrix l = qekit::numerics::make_matrix(n, n);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) gsl_matrix_set(l, i, j, m(i, j));
-    gsl_error_handler_t* handler = gsl_set_error_handler_off();
-    const int status = gsl_linalg_cholesky_decomp1(l);
-    gsl_set_error_handler(handler);
-    gsl_matrix_free(l);
+        for (std::size_t j = 0; j < n; ++j) gsl_matrix_set(l.get(), i, j, m(i, j));
+    const int status = gsl_linalg_cholesky_decomp1(l.get());
     if (status != GSL_SUCCESS)
         fail(file, "the covariance is not positive definite (it has no Cholesky factor): it cannot weigh the bins");
     return m;

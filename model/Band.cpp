@@ -1,33 +1,12 @@
 #include "Band.h"
 
-#include <gsl/gsl_integration.h>
-
 #include <cmath>
-#include <memory>
-#include <stdexcept>
+
+#include "Quadrature.h"
 
 namespace qekit {
 
-namespace {
-
-struct TableFree {
-    void operator()(gsl_integration_glfixed_table* t) const { gsl_integration_glfixed_table_free(t); }
-};
-
-// The Gauss-Legendre nodes and weights, made once.
-const gsl_integration_glfixed_table& gauss_legendre() {
-    static const std::unique_ptr<gsl_integration_glfixed_table, TableFree> table(
-        gsl_integration_glfixed_table_alloc(band_points));
-    if (!table) throw std::bad_alloc();
-    return *table;
-}
-
-double t_of_q2(double q2) {
-    const double Q = std::sqrt(-q2);
-    return Q / (1.0 + Q);
-}
-
-}  // namespace
+namespace q_sub = numerics::q_substitution;
 
 ValueError F_A_band(const Elastic& model, double q2) {
     const ZExpansion* z = model.axial_expansion();
@@ -46,16 +25,15 @@ ValueError dsigma_dq2_band(const Elastic& model, double q2, int isign, double e_
 ValueError sigma_band(const Elastic& model, int isign, double e_nu) {
     if (e_nu <= model.e_min()) return {0.0, 0.0};
     const ZExpansion* z = model.axial_expansion();
-    const double t_lo = t_of_q2(model.q2_min(e_nu));
-    const double t_hi = t_of_q2(model.q2_max(e_nu));
-    const gsl_integration_glfixed_table& table = gauss_legendre();
+    const double t_lo = q_sub::t_of_q2(model.q2_min(e_nu));
+    const double t_hi = q_sub::t_of_q2(model.q2_max(e_nu));
+    const numerics::GaussLegendre& rule = numerics::gauss_legendre(band_points);
     double sigma = 0.0;
     ZFree gradient{};
     for (int i = 0; i < band_points; ++i) {
-        double t = 0.0, w = 0.0;
-        gsl_integration_glfixed_point(t_lo, t_hi, i, &t, &w, &table);
+        const auto [t, w] = rule.node(t_lo, t_hi, i);
         const double one_minus_t = 1.0 - t;
-        const double Q = t / one_minus_t;
+        const double Q = q_sub::q_of_t(t);
         const double jacobian = 2.0 * Q / (one_minus_t * one_minus_t);
         const double q2 = -(Q * Q);
         if (!z) {

@@ -4,16 +4,15 @@
 // (Q2, omega, E) of the header.
 #include "Rfg.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
-#include <gsl/gsl_roots.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+
+#include "Quadrature.h"
+#include "Solve.h"
 
 namespace rfg {
 
@@ -36,7 +35,7 @@ constexpr int support_scan_points = 240;
 constexpr int omega_nodes_point = 24;
 
 // Largest number of subintervals of an adaptive integration.
-constexpr int adaptive_limit = 500;
+constexpr int gas_subintervals = 500;
 
 // Gauss-Legendre nodes and weights on [-1, 1] (GSL's tables).
 struct Rule {
@@ -44,14 +43,15 @@ struct Rule {
 };
 
 Rule gauss_legendre(int n) {
+    const qekit::numerics::GaussLegendre& table = qekit::numerics::gauss_legendre(n);
     Rule r;
-    std::unique_ptr<gsl_integration_glfixed_table, void (*)(gsl_integration_glfixed_table*)> t(
-        gsl_integration_glfixed_table_alloc(static_cast<size_t>(n)), &gsl_integration_glfixed_table_free);
-    if (!t) throw std::runtime_error("Gauss-Legendre table allocation failed");
     r.x.resize(n);
     r.w.resize(n);
-    for (int i = 0; i < n; ++i)
-        gsl_integration_glfixed_point(-1.0, 1.0, static_cast<size_t>(i), &r.x[i], &r.w[i], t.get());
+    for (int i = 0; i < n; ++i) {
+        const auto node = table.node(-1.0, 1.0, i);
+        r.x[i] = node.x;
+        r.w[i] = node.w;
+    }
     return r;
 }
 
@@ -64,22 +64,14 @@ const Rule& rule(int n) {
     throw std::logic_error("no shared Gauss-Legendre rule of this order");
 }
 
-// A root of f in [a, b] (f(a), f(b) of opposite signs) by GSL's Brent solver.
+// A root of f in [a, b] (f(a), f(b) of opposite signs) by Brent's method, to
+// 1e-15 absolute or 1e-13 relative; a solver failure is an error.
 double find_root(const std::function<double(double)>& f, double a, double b) {
-    gsl_function F;
-    F.function = [](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); };
-    F.params = const_cast<std::function<double(double)>*>(&f);
-    std::unique_ptr<gsl_root_fsolver, void (*)(gsl_root_fsolver*)> s(gsl_root_fsolver_alloc(gsl_root_fsolver_brent),
-                                                                     &gsl_root_fsolver_free);
-    if (!s || gsl_root_fsolver_set(s.get(), &F, a, b) != GSL_SUCCESS) return 0.5 * (a + b);
-    double lo = a, hi = b;
-    for (int it = 0; it < 100; ++it) {
-        if (gsl_root_fsolver_iterate(s.get()) != GSL_SUCCESS) break;
-        lo = gsl_root_fsolver_x_lower(s.get());
-        hi = gsl_root_fsolver_x_upper(s.get());
-        if (gsl_root_test_interval(lo, hi, 1e-15, 1e-13) == GSL_SUCCESS) break;
-    }
-    return gsl_root_fsolver_root(s.get());
+    const qekit::numerics::Root r = qekit::numerics::brent_root(f, a, b, {1e-15, 1e-13, 100});
+    if (r.status != GSL_SUCCESS)
+        throw std::runtime_error("Fermi gas: root of a kinematic boundary in [" + std::to_string(a) + ", " +
+                                 std::to_string(b) + "] GeV not found: " + qekit::numerics::describe(r.status));
+    return r.root;
 }
 
 // Points in (a, b) where any of the functions changes sign, from a scan of
@@ -105,18 +97,12 @@ std::vector<double> sign_changes(const std::vector<std::function<double(double)>
 Integral adaptive(const std::function<double(double)>& f, double a, double b, double rtol) {
     Integral out;
     if (!(b > a)) return out;
-    gsl_set_error_handler_off();
-    std::unique_ptr<gsl_integration_workspace, void (*)(gsl_integration_workspace*)> w(
-        gsl_integration_workspace_alloc(adaptive_limit), &gsl_integration_workspace_free);
-    if (!w) {
-        out.status = GSL_ENOMEM;
-        return out;
-    }
-    gsl_function F;
-    F.function = [](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); };
-    F.params = const_cast<std::function<double(double)>*>(&f);
-    out.status =
-        gsl_integration_qag(&F, a, b, 0.0, rtol, adaptive_limit, GSL_INTEG_GAUSS21, w.get(), &out.value, &out.abserr);
+    qekit::numerics::Workspace w(gas_subintervals);
+    const qekit::numerics::Integral r =
+        qekit::numerics::integrate(f, a, b, 0.0, rtol, qekit::numerics::KronrodRule::points21, w);
+    out.value = r.value;
+    out.abserr = r.abserr;
+    out.status = r.status;
     return out;
 }
 
@@ -527,14 +513,17 @@ double FermiGas::dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_re
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
         const double a = cuts[i], b = cuts[i + 1];
         if (!(b > a) || inside(0.5 * (a + b)) <= 0.0) continue;
-        total += adaptive(
-                     [&](double om) {
-                         const double Q2 = line.Q2(Q2QE, om);
-                         return sum_w(responses(*model, Q2), d2sigma_coefficients(r, Q2, om, e_nu)) *
-                                line.jacobian(Q2QE, om);
-                     },
-                     a, b, rtol)
-                     .value;
+        const Integral piece = adaptive(
+            [&](double om) {
+                const double Q2 = line.Q2(Q2QE, om);
+                return sum_w(responses(*model, Q2), d2sigma_coefficients(r, Q2, om, e_nu)) * line.jacobian(Q2QE, om);
+            },
+            a, b, rtol);
+        if (piece.status != GSL_SUCCESS)
+            throw std::runtime_error("Fermi gas: dsigma/dQ2_QE at Q2_QE " + std::to_string(Q2QE) + " GeV^2, E " +
+                                     std::to_string(e_nu) + " GeV: omega integral over [" + std::to_string(a) + ", " +
+                                     std::to_string(b) + "] GeV failed: " + qekit::numerics::describe(piece.status));
+        total += piece.value;
     }
     return total;
 }

@@ -167,7 +167,8 @@ public:
     // dsigma/dQ2, 1e-38 cm^2/GeV^2.
     double dsigma_dQ2(double Q2, int isign, double e_nu) const;
     // dsigma/dQ2_QE, 1e-38 cm^2/GeV^2, Q2_QE reconstructed from the muon as
-    // MiniBooNE does with binding E_B_reco (see q2_qe).
+    // MiniBooNE does with binding E_B_reco (see q2_qe); throws std::runtime_error
+    // when an omega integral fails to reach rtol.
     double dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_reco = E_B_miniboone, double rtol = 1e-6) const;
     // sigma(e_nu), 1e-38 cm^2, to relative tolerance rtol (adaptive in Q2).
     Integral sigma(int isign, double e_nu, double rtol = 1e-6) const;

@@ -1,13 +1,12 @@
 #include "ZExpansion.h"
 
 #include <gsl/gsl_linalg.h>
-#include <gsl/gsl_matrix.h>
-#include <gsl/gsl_permutation.h>
-#include <gsl/gsl_vector.h>
 
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+
+#include "Gsl.h"
 
 namespace qekit {
 
@@ -27,16 +26,6 @@ double falling(int k, int n) {
 // Row r of the conditions applied to z^k: r = 0 the value at z0, r = 1..4
 // the (r-1)-th derivative at z = 1.
 double condition(int r, int k, double z0) { return r == 0 ? std::pow(z0, k) : falling(k, r - 1); }
-
-struct MatrixFree {
-    void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
-};
-struct VectorFree {
-    void operator()(gsl_vector* v) const { gsl_vector_free(v); }
-};
-struct PermutationFree {
-    void operator()(gsl_permutation* p) const { gsl_permutation_free(p); }
-};
 
 }  // namespace
 
@@ -74,11 +63,10 @@ ZExpansion::ZExpansion(const ZExpansionFit& fit, double g_A)
         throw std::runtime_error("z expansion: needs t_cut > 0 and t0 < t_cut");
     const ZFree& free = fit.free;
     const double z0 = z_of(0.0, t_cut_, t0_);
-    std::unique_ptr<gsl_matrix, MatrixFree> M(gsl_matrix_alloc(n_conditions, n_conditions));
-    std::unique_ptr<gsl_vector, VectorFree> rhs(gsl_vector_alloc(n_conditions));
-    std::unique_ptr<gsl_vector, VectorFree> x(gsl_vector_alloc(n_conditions));
-    std::unique_ptr<gsl_permutation, PermutationFree> perm(gsl_permutation_alloc(n_conditions));
-    if (!M || !rhs || !x || !perm) throw std::bad_alloc();
+    const numerics::Matrix M = numerics::make_matrix(n_conditions, n_conditions);
+    const numerics::Vector rhs = numerics::make_vector(n_conditions);
+    const numerics::Vector x = numerics::make_vector(n_conditions);
+    const numerics::Permutation perm = numerics::make_permutation(n_conditions);
     for (int r = 0; r < n_conditions; ++r)
         for (int c = 0; c < n_conditions; ++c) gsl_matrix_set(M.get(), r, c, condition(r, dependent[c], z0));
     int signum = 0;

@@ -1,62 +1,33 @@
 #include "Integrate.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
-
 #include <cmath>
-#include <memory>
+
+#include "Quadrature.h"
 
 namespace qe_tables {
 
-namespace {
+namespace q_sub = qekit::numerics::q_substitution;
 
-struct Integrand {
-    const Elastic* model;
-    int isign;
-    double e_nu;
-    long calls;
-};
-
-// 2 Q dsigma/dq2 (q2 = -Q^2) dQ/dt with Q = Lambda t / (1 - t).
-double integrand_in_t(double t, void* params) {
-    auto* p = static_cast<Integrand*>(params);
-    ++p->calls;
-    const double one_minus_t = 1.0 - t;
-    const double Q = adaptive_scale * t / one_minus_t;
-    const double dQ_dt = adaptive_scale / (one_minus_t * one_minus_t);
-    return p->model->dsigma_dq2(-(Q * Q), p->isign, p->e_nu) * (2.0 * Q) * dQ_dt;
-}
-
-double t_of_q2(double q2) {
-    const double Q = std::sqrt(-q2);
-    return Q / (adaptive_scale + Q);
-}
-
-struct WorkspaceFree {
-    void operator()(gsl_integration_workspace* w) const { gsl_integration_workspace_free(w); }
-};
-
-}  // namespace
+static_assert(adaptive_scale == q_sub::scale, "sigma_adaptive integrates in the shared t = Q/(1 GeV + Q)");
 
 AdaptiveResult sigma_adaptive(const Elastic& model, int isign, double e_nu, double rtol) {
     AdaptiveResult result;
     if (e_nu <= model.e_min()) return result;
-    // GSL's default handler aborts the process; every status is checked here.
-    gsl_set_error_handler_off();
-    std::unique_ptr<gsl_integration_workspace, WorkspaceFree> workspace(
-        gsl_integration_workspace_alloc(adaptive_limit));
-    if (!workspace) {
-        result.status = GSL_ENOMEM;
-        return result;
-    }
-    Integrand integrand{&model, isign, e_nu, 0};
-    gsl_function f{&integrand_in_t, &integrand};
+    qekit::numerics::Workspace workspace(adaptive_limit);
+    // 2 Q dsigma/dq2 (q2 = -Q^2) dQ/dt with Q = Lambda t / (1 - t).
+    auto integrand = [&](double t) {
+        const double Q = q_sub::q_of_t(t);
+        return model.dsigma_dq2(-(Q * Q), isign, e_nu) * (2.0 * Q) * q_sub::dq_dt(t);
+    };
     // q2_min (nearest zero) is the lower end in t, q2_max the upper.
-    const double t_lo = t_of_q2(model.q2_min(e_nu));
-    const double t_hi = t_of_q2(model.q2_max(e_nu));
-    result.status = gsl_integration_qag(&f, t_lo, t_hi, 0.0, rtol, adaptive_limit, GSL_INTEG_GAUSS31, workspace.get(),
-                                        &result.sigma, &result.abserr);
-    result.calls = integrand.calls;
+    const double t_lo = q_sub::t_of_q2(model.q2_min(e_nu));
+    const double t_hi = q_sub::t_of_q2(model.q2_max(e_nu));
+    const qekit::numerics::Integral i =
+        qekit::numerics::integrate(integrand, t_lo, t_hi, 0.0, rtol, qekit::numerics::KronrodRule::points31, workspace);
+    result.sigma = i.value;
+    result.abserr = i.abserr;
+    result.calls = i.calls;
+    result.status = i.status;
     return result;
 }
 

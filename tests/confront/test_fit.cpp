@@ -7,12 +7,14 @@
 #include <gsl/gsl_rng.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -295,6 +297,31 @@ TEST(Fit, InterruptedCallbackStopsTheFit) {
     f.set_interrupted([&] { return ++calls == 2; });
     EXPECT_THROW(within(60, [&] { return f.fit(); }), FitInterrupted);
     EXPECT_EQ(calls, 2);
+}
+
+// A two-parameter fit whose model throws at any of its predictions (in the
+// scan's one-dimensional minimisations or in the simplex of both) passes the
+// error on and frees every minimiser it had made: the sanitizer build's leak
+// check fails otherwise.
+TEST(Fit, ThrowingPredictionReleasesTheMinimisers) {
+    const Dataset d = shipped("minerva2023");
+    const std::vector<FitParameter> parameters{{"m_A", 1.05, 0.05, range_lo, range_hi}, {"norm", 1.0, 0.02, 0.2, 5.0}};
+    const ModelAt model = axial_mass_model(*d.info);
+    int made = 0;
+    auto counted = [&](int throw_at) -> ModelAt {
+        return [&, throw_at](const std::vector<double>& v) {
+            if (++made == throw_at) throw std::runtime_error("prediction refused");
+            return model(v);
+        };
+    };
+    within(60, [&] { return Fitter({{&d, counted(0)}}, parameters).fit(); });
+    const int predictions = made;
+    ASSERT_GT(predictions, 3);
+    for (int throw_at = 1; throw_at <= predictions; throw_at += std::max(1, predictions / 12)) {
+        made = 0;
+        Fitter f({{&d, counted(throw_at)}}, parameters);
+        EXPECT_THROW(within(60, [&] { return f.fit(); }), std::runtime_error) << "thrown at prediction " << throw_at;
+    }
 }
 
 // ANL above 0.2 GeV^2: chi2(m_A) has a valley near 1.0 GeV, where a

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "Datasets.h"
@@ -78,6 +79,22 @@ TEST(Predict, BinIntegralsOfAToyEqualTheClosedForm) {
 // A cross-section constant over all Q2 and E averages to itself, whatever
 // the flux and the bins: the flux average divides by the flux integral and
 // by the bin width.
+// The threshold energy of a Q2 is where the top of the allowed range reaches
+// it: Q2_max(E) = 2 (E - 1 GeV) reaches 1 GeV^2 at E = 1.5 GeV.  A range that
+// is not finite inside the bracket stops Brent's solver; that is an error
+// reaching the caller, not the end of the bracket returned as the threshold.
+TEST(Predict, ThresholdRootAndItsFailure) {
+    CrossSection xs;
+    xs.e_threshold = 1.0;
+    xs.range = [](double e) { return Q2Range{0.0, 2.0 * (e - 1.0)}; };
+    EXPECT_NEAR(threshold_for(xs, 1.0, 3.0), 1.5, 1e-12);
+    xs.range = [](double e) {
+        const bool defined = e < 1.0001 || e > 2.9999;
+        return Q2Range{0.0, defined ? 2.0 * (e - 1.0) : std::nan("")};
+    };
+    EXPECT_THROW(threshold_for(xs, 1.0, 3.0), std::runtime_error);
+}
+
 TEST(Predict, FluxAverageOfAConstantIsTheConstant) {
     CrossSection xs;
     xs.dsigma = [](double, double) { return 0.37; };

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,16 @@ TEST(RfgCrossSection, SigmaReachesRequestedAccuracy) {
             EXPECT_NEAR(s.value / exact, 1.0, 1e-5) << "isign " << isign << " E " << e_nu;
         }
     }
+}
+
+// An omega integral that cannot meet its tolerance (GSL refuses a relative
+// tolerance below 50 machine epsilons) reaches the caller as an error, not as
+// a silently wrong dsigma/dQ2_QE (GSL's value is then zero).
+TEST(RfgQ2QE, FailedOmegaIntegralIsReported) {
+    const Elastic model = dipole_nucleon(1.35);
+    const rfg::FermiGas gas(model, carbon(1.0));
+    EXPECT_GT(gas.dsigma_dQ2QE(0.3, -1, 0.8, rfg::E_B_miniboone, 1e-6), 0.0);
+    EXPECT_THROW(gas.dsigma_dQ2QE(0.3, -1, 0.8, rfg::E_B_miniboone, 1e-15), std::runtime_error);
 }
 
 // A neutron at rest bound by exactly the assumed E_B (energy M_n - E_B) is

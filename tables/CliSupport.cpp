@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "Plot.h"
@@ -29,33 +28,29 @@ void check_band(const ModelConfig& model) {
             "no covariance"};
 }
 
-bool parse_number(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    // Decimal notation only: strtod would also take hexadecimal ("0x10").
-    return !text.empty() && end != text.c_str() && *end == '\0' && !std::isnan(value) &&
-           text.find_first_of("xX") == std::string::npos;
+namespace {
+
+// A validator that parses the text and hands it with its value to problem.
+template <typename Problem>
+CLI::Validator parsed(Problem problem, const std::string& description) {
+    return CLI::Validator(
+        [problem](std::string& text) -> std::string {
+            double value;
+            if (!parse_number(text, value)) return "'" + text + "' is not a number";
+            return problem(text, value);
+        },
+        description);
 }
+
+}  // namespace
 
 CLI::Validator number_check(double lo, Bound bound, double hi) {
     std::ostringstream desc;
     desc << (bound == Bound::above ? "> " : ">= ") << lo;
     if (hi != HUGE_VAL) desc << ", <= " << hi;
-    return CLI::Validator(
-        [lo, bound, hi](std::string& text) -> std::string {
-            double value;
-            if (!parse_number(text, value)) return "'" + text + "' is not a number";
-            const bool low_ok = bound == Bound::above ? value > lo : value >= lo;
-            if (!low_ok || !(value <= hi) || std::isinf(value)) {
-                std::ostringstream msg;
-                msg << text << " is out of range: it must be " << (bound == Bound::above ? "above " : "at least ")
-                    << lo;
-                if (hi != HUGE_VAL) msg << " and at most " << hi;
-                return msg.str();
-            }
-            return {};
-        },
-        desc.str());
+    const Range range{lo, bound, hi};
+    return parsed([range](const std::string& text, double value) { return range_problem(text, value, range); },
+                  desc.str());
 }
 
 CLI::Validator magnitude_check(double limit) {
@@ -64,13 +59,8 @@ CLI::Validator magnitude_check(double limit) {
     return CLI::Validator(
         [limit](std::string& text) -> std::string {
             double value;
-            if (!parse_number(text, value) || !std::isfinite(value)) return "'" + text + "' is not a finite number";
-            if (!(std::abs(value) <= limit)) {
-                std::ostringstream msg;
-                msg << text << " is out of range: it must lie between " << -limit << " and " << limit;
-                return msg.str();
-            }
-            return {};
+            if (!parse_number(text, value)) return "'" + text + "' is not a finite number";
+            return magnitude_problem(text, value, limit);
         },
         desc.str());
 }
@@ -78,20 +68,13 @@ CLI::Validator magnitude_check(double limit) {
 CLI::Validator energy_check(bool allow_zero) {
     std::ostringstream desc;
     desc << (allow_zero ? "0 or " : "") << lowest_energy << " to " << highest_energy;
-    return CLI::Validator(
-        [allow_zero](std::string& text) -> std::string {
-            double value;
-            if (!parse_number(text, value)) return "'" + text + "' is not a number";
-            if (allow_zero && value == 0.0) return {};
-            if (!(value >= lowest_energy && value <= highest_energy)) {
-                std::ostringstream msg;
-                msg << text << " GeV is out of range: it must be " << (allow_zero ? "0 or " : "") << "from "
-                    << lowest_energy << " to " << highest_energy << " GeV";
-                return msg.str();
-            }
-            return {};
-        },
+    return parsed(
+        [allow_zero](const std::string& text, double value) { return energy_problem(text, value, allow_zero); },
         desc.str());
+}
+
+CLI::Validator value_check(std::string (*problem)(const std::string&, double), const std::string& description) {
+    return parsed(problem, description);
 }
 
 void check_plot_target(const std::string& file) {
@@ -127,10 +110,10 @@ void check_one_point(const GridOptions& g, bool lo_given, bool hi_given, bool pl
 
 void add_q2_range_options(CLI::App& command, GridOptions& grid) {
     command.add_option("--q2min", grid.lo, "Lowest Q2, GeV^2")
-        ->check(number_check(0.0, Bound::at_least, highest_Q2))
+        ->check(number_check(q2_low_range))
         ->capture_default_str();
     command.add_option("--q2max", grid.hi, "Highest Q2, GeV^2")
-        ->check(number_check(0.0, Bound::above, highest_Q2))
+        ->check(number_check(q2_high_range))
         ->capture_default_str();
 }
 

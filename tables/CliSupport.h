@@ -8,6 +8,7 @@
 
 #include "Config.h"
 #include "Grid.h"
+#include "Validate.h"
 
 namespace qe_tables {
 
@@ -25,18 +26,18 @@ struct RunError {
 // A validator that accepts the names of a vocabulary, with its message.
 CLI::Validator vocabulary_check(const Vocabulary& vocabulary);
 
-enum class Bound { above, at_least };
-
 // A number in a range: above (or at least) lo and at most hi.  The messages
 // are short ("'x' is not a number", "5 is out of range: it must be above 0
 // and at most 1"), CLI11's own print the whole double range.
 CLI::Validator number_check(double lo, Bound bound, double hi = HUGE_VAL);
+inline CLI::Validator number_check(const Range& range) { return number_check(range.lo, range.bound, range.hi); }
 
 // A finite number with |x| <= limit.
 CLI::Validator magnitude_check(double limit);
 
-// Parses a number as the validators accept it; false when it is not one.
-bool parse_number(const std::string& text, double& value);
+// A check of Validate.h as a validator: problem(text, value) on the parsed
+// value, "'x' is not a number" for text that is not one.
+CLI::Validator value_check(std::string (*problem)(const std::string&, double), const std::string& description);
 
 struct GridOptions {
     double lo, hi;
@@ -79,21 +80,6 @@ void add_q2_range_options(CLI::App& command, GridOptions& grid);
 
 // Adds --points and --grid to a subcommand.
 void add_grid_shape_options(CLI::App& command, GridOptions& grid, const char* what);
-
-// Energies and Q2 that the model evaluates without overflow or underflow,
-// and where its integrals are verified: 1e-6 to 1e6 GeV, Q2 up to 1e4 GeV^2.
-constexpr double lowest_energy = 1e-6;     // GeV
-constexpr double highest_energy = 1e6;     // GeV
-constexpr double highest_Q2 = 1e4;         // GeV^2
-constexpr double largest_coupling = 100.;  // |g_A|, |g_P factor|
-constexpr double largest_mass = 100.;      // GeV, m_A and m_l
-// The relativistic Fermi gas: nuclear Fermi momenta are 0.1-0.3 GeV, binding
-// energies tens of MeV, kappa within a few per cent of 1.
-constexpr double largest_fermi_momentum = 1.0;  // GeV
-constexpr double largest_binding = 0.5;         // GeV
-constexpr double largest_kappa = 2.0;
-// Highest energy of --nuclear rfg: its integrals are verified up to here.
-constexpr double highest_fermi_gas_energy = 100.0;  // GeV
 
 // An energy option: 0, or from lowest_energy to highest_energy when
 // allow_zero; else lowest_energy to highest_energy.

@@ -64,7 +64,7 @@ private:
     Outcome run_fermi_gas(const std::vector<ModelConfig>& models) const {
         std::ostringstream msg;
         msg.precision(10);
-        if (energy_ > highest_fermi_gas_energy) {
+        if (!within_fermi_gas_energy(energy_)) {
             msg << "--energy " << energy_ << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
                 << " GeV";
             throw UsageError{msg.str()};

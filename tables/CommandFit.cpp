@@ -285,13 +285,13 @@ public:
             ->capture_default_str();
         json_option_ = c.add_option("--json", json_file_, "Also write the result as JSON into FILE")->type_name("FILE");
         c.add_option("--q2min", q2_lo_, "Fit only the bins above this Q2, GeV^2")
-            ->check(number_check(0.0, Bound::at_least, highest_Q2))
+            ->check(number_check(q2_low_range))
             ->capture_default_str();
         c.add_option("--q2max", q2_hi_, "Fit only the bins below this Q2, GeV^2")
-            ->check(number_check(0.0, Bound::above, highest_Q2))
+            ->check(number_check(q2_high_range))
             ->capture_default_str();
         c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
-            ->check(number_check(1e-12, Bound::at_least, 1e-3))
+            ->check(number_check(fit_rtol_range))
             ->capture_default_str();
     }
 

@@ -36,7 +36,7 @@ public:
             ->capture_default_str();
         add_band_option(c, band_, "each sigma (an _err column after each)");
         c.add_option("--threads", threads_, "Threads for the energies (0: one per core)")
-            ->check(number_check(0, Bound::at_least, 1024))
+            ->check(number_check(threads_range))
             ->capture_default_str();
     }
 
@@ -61,7 +61,7 @@ public:
             if (method_ != "adaptive")
                 throw UsageError{"--method " + method_ +
                                  " is a free-nucleon rule: --nuclear rfg integrates adaptively"};
-            if (grid_.hi > highest_fermi_gas_energy) {
+            if (!within_fermi_gas_energy(grid_.hi)) {
                 std::ostringstream msg;
                 msg << "--emax " << grid_.hi << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
                     << " GeV";

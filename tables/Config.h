@@ -3,9 +3,11 @@
 // the physical lepton masses.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ConfigProblem.h"
 #include "Kit.h"
 #include "NucleonConstants.h"
 #include "Rfg.h"
@@ -73,6 +75,10 @@ struct ModelConfig {
     // Empty when every name is in its vocabulary, else the message for the
     // first name that is not, led by its option ("--gep: ...").
     std::string check() const;
+    // The first field whose value is refused (a name outside its vocabulary,
+    // a number outside its range, a lepton whose mass is not m_l), or
+    // nothing: the one check of a configuration, whichever face built it.
+    std::optional<ConfigProblem> validate() const;
 
     // Header lines describing the configuration (without the leading '#').
     std::vector<std::string> describe() const;

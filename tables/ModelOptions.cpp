@@ -22,32 +22,9 @@ std::vector<std::string> split_commas(const std::string& text) {
 
 }  // namespace
 
-// Below rfg::smallest_p_F rounding spoils the gas (see Rfg.h): refused with
-// the floor and the reason (after the range check, whose message for 0 or a
-// negative p_F stays the same).
-CLI::Validator fermi_momentum_floor() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            double value = 0.0;
-            if (!parse_number(text, value) || value >= rfg::smallest_p_F) return {};
-            std::ostringstream msg;
-            msg << text << " is below " << rfg::smallest_p_F
-                << " GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit p_F -> 0 is the "
-                   "free nucleon)";
-            return msg.str();
-        },
-        "");
-}
+CLI::Validator fermi_momentum_floor() { return value_check(fermi_floor_problem, ""); }
 
-std::string check_axial_masses(const std::string& text) {
-    const CLI::Validator mass = number_check(0.0, Bound::above, largest_mass);
-    for (std::string item : split_commas(text)) {
-        if (item.empty()) return "empty value in '" + text + "': give masses as 0.9,1.05,1.2";
-        std::string message = mass(item);
-        if (!message.empty()) return message;
-    }
-    return {};
-}
+std::string check_axial_masses(const std::string& text) { return axial_masses_problem(text); }
 
 std::vector<double> axial_masses(const std::string& text) {
     std::vector<double> masses;
@@ -88,15 +65,15 @@ void ModelOptions::add_to(CLI::App& app) {
             ->check(magnitude_check(largest_coupling))
             ->capture_default_str()
             ->group("Model"));
-    auto* lepton_opt = app.add_option("--lepton", lepton_, "Charged lepton: e, mu or tau (default: massless)")
-                           ->check(CLI::IsMember({"e", "mu", "tau"}))
-                           ->group("Model");
-    auto* ml_opt = app.add_option("--ml", lepton_mass_, "Charged-lepton mass in GeV, 0 to 100 (default 0)")
+    lepton_option_ =
+        app.add_option("--lepton", lepton_, "Charged lepton: e, mu or tau (default: massless); excludes --ml")
+            ->check(CLI::Validator([](std::string& name) { return lepton_problem(name); }, "{e,mu,tau}"))
+            ->group("Model");
+    mass_option_ = app.add_option("--ml", lepton_mass_, "Charged-lepton mass in GeV, 0 to 100 (default 0)")
                        ->check(number_check(0.0, Bound::at_least, largest_mass))
                        ->group("Model");
-    lepton_opt->excludes(ml_opt);
-    options_.push_back(lepton_opt);
-    options_.push_back(ml_opt);
+    options_.push_back(lepton_option_);
+    options_.push_back(mass_option_);
     options_.push_back(
         app.add_flag("--antineutrino", antineutrino_, "Antineutrino scattering (isign +1) instead of neutrino")
             ->group("Model"));
@@ -120,26 +97,37 @@ void ModelOptions::add_to(CLI::App& app) {
 }
 
 std::vector<ModelConfig> ModelOptions::models() const {
-    ModelConfig config = config_;
-    if (!lepton_.empty()) {
-        config.lepton = lepton_;
-        config.m_l = lepton_mass(lepton_);
-    } else {
-        config.m_l = lepton_mass_;
-    }
-    config.isign = antineutrino_ ? +1 : -1;
-    if (!config.fermi_gas())
-        for (const CLI::Option* o : gas_options_)
-            if (o->count() > 0) throw UsageError{o->get_name() + " applies to --nuclear rfg only"};
-    // The model stops the process at the first unknown name; the validators
-    // have caught them already, this repeats it for any path around them.
-    if (const std::string message = config.check(); !message.empty()) throw UsageError{message};
-    if (config.axial != "dipole" && several_masses())
+    const std::vector<double> masses = axial_masses(masses_);
+    ModelRequest request;
+    request.nuclear = config_.nuclear;
+    request.gep = config_.gep;
+    request.gen = config_.gen;
+    request.gmp = config_.gmp;
+    request.gmn = config_.gmn;
+    request.axial = config_.axial;
+    request.m_A = masses.front();
+    request.g_A = config_.g_A;
+    request.g_P = config_.g_P_fact;
+    request.m_l = lepton_mass_;
+    request.m_l_given = mass_option_->count() > 0;
+    if (lepton_option_->count() > 0) request.lepton = lepton_;
+    request.antineutrino = antineutrino_;
+    if (config_.V_ud != 0.0) request.V_ud = config_.V_ud;
+    std::optional<double>* gas[] = {&request.p_F, &request.E_B, &request.kappa};
+    const double values[] = {config_.gas.p_F, config_.gas.E_B, config_.gas.kappa};
+    for (std::size_t i = 0; i < gas_options_.size(); ++i)
+        if (gas_options_[i]->count() > 0) *gas[i] = values[i];
+    // The options' validators have refused bad values already; the rules
+    // between them, and any path around a validator, are checked here.
+    if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
+    if (config_.axial != "dipole" && several_masses())
         throw UsageError{"--ma: several axial masses need --axial dipole (the z expansions have no m_A)"};
+    const ModelConfig config = config_of(request);
     std::vector<ModelConfig> models;
-    for (double m_A : axial_masses(masses_)) {
+    for (double m_A : masses) {
         ModelConfig m = config;
         m.m_A = m_A;
+        if (const auto problem = m.validate()) throw UsageError{message(*problem, option_spelling)};
         models.push_back(m);
     }
     return models;

@@ -38,6 +38,8 @@ private:
     std::string lepton_;
     double lepton_mass_ = 0.0;
     bool antineutrino_ = false;
+    CLI::Option* lepton_option_ = nullptr;
+    CLI::Option* mass_option_ = nullptr;
     std::vector<CLI::Option*> gas_options_;  // --pf, --eb, --kappa: only with --nuclear rfg
     std::vector<CLI::Option*> options_;
 };

@@ -1,64 +1,63 @@
 #include "Checks.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "Arrays.h"
-#include "CliSupport.h"
 
 namespace qekit_python {
 
-std::string number_text(double value) {
-    char buffer[32];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, r.ptr);
+namespace {
+
+// The name of element i of `size` elements: "e_nu", or "e_nu[3]".
+std::string element_name(const char* name, pybind11::ssize_t i, pybind11::ssize_t size) {
+    std::string where = name;
+    if (size > 1) where += "[" + std::to_string(i) + "]";
+    return where;
 }
 
-void check_option(const char* keyword, const CLI::Validator& validator, const std::string& text) {
-    std::string copy = text;
-    if (const std::string message = validator(copy); !message.empty())
-        throw_value_error(std::string(keyword) + ": " + message);
+}  // namespace
+
+void raise_problem(const char* keyword, const std::string& problem) {
+    if (!problem.empty()) throw_value_error(std::string(keyword) + ": " + problem);
 }
 
-void check_option(const char* keyword, const CLI::Validator& validator, double value) {
-    check_option(keyword, validator, number_text(value));
+void check_range(const char* keyword, double value, const qe_tables::Range& range) {
+    raise_problem(keyword, qe_tables::range_problem(number_text(value), value, range));
 }
 
 std::string keyword_message(const std::string& message) {
     return message.rfind("--", 0) == 0 ? message.substr(2) : message;
 }
 
-void check_elements(const char* name, const double* values, pybind11::ssize_t size, bool (*acceptable)(double),
-                    const CLI::Validator& validator) {
-    for (pybind11::ssize_t i = 0; i < size; ++i) {
-        if (acceptable(values[i])) continue;
-        std::string text = number_text(values[i]);
-        const std::string message = validator(text);
-        if (message.empty()) continue;
-        std::string where = name;
-        if (size > 1) where += "[" + std::to_string(i) + "]";
-        throw_value_error(where + ": " + message);
+void raise_config_problem(const qe_tables::ConfigProblem& problem) {
+    throw_value_error(qe_tables::message(problem, qe_tables::keyword_spelling));
+}
+
+void check_member(const char* keyword, const std::string& name, std::initializer_list<const char*> names) {
+    std::string list;
+    for (const char* n : names) {
+        if (name == n) return;
+        list += (list.empty() ? "" : ",") + std::string(n);
     }
+    throw_value_error(std::string(keyword) + ": " + name + " not in {" + list + "}");
 }
 
 void check_energies(const double* e_nu, pybind11::ssize_t size) {
-    static const CLI::Validator validator = qe_tables::energy_check(true);
-    check_elements(
-        "e_nu", e_nu, size,
-        [](double e) { return e == 0.0 || (e >= qe_tables::lowest_energy && e <= qe_tables::highest_energy); },
-        validator);
+    for (pybind11::ssize_t i = 0; i < size; ++i) {
+        const double e = e_nu[i];
+        if (e == 0.0 || (e >= qe_tables::lowest_energy && e <= qe_tables::highest_energy)) continue;
+        raise_problem(element_name("e_nu", i, size).c_str(), qe_tables::energy_problem(number_text(e), e, true));
+    }
 }
 
-void check_Q2(const double* Q2, pybind11::ssize_t size) {
-    static const CLI::Validator validator =
-        qe_tables::number_check(0.0, qe_tables::Bound::at_least, qe_tables::highest_Q2);
-    check_elements(
-        "Q2", Q2, size, [](double x) { return x >= 0.0 && x <= qe_tables::highest_Q2; }, validator);
+void check_Q2(const char* name, const double* Q2, pybind11::ssize_t size) {
+    for (pybind11::ssize_t i = 0; i < size; ++i) {
+        if (Q2[i] >= 0.0 && Q2[i] <= qe_tables::highest_Q2) continue;
+        raise_problem(element_name(name, i, size).c_str(),
+                      qe_tables::range_problem(number_text(Q2[i]), Q2[i], qe_tables::q2_low_range));
+    }
 }
 
-void check_threads(int threads) {
-    static const CLI::Validator validator = qe_tables::number_check(0, qe_tables::Bound::at_least, 1024);
-    check_option("threads", validator, std::to_string(threads));
-}
+void check_threads(int threads) { check_range("threads", threads, qe_tables::threads_range); }
 
 }  // namespace qekit_python

@@ -13,7 +13,6 @@
 #include "Arrays.h"
 #include "Bindings.h"
 #include "Checks.h"
-#include "CliSupport.h"
 #include "Config.h"
 #include "DataPath.h"
 #include "Datasets.h"
@@ -21,6 +20,7 @@
 #include "Fit.h"
 #include "FitSetup.h"
 #include "ModelBinding.h"
+#include "Validate.h"
 
 namespace qekit_python {
 
@@ -69,8 +69,8 @@ py::list dataset_list() {
 confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
     if (!info) throw_value_error("'" + name + "' is not a dataset; the datasets are " + confront::dataset_names());
-    check_option("q2min", qe_tables::number_check(0.0, qe_tables::Bound::at_least, qe_tables::highest_Q2), q2_lo);
-    check_option("q2max", qe_tables::number_check(0.0, qe_tables::Bound::above, qe_tables::highest_Q2), q2_hi);
+    check_range("q2min", q2_lo, qe_tables::q2_low_range);
+    check_range("q2max", q2_hi, qe_tables::q2_high_range);
     const std::string relative = confront::dataset_folder(*info) + "/" + info->data_file;
     const std::string data_path = qekit::find_data(relative);
     if (data_path.empty()) {
@@ -137,7 +137,7 @@ py::dict dataset_dict(const confront::Dataset& d) {
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
-    check_option("rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
+    check_range("rtol", rtol, qe_tables::fit_rtol_range);
     const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
     const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
     confront::ModelChoice choice;

@@ -22,11 +22,9 @@
 #include "Band.h"
 #include "Bindings.h"
 #include "Checks.h"
-#include "CliSupport.h"
 #include "Config.h"
 #include "FermiGasTables.h"
 #include "ModelBinding.h"
-#include "ModelOptions.h"
 #include "Tables.h"
 
 namespace qekit_python {
@@ -38,13 +36,8 @@ using qe_tables::ModelConfig;
 
 using qe_tables::Method;
 
-const std::vector<std::string>& method_names() {
-    static const std::vector<std::string> names{"trapezoid", "midpoint", "adaptive"};
-    return names;
-}
-
 Method method_of(const std::string& name) {
-    check_option("method", CLI::IsMember(method_names()), name);
+    check_member("method", name, {"trapezoid", "midpoint", "adaptive"});
     return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
 }
 
@@ -52,7 +45,7 @@ Method method_of(const std::string& name) {
 // --nuclear rfg (100 GeV): energies above it are refused, not extrapolated.
 void check_gas_energies(const double* e_nu, py::ssize_t size) {
     for (py::ssize_t i = 0; i < size; ++i) {
-        if (e_nu[i] <= qe_tables::highest_fermi_gas_energy) continue;
+        if (qe_tables::within_fermi_gas_energy(e_nu[i])) continue;
         std::string where = "e_nu";
         if (size > 1) where += "[" + std::to_string(i) + "]";
         throw_value_error(where + ": " + number_text(e_nu[i]) + " GeV: nuclear='rfg' is verified up to " +
@@ -92,7 +85,7 @@ public:
         if (band && config_.fermi_gas()) throw_value_error(band_with_gas);
         if (band) check_band();
         const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
-        check_Q2(b.data(0), b.size);
+        check_Q2("Q2", b.data(0), b.size);
         check_energies(b.data(1), b.size);
         if (config_.fermi_gas()) {
             // dsigma/dQ2 per target nucleon, 0 where no nucleon can react.
@@ -125,10 +118,7 @@ public:
         if (!config_.fermi_gas()) throw_value_error("dsigma_dq2qe needs nuclear='rfg'");
         check_threads(threads);
         const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
-        static const CLI::Validator q2_check =
-            qe_tables::number_check(0.0, qe_tables::Bound::at_least, qe_tables::highest_Q2);
-        check_elements(
-            "Q2qe", b.data(0), b.size, [](double x) { return x >= 0.0 && x <= qe_tables::highest_Q2; }, q2_check);
+        check_Q2("Q2qe", b.data(0), b.size);
         check_energies(b.data(1), b.size);
         check_gas_energies(b.data(1), b.size);
         return gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
@@ -144,7 +134,7 @@ public:
                 throw_value_error("method='" + method_name +
                                   "' is a free-nucleon rule: nuclear='rfg' integrates adaptively");
         }
-        check_option("rtol", qe_tables::number_check(qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1), rtol);
+        check_range("rtol", rtol, {qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1});
         check_threads(threads);
         if (band) check_band();
         const Broadcast b = broadcast({{"e_nu", e_nu}});
@@ -190,7 +180,7 @@ public:
         check_threads(threads);
         if (band) check_band();
         const Broadcast b = broadcast({{"Q2", Q2}});
-        check_Q2(b.data(0), b.size);
+        check_Q2("Q2", b.data(0), b.size);
         static const char* const names[] = {"G_E_p",   "G_E_n", "G_M_p",   "G_M_n", "F_1_V",
                                             "xiF_2_V", "F_A",   "F_A_err", "F_P",   "muGEp_over_GMp"};
         constexpr std::size_t n_columns = sizeof names / sizeof names[0];
@@ -300,56 +290,30 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
                         const std::optional<std::string>& lepton, bool antineutrino, double g_P,
                         const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
                         const std::optional<double>& E_B, const std::optional<double>& kappa) {
-    using qe_tables::Bound;
-    ModelConfig c;
-    c.nuclear = nuclear;
-    c.gep = gep;
-    c.gen = gen;
-    c.gmp = gmp;
-    c.gmn = gmn;
-    c.axial = axial;
-    // The names first: the model ends the process on a name it does not know.
-    if (const std::string m = c.check(); !m.empty()) throw_value_error(keyword_message(m));
-    if (const std::string m = qe_tables::check_axial_masses(number_text(m_A)); !m.empty())
-        throw_value_error("m_A: " + m);
-    check_option("g_A", qe_tables::magnitude_check(qe_tables::largest_coupling), g_A);
-    check_option("g_P", qe_tables::magnitude_check(qe_tables::largest_coupling), g_P);
-    check_option("m_l", qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_mass), m_l);
-    if (V_ud) {
-        check_option("V_ud", qe_tables::number_check(0.0, Bound::above, 1.0), *V_ud);
-        c.V_ud = *V_ud;
-    }
-    c.m_A = m_A;
-    c.g_A = g_A;
-    c.g_P_fact = g_P;
-    c.m_l = m_l;
-    c.isign = antineutrino ? +1 : -1;
-    if (lepton) {
-        check_option("lepton", CLI::IsMember({"e", "mu", "tau"}), *lepton);
-        if (m_l != 0.0) throw_value_error("lepton excludes m_l");
-        c.lepton = *lepton;
-        c.m_l = qe_tables::lepton_mass(*lepton);
-    }
-    // The Fermi gas's parameters, checked as --pf, --eb, --kappa.
-    const struct {
-        const char* keyword;
-        const std::optional<double>& value;
-        CLI::Validator check;
-        double& field;
-    } gas[] = {
-        {"p_F", p_F, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_fermi_momentum), c.gas.p_F},
-        {"E_B", E_B, qe_tables::number_check(0.0, Bound::at_least, qe_tables::largest_binding), c.gas.E_B},
-        {"kappa", kappa, qe_tables::number_check(0.0, Bound::above, qe_tables::largest_kappa), c.gas.kappa},
-    };
-    for (const auto& g : gas)
-        if (g.value) {
-            check_option(g.keyword, g.check, *g.value);
-            g.field = *g.value;
-        }
-    if (p_F) check_option("p_F", qe_tables::fermi_momentum_floor(), *p_F);
-    for (const auto& g : gas)
-        if (g.value && !c.fermi_gas()) throw_value_error(std::string(g.keyword) + " applies to nuclear='rfg' only");
-    return c;
+    qe_tables::ModelRequest r;
+    r.nuclear = nuclear;
+    r.gep = gep;
+    r.gen = gen;
+    r.gmp = gmp;
+    r.gmn = gmn;
+    r.axial = axial;
+    r.m_A = m_A;
+    r.g_A = g_A;
+    r.g_P = g_P;
+    r.m_l = m_l;
+    // m_l defaults to 0: a lepton excludes a mass other than that.
+    r.m_l_given = m_l != 0.0;
+    r.lepton = lepton;
+    r.antineutrino = antineutrino;
+    r.V_ud = V_ud;
+    r.p_F = p_F;
+    r.E_B = E_B;
+    r.kappa = kappa;
+    // One check for every face: the names first (the model ends the process
+    // on a name it does not know), then the numbers, then the rules between
+    // the fields.
+    if (const auto problem = qe_tables::check(r)) raise_config_problem(*problem);
+    return qe_tables::config_of(r);
 }
 
 // A float as Python writes it: "1.05", "0.0", "1e-05".

@@ -138,11 +138,11 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
     check_option("rtol", qe_tables::number_check(1e-12, qe_tables::Bound::at_least, 1e-3), rtol);
-    const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
-    const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
+    const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
+    const compute::ModelConfig base = given ? *given : compute::ModelConfig{};
     confront::ModelChoice choice;
     if (nuclear) {
-        if (const std::string message = qe_tables::check_name(qe_tables::nuclear_names(), *nuclear); !message.empty())
+        if (const std::string message = compute::check_name(compute::nuclear_names(), *nuclear); !message.empty())
             throw_value_error("nuclear: " + message);
         choice.nuclear = *nuclear;
     }
@@ -154,7 +154,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         choice.nuclear = "rfg";
     }
     if (given) {
-        if (given->nuclear != qe_tables::ModelConfig{}.nuclear && !given->fermi_gas())
+        if (given->nuclear != compute::ModelConfig{}.nuclear && !given->fermi_gas())
             throw_value_error("model: nuclear='" + given->nuclear +
                               "' is not how a fit takes its nuclear correction: give qekit.fit(..., nuclear='" +
                               given->nuclear + "') (None: each dataset's own)");
@@ -191,12 +191,12 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         }
         datasets->push_back(load(name, q2_lo, q2_hi));
         if (datasets->back().data.size() == 0) throw_value_error("q2min/q2max leave no bin of " + name);
-        const qe_tables::ModelConfig config = qe_tables::fit_config(base, models.back());
-        if (const std::string mismatch = qe_tables::fermi_gas_mismatch(config, *datasets->back().info);
+        const compute::ModelConfig config = confront::fit_config(base, models.back());
+        if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
             !mismatch.empty())
             throw_value_error("nuclear: " + mismatch.substr(mismatch.find(':') + 2));
         try {
-            terms.push_back({&datasets->back(), qe_tables::dataset_fit_model(config, datasets->back(), m_A_index)});
+            terms.push_back({&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index)});
         } catch (const std::invalid_argument& e) {
             throw std::runtime_error(e.what());
         }

@@ -3,9 +3,9 @@
 //
 // Every value is the double the C++ code gives for the same inputs: the
 // methods call Elastic (model/Kit.h) on each element, and sigma builds
-// qe_tables' sigma table (tables/Tables.h) on the given energies.  With
+// the engine's sigma values (compute/Tables.h) on the given energies.  With
 // nuclear "rfg" they call the relativistic Fermi gas (model/Rfg.h) and its
-// sigma table (tables/FermiGasTables.h), as qe_tables --nuclear rfg does.
+// sigma values (compute/FermiGasTables.h), as qe_tables --nuclear rfg does.
 //
 // One sign convention, as the command line's: every method takes the
 // four-momentum transfer as Q2 = -q2 >= 0 (GeV^2), and the model's q2 is
@@ -34,9 +34,9 @@ namespace qekit_python {
 namespace {
 
 using namespace pybind11::literals;
-using qe_tables::ModelConfig;
+using compute::ModelConfig;
 
-using qe_tables::Method;
+using compute::Method;
 
 const std::vector<std::string>& method_names() {
     static const std::vector<std::string> names{"trapezoid", "midpoint", "adaptive"};
@@ -144,7 +144,7 @@ public:
                 throw_value_error("method='" + method_name +
                                   "' is a free-nucleon rule: nuclear='rfg' integrates adaptively");
         }
-        check_option("rtol", qe_tables::number_check(qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1), rtol);
+        check_option("rtol", qe_tables::number_check(compute::smallest_rtol, qe_tables::Bound::at_least, 0.1), rtol);
         check_threads(threads);
         if (band) check_band();
         const Broadcast b = broadcast({{"e_nu", e_nu}});
@@ -156,17 +156,17 @@ public:
         // qe_tables' sigma table on these energies: the same doubles, 0 at
         // and below the threshold, nan where an integral misses its
         // method's accuracy.
-        qe_tables::SigmaRequest request;
+        compute::SigmaRequest request;
         request.models = {config_};
         request.methods = {method};
         request.rtol = rtol;
         request.threads = thread_count(threads);
         request.energies.assign(b.data(0), b.data(0) + b.size);
         request.band = band;
-        qe_tables::SigmaOutcome outcome;
+        compute::SigmaOutcome outcome;
         interruptible([&] {
-            outcome = config_.fermi_gas() ? qe_tables::build_fermi_gas_sigma_table(request)
-                                          : qe_tables::build_sigma_table(request);
+            outcome = config_.fermi_gas() ? compute::build_fermi_gas_sigma_table(request)
+                                          : compute::build_sigma_table(request);
         });
         double* y = out.mutable_data();
         double* dy = err.mutable_data();
@@ -203,7 +203,7 @@ public:
         }
         const double* x = b.data(0);
         // mu_p G_E^p/G_M^p in units of the moment that normalises G_M^p.
-        const double moment = qe_tables::proton_moment_of(config_.gmp);
+        const double moment = compute::proton_moment_of(config_.gmp);
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
                 const double q2 = 0.0 - x[i];
@@ -328,7 +328,7 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
         check_option("lepton", CLI::IsMember({"e", "mu", "tau"}), *lepton);
         if (m_l != 0.0) throw_value_error("lepton excludes m_l");
         c.lepton = *lepton;
-        c.m_l = qe_tables::lepton_mass(*lepton);
+        c.m_l = compute::lepton_mass(*lepton);
     }
     // The Fermi gas's parameters, checked as --pf, --eb, --kappa.
     const struct {

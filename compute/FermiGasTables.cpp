@@ -16,11 +16,55 @@ std::string join_masses(const std::vector<ModelConfig>& models) {
 
 }  // namespace
 
+SigmaValues fermi_gas_sigma_values(const SigmaRequest& request, Progress* progress) {
+    SigmaValues values;
+    values.energies = energies_of(request);
+    const std::vector<double>& energies = values.energies;
+    const std::size_t n_models = request.models.size();
+    const bool several = n_models > 1;
+
+    // Every evaluation of the gas and of its nucleon is const and keeps no
+    // state: the threads share them.
+    std::vector<Elastic> nucleons;
+    for (const ModelConfig& m : request.models) nucleons.push_back(m.make_elastic());
+    std::vector<rfg::FermiGas> gases;
+    for (std::size_t m = 0; m < n_models; ++m) gases.emplace_back(nucleons[m], request.models[m].gas);
+
+    values.sigma.assign(n_models, std::vector<double>(energies.size(), 0.0));
+    std::vector<std::vector<std::string>> row_failures(energies.size());
+    const int threads = std::max(1, std::min<int>(request.threads, static_cast<int>(energies.size())));
+    parallel_for(
+        static_cast<long>(energies.size()), threads,
+        [&](int, long i) {
+            const std::size_t r = static_cast<std::size_t>(i);
+            const double e_nu = energies[r];
+            for (std::size_t m = 0; m < n_models; ++m) {
+                const rfg::Integral s = gases[m].sigma(request.models[m].isign, e_nu, request.rtol);
+                double value = s.value;
+                if (s.status != 0) {
+                    std::ostringstream w;
+                    w << "rfg sigma at E = " << format_number(e_nu) << " GeV";
+                    if (several) w << " (m_A " << format_number(request.models[m].m_A) << " GeV)";
+                    w << " did not reach rtol " << format_number(request.rtol) << " (GSL status " << s.status
+                      << "): written as nan";
+                    row_failures[r].push_back(w.str());
+                    value = std::nan("");
+                }
+                values.sigma[m][r] = value;
+            }
+        },
+        progress);
+    for (auto& failures : row_failures)
+        for (std::string& f : failures) values.failures.push_back(std::move(f));
+    return values;
+}
+
 SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* progress) {
+    SigmaValues values = fermi_gas_sigma_values(request, progress);
     SigmaOutcome outcome;
     Table& table = outcome.table;
     const bool given = !request.energies.empty();
-    const std::vector<double> energies = energies_of(request);
+    const std::vector<double>& energies = values.energies;
     const std::size_t n_models = request.models.size();
     const bool several = n_models > 1;
     table.title = "qe_tables sigma: total CCQE cross-section sigma(E) in a relativistic Fermi gas";
@@ -48,40 +92,12 @@ SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* 
     table.log_x = request.spacing == Spacing::log;
     table.key = "bottom right box opaque";
 
-    // Every evaluation of the gas and of its nucleon is const and keeps no
-    // state: the threads share them.
-    std::vector<Elastic> nucleons;
-    for (const ModelConfig& m : request.models) nucleons.push_back(m.make_elastic());
-    std::vector<rfg::FermiGas> gases;
-    for (std::size_t m = 0; m < n_models; ++m) gases.emplace_back(nucleons[m], request.models[m].gas);
-
-    table.rows.assign(energies.size(), std::vector<double>(1 + n_models, 0.0));
-    std::vector<std::vector<std::string>> row_failures(energies.size());
-    const int threads = std::max(1, std::min<int>(request.threads, static_cast<int>(energies.size())));
-    parallel_for(
-        static_cast<long>(energies.size()), threads,
-        [&](int, long i) {
-            const std::size_t r = static_cast<std::size_t>(i);
-            const double e_nu = energies[r];
-            table.rows[r][0] = e_nu;
-            for (std::size_t m = 0; m < n_models; ++m) {
-                const rfg::Integral s = gases[m].sigma(request.models[m].isign, e_nu, request.rtol);
-                double value = s.value;
-                if (s.status != 0) {
-                    std::ostringstream w;
-                    w << "rfg sigma at E = " << format_number(e_nu) << " GeV";
-                    if (several) w << " (m_A " << format_number(request.models[m].m_A) << " GeV)";
-                    w << " did not reach rtol " << format_number(request.rtol) << " (GSL status " << s.status
-                      << "): written as nan";
-                    row_failures[r].push_back(w.str());
-                    value = std::nan("");
-                }
-                table.rows[r][1 + m] = value;
-            }
-        },
-        progress);
-    for (auto& failures : row_failures)
-        for (std::string& f : failures) outcome.failures.push_back(std::move(f));
+    for (std::size_t r = 0; r < energies.size(); ++r) {
+        std::vector<double> row{energies[r]};
+        for (std::size_t m = 0; m < n_models; ++m) row.push_back(values.sigma[m][r]);
+        table.rows.push_back(std::move(row));
+    }
+    outcome.failures = std::move(values.failures);
     table.digits = digits_for(request.rtol);
     return outcome;
 }

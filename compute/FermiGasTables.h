@@ -13,10 +13,13 @@
 
 namespace compute {
 
-// sigma(E) of the gas of every model (one column per axial mass), adaptive to
-// request.rtol (request.methods is not used), on request.energies when given,
-// else on the grid.  A value GSL reports short of
-// rtol is written as nan, with one failure line.
+// sigma(E) of the gas of every model (sigma[m], one value per energy),
+// adaptive to request.rtol (request.methods and request.band are not used),
+// on request.energies when given, else on the grid.  A value GSL reports
+// short of rtol is nan, with one failure line.
+SigmaValues fermi_gas_sigma_values(const SigmaRequest& request, Progress* progress = nullptr);
+
+// The table of fermi_gas_sigma_values, one column per axial mass.
 SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 
 // The variable of a dsigma table: true Q2, or Q2_QE reconstructed from the

@@ -163,11 +163,107 @@ std::vector<double> energies_of(const SigmaRequest& request) {
     return make_grid(request.e_min, request.e_max, request.points, request.spacing);
 }
 
+SigmaValues sigma_values(const SigmaRequest& request, Progress* progress) {
+    SigmaValues values;
+    values.energies = energies_of(request);
+    const std::vector<double>& energies = values.energies;
+    const std::size_t n_models = request.models.size();
+    const std::size_t n_methods = request.methods.size();
+    const bool several = n_models > 1;
+    std::vector<double> masses;
+    for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
+
+    // One copy of every model per thread: sigma and sigma_old change the
+    // refinement counter inside the object.
+    const int threads = std::max(1, std::min<int>(request.threads, static_cast<int>(energies.size())));
+    std::vector<std::vector<Elastic>> copies(static_cast<std::size_t>(threads));
+    for (auto& per_thread : copies)
+        for (const ModelConfig& m : request.models) per_thread.push_back(m.make_elastic());
+
+    // Below the threshold there is no reaction: the values keep their zeros.
+    values.sigma.assign(n_models * n_methods, std::vector<double>(energies.size(), 0.0));
+    if (request.band) values.error = values.sigma;
+    // Per energy and model: the adaptive result, and the failures of that
+    // energy in method order.
+    std::vector<AdaptiveResult> adaptive(energies.size() * n_models);
+    std::vector<std::vector<std::string>> row_failures(energies.size() * n_models);
+    parallel_for(
+        static_cast<long>(energies.size()), threads,
+        [&](int worker, long i) {
+            const std::size_t row_index = static_cast<std::size_t>(i);
+            const double e_nu = energies[row_index];
+            for (std::size_t m = 0; m < n_models; ++m) {
+                Elastic& model = copies[static_cast<std::size_t>(worker)][m];
+                const int isign = request.models[m].isign;
+                if (e_nu <= model.e_min()) continue;
+                std::vector<std::string>& failures = row_failures[row_index * n_models + m];
+                const auto fail = [&](Method method, const std::string& why) {
+                    std::ostringstream w;
+                    w << method_name(method) << " sigma at E = " << format_number(e_nu) << " GeV";
+                    if (several) w << " (m_A " << format_number(masses[m]) << " GeV)";
+                    w << " " << why << ": written as nan";
+                    failures.push_back(w.str());
+                };
+                const double error = request.band ? qekit::sigma_band(model, isign, e_nu).error : 0.0;
+                double reference = 0.0;  // accurate sigma for judging the fixed rules, once needed
+                const auto accurate = [&]() {
+                    if (reference == 0.0) reference = sigma_adaptive(model, isign, e_nu, reference_rtol).sigma;
+                    return reference;
+                };
+                for (std::size_t k = 0; k < n_methods; ++k) {
+                    const Method method = request.methods[k];
+                    double value = 0.0;
+                    if (method == Method::adaptive) {
+                        const AdaptiveResult r = sigma_adaptive(model, isign, e_nu, request.rtol);
+                        adaptive[row_index * n_models + m] = r;
+                        value = r.sigma;
+                        if (r.status != 0) {
+                            std::ostringstream why;
+                            why << "did not reach rtol " << format_number(request.rtol) << " (GSL status " << r.status
+                                << ", estimated relative error "
+                                << format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr) << ")";
+                            fail(method, why.str());
+                            value = std::nan("");
+                        }
+                    } else {
+                        bool converged = true;
+                        long calls = 0;
+                        value = method == Method::trapezoid
+                                    ? sigma_trapezoid_counted(model, isign, e_nu, calls, converged)
+                                    : model.sigma_old(isign, e_nu);
+                        const double deviation = std::abs(value / accurate() - 1.0);
+                        if (!converged) {
+                            fail(method, "did not converge in its " + format_number(max_integ_times - 1) + " stages");
+                            value = std::nan("");
+                        } else if (!(deviation <= stated_accuracy(method))) {
+                            fail(method, "is off by " + format_number(deviation, 2) +
+                                             " (relative) from an accurate integral, beyond its stated accuracy " +
+                                             format_number(stated_accuracy(method)));
+                            value = std::nan("");
+                        }
+                    }
+                    const std::size_t column = m * n_methods + k;
+                    values.sigma[column][row_index] = value;
+                    if (request.band) values.error[column][row_index] = std::isnan(value) ? value : error;
+                }
+            }
+        },
+        progress);
+
+    for (std::size_t i = 0; i < energies.size(); ++i)
+        for (std::size_t m = 0; m < n_models; ++m) {
+            values.adaptive_calls += adaptive[i * n_models + m].calls;
+            for (std::string& f : row_failures[i * n_models + m]) values.failures.push_back(std::move(f));
+        }
+    return values;
+}
+
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) {
+    SigmaValues values = sigma_values(request, progress);
     SigmaOutcome outcome;
     Table& table = outcome.table;
     const bool given = !request.energies.empty();
-    const std::vector<double> energies = energies_of(request);
+    const std::vector<double>& energies = values.energies;
     const std::size_t n_models = request.models.size();
     const std::size_t n_methods = request.methods.size();
     const bool several = n_models > 1;
@@ -221,94 +317,21 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
             if (request.band) table.columns.push_back(error_column(c));
         }
     }
-    const std::size_t per_method = request.band ? 2 : 1;
     table.x_label = "E_{/Symbol n} [GeV]";
     table.y_label = "{/Symbol s} [10^{-38} cm^2]";
     table.log_x = request.spacing == Spacing::log;
     table.key = "bottom right box opaque";
 
-    // One copy of every model per thread: sigma and sigma_old change the
-    // refinement counter inside the object.
-    const int threads = std::max(1, std::min<int>(request.threads, static_cast<int>(energies.size())));
-    std::vector<std::vector<Elastic>> copies(static_cast<std::size_t>(threads));
-    for (auto& per_thread : copies)
-        for (const ModelConfig& m : request.models) per_thread.push_back(m.make_elastic());
-
-    table.rows.assign(energies.size(), std::vector<double>(1 + n_models * n_methods * per_method, 0.0));
-    // Per energy and model: the adaptive result, and the failures of that
-    // row in method order.
-    std::vector<AdaptiveResult> adaptive(energies.size() * n_models);
-    std::vector<std::vector<std::string>> row_failures(energies.size() * n_models);
-    parallel_for(
-        static_cast<long>(energies.size()), threads,
-        [&](int worker, long i) {
-            const std::size_t row_index = static_cast<std::size_t>(i);
-            const double e_nu = energies[row_index];
-            std::vector<double>& row = table.rows[row_index];
-            row[0] = e_nu;
-            for (std::size_t m = 0; m < n_models; ++m) {
-                Elastic& model = copies[static_cast<std::size_t>(worker)][m];
-                const int isign = request.models[m].isign;
-                if (e_nu <= model.e_min()) continue;  // no reaction: the row keeps its zeros
-                std::vector<std::string>& failures = row_failures[row_index * n_models + m];
-                const auto fail = [&](Method method, const std::string& why) {
-                    std::ostringstream w;
-                    w << method_name(method) << " sigma at E = " << format_number(e_nu) << " GeV";
-                    if (several) w << " (m_A " << format_number(masses[m]) << " GeV)";
-                    w << " " << why << ": written as nan";
-                    failures.push_back(w.str());
-                };
-                const double error = request.band ? qekit::sigma_band(model, isign, e_nu).error : 0.0;
-                double reference = 0.0;  // accurate sigma for judging the fixed rules, once needed
-                const auto accurate = [&]() {
-                    if (reference == 0.0) reference = sigma_adaptive(model, isign, e_nu, reference_rtol).sigma;
-                    return reference;
-                };
-                for (std::size_t k = 0; k < n_methods; ++k) {
-                    const Method method = request.methods[k];
-                    double value = 0.0;
-                    if (method == Method::adaptive) {
-                        const AdaptiveResult r = sigma_adaptive(model, isign, e_nu, request.rtol);
-                        adaptive[row_index * n_models + m] = r;
-                        value = r.sigma;
-                        if (r.status != 0) {
-                            std::ostringstream why;
-                            why << "did not reach rtol " << format_number(request.rtol) << " (GSL status " << r.status
-                                << ", estimated relative error "
-                                << format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr) << ")";
-                            fail(method, why.str());
-                            value = std::nan("");
-                        }
-                    } else {
-                        bool converged = true;
-                        long calls = 0;
-                        value = method == Method::trapezoid
-                                    ? sigma_trapezoid_counted(model, isign, e_nu, calls, converged)
-                                    : model.sigma_old(isign, e_nu);
-                        const double deviation = std::abs(value / accurate() - 1.0);
-                        if (!converged) {
-                            fail(method, "did not converge in its " + format_number(max_integ_times - 1) + " stages");
-                            value = std::nan("");
-                        } else if (!(deviation <= stated_accuracy(method))) {
-                            fail(method, "is off by " + format_number(deviation, 2) +
-                                             " (relative) from an accurate integral, beyond its stated accuracy " +
-                                             format_number(stated_accuracy(method)));
-                            value = std::nan("");
-                        }
-                    }
-                    const std::size_t column = 1 + (m * n_methods + k) * per_method;
-                    row[column] = value;
-                    if (request.band) row[column + 1] = std::isnan(value) ? value : error;
-                }
-            }
-        },
-        progress);
-
-    for (std::size_t i = 0; i < energies.size(); ++i)
-        for (std::size_t m = 0; m < n_models; ++m) {
-            outcome.adaptive_calls += adaptive[i * n_models + m].calls;
-            for (std::string& f : row_failures[i * n_models + m]) outcome.failures.push_back(std::move(f));
+    for (std::size_t i = 0; i < energies.size(); ++i) {
+        std::vector<double> row{energies[i]};
+        for (std::size_t column = 0; column < n_models * n_methods; ++column) {
+            row.push_back(values.sigma[column][i]);
+            if (request.band) row.push_back(values.error[column][i]);
         }
+        table.rows.push_back(std::move(row));
+    }
+    outcome.failures = std::move(values.failures);
+    outcome.adaptive_calls = values.adaptive_calls;
     if (std::find(request.methods.begin(), request.methods.end(), Method::adaptive) != request.methods.end())
         table.notes.push_back("adaptive: " + std::to_string(outcome.adaptive_calls) + " dsigma_dq2 evaluations in all");
     table.digits = digits_for(request.rtol);
@@ -360,6 +383,28 @@ Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, in
     return table;
 }
 
+const std::array<const char*, form_factor_count>& form_factor_names() {
+    static const std::array<const char*, form_factor_count> names{
+        "G_E_p", "G_E_n", "G_M_p", "G_M_n", "F_1_V", "xiF_2_V", "F_A", "F_A_err", "F_P", "muGEp_over_GMp"};
+    return names;
+}
+
+FormFactorValues form_factors_at(const Elastic& model, double moment, double Q2, bool band) {
+    const double q2 = q2_of(Q2);
+    const double GEp = model.G_E_p(q2);
+    const double GMp = model.G_M_p(q2);
+    return {GEp,
+            model.G_E_n(q2),
+            GMp,
+            model.G_M_n(q2),
+            model.F_1_V(q2),
+            model.cF_2_V(q2),
+            model.F_A(q2),
+            band ? qekit::F_A_band(model, q2).error : 0.0,
+            model.F_P(q2),
+            moment * GEp / GMp};
+}
+
 Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, Spacing spacing, bool band) {
     Table table;
     const Elastic model = config.make_elastic();
@@ -373,33 +418,25 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
     table.notes.push_back("xiF_2_V is the isovector Pauli form factor times xi = mu_p - mu_n; muGEp_over_GMp = " +
                           format_number(moment) + " G_E^p/G_M^p; every form factor is dimensionless");
     if (band) table.notes.push_back("F_A_err: 1-sigma from the covariance of the axial z-expansion coefficients");
-    table.columns = {{"Q2", "GeV^2", "Q2"},
-                     {"G_E_p", "1", "G_E^p"},
-                     {"G_E_n", "1", "G_E^n"},
-                     {"G_M_p", "1", "G_M^p"},
-                     {"G_M_n", "1", "G_M^n"},
-                     {"F_1_V", "1", "F_1^V"},
-                     {"xiF_2_V", "1", "{/Symbol x}F_2^V"},
-                     {"F_A", "1", "F_A"},
-                     {"F_P", "1", "F_P", false, true},
-                     {"muGEp_over_GMp", "1", "{/Symbol m}_p G_E^p/G_M^p"}};
-    constexpr std::size_t F_A_column = 7;
-    if (band) table.columns.insert(table.columns.begin() + F_A_column + 1, error_column(table.columns[F_A_column]));
+    // Legends in gnuplot enhanced text, in the order of form_factor_names.
+    static const char* const legends[form_factor_count] = {
+        "G_E^p", "G_E^n", "G_M^p", "G_M^n", "F_1^V", "{/Symbol x}F_2^V", "F_A", "", "F_P", "{/Symbol m}_p G_E^p/G_M^p"};
+    constexpr std::size_t F_P_index = 8;
+    table.columns.push_back({"Q2", "GeV^2", "Q2"});
+    for (std::size_t k = 0; k < form_factor_count; ++k) {
+        if (k == F_A_err_index) {
+            if (band) table.columns.push_back(error_column(table.columns.back()));
+            continue;
+        }
+        Column c{form_factor_names()[k], "1", legends[k]};
+        c.log_magnitude = k == F_P_index;  // the pion pole dominates F_P
+        table.columns.push_back(c);
+    }
     for (double x : Q2) {
-        const double q2 = q2_of(x);
-        const double GEp = model.G_E_p(q2);
-        const double GMp = model.G_M_p(q2);
-        std::vector<double> row{x,
-                                GEp,
-                                model.G_E_n(q2),
-                                GMp,
-                                model.G_M_n(q2),
-                                model.F_1_V(q2),
-                                model.cF_2_V(q2),
-                                model.F_A(q2),
-                                model.F_P(q2),
-                                moment * GEp / GMp};
-        if (band) row.insert(row.begin() + F_A_column + 1, qekit::F_A_band(model, q2).error);
+        const FormFactorValues values = form_factors_at(model, moment, x, band);
+        std::vector<double> row{x};
+        for (std::size_t k = 0; k < form_factor_count; ++k)
+            if (k != F_A_err_index || band) row.push_back(values[k]);
         table.rows.push_back(row);
     }
     table.x_label = "Q^2 [GeV^2]";

@@ -4,6 +4,8 @@
 // dsigma/dQ2 in 1e-38 cm^2/GeV^2, form factors dimensionless.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -97,6 +99,20 @@ struct SigmaRequest {
 // The energies of a request: the given ones, else its grid.
 std::vector<double> energies_of(const SigmaRequest& request);
 
+// sigma of every model and method of a request at each of its energies:
+// the numbers of the sigma table, as arrays.  sigma[m * methods + k] is model
+// m by method k, one value per energy (1e-38 cm^2), 0 at and below the
+// threshold, nan where the integral misses its method's accuracy (with a
+// line in failures); error the same shape with the 1-sigma errors when the
+// request asks for the band, else empty.
+struct SigmaValues {
+    std::vector<double> energies;            // GeV
+    std::vector<std::vector<double>> sigma;  // 1e-38 cm^2
+    std::vector<std::vector<double>> error;  // 1e-38 cm^2
+    std::vector<std::string> failures;       // in the order energy, model, method
+    long adaptive_calls = 0;                 // dsigma_dq2 evaluations of all adaptive integrals
+};
+
 struct SigmaOutcome {
     Table table;
     std::vector<std::string> failures;  // integrations that missed their accuracy (value nan)
@@ -105,11 +121,14 @@ struct SigmaOutcome {
 
 // sigma(E) at each grid energy, for each model and method; 0 at and below
 // the threshold.  Energies run in parallel, one model copy per thread.
-// A value that misses its method's accuracy is written as nan, with one
-// failure line naming the energy and the method: an adaptive integral that
-// GSL reports short of rtol, a fixed rule that does not converge or that
-// lies further than its stated accuracy from an accurate adaptive integral.
-// The digits written are enough for rtol.
+// A value that misses its method's accuracy is nan, with one failure line
+// naming the energy and the method: an adaptive integral that GSL reports
+// short of rtol, a fixed rule that does not converge or that lies further
+// than its stated accuracy from an accurate adaptive integral.
+SigmaValues sigma_values(const SigmaRequest& request, Progress* progress = nullptr);
+
+// The table of sigma_values: one column per model and method (each followed
+// by its error with the band).  The digits written are enough for rtol.
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 
 // dsigma/dQ2 on `points` Q2 values from the lower to the upper kinematic
@@ -117,6 +136,20 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress =
 // or transfer; with band, each followed by its 1-sigma error dsigma_dQ2_err.
 Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points,
                          Spacing spacing = Spacing::transfer, bool band = false);
+
+// The form factors of the ff table, in its column order: G_E_p, G_E_n, G_M_p,
+// G_M_n (Sachs), F_1_V (isovector Dirac), xiF_2_V (isovector Pauli times
+// xi = mu_p - mu_n), F_A, F_A_err (its 1-sigma error, with the band only),
+// F_P and muGEp_over_GMp = mu_p G_E^p/G_M^p; all dimensionless.
+constexpr std::size_t form_factor_count = 10;
+constexpr std::size_t F_A_err_index = 7;
+const std::array<const char*, form_factor_count>& form_factor_names();
+using FormFactorValues = std::array<double, form_factor_count>;
+
+// The form factors of `model` at Q2 = -q2 (GeV^2), in the order of
+// form_factor_names; moment (nuclear magnetons) normalises the ratio
+// (proton_moment_of the model's G_M^p); F_A_err is 0 unless band.
+FormFactorValues form_factors_at(const Elastic& model, double moment, double Q2, bool band);
 
 // Form factors of one model on a Q2 grid; with band, F_A is followed by its
 // 1-sigma error F_A_err.

@@ -14,6 +14,7 @@
 // keyword of the argument.
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,9 +154,9 @@ public:
         DoubleArray out = b.result();
         DoubleArray err = b.result();
         if (b.size == 0) return band ? py::object(py::make_tuple(out, err)) : py::object(std::move(out));
-        // qe_tables' sigma table on these energies: the same doubles, 0 at
-        // and below the threshold, nan where an integral misses its
-        // method's accuracy.
+        // The engine's sigma on these energies, as qe_tables' sigma table
+        // takes them: the same doubles, 0 at and below the threshold, nan
+        // where an integral misses its method's accuracy.
         compute::SigmaRequest request;
         request.models = {config_};
         request.methods = {method};
@@ -163,21 +164,15 @@ public:
         request.threads = thread_count(threads);
         request.energies.assign(b.data(0), b.data(0) + b.size);
         request.band = band;
-        compute::SigmaOutcome outcome;
+        compute::SigmaValues values;
         interruptible([&] {
-            outcome = config_.fermi_gas() ? compute::build_fermi_gas_sigma_table(request)
-                                          : compute::build_sigma_table(request);
+            values = config_.fermi_gas() ? compute::fermi_gas_sigma_values(request) : compute::sigma_values(request);
         });
-        double* y = out.mutable_data();
-        double* dy = err.mutable_data();
-        for (py::ssize_t i = 0; i < b.size; ++i) {
-            const std::vector<double>& row = outcome.table.rows[static_cast<std::size_t>(i)];
-            y[i] = row[1];
-            if (band) dy[i] = row[2];
-        }
-        if (!outcome.failures.empty()) {
-            const std::string message = std::to_string(outcome.failures.size()) + " of " + std::to_string(b.size) +
-                                        " values of sigma are nan; the first: " + outcome.failures.front();
+        std::copy(values.sigma.at(0).begin(), values.sigma.at(0).end(), out.mutable_data());
+        if (band) std::copy(values.error.at(0).begin(), values.error.at(0).end(), err.mutable_data());
+        if (!values.failures.empty()) {
+            const std::string message = std::to_string(values.failures.size()) + " of " + std::to_string(b.size) +
+                                        " values of sigma are nan; the first: " + values.failures.front();
             if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
         }
         if (band) return py::make_tuple(out, err);
@@ -191,10 +186,8 @@ public:
         if (band) check_band();
         const Broadcast b = broadcast({{"Q2", Q2}});
         check_Q2(b.data(0), b.size);
-        static const char* const names[] = {"G_E_p",   "G_E_n", "G_M_p",   "G_M_n", "F_1_V",
-                                            "xiF_2_V", "F_A",   "F_A_err", "F_P",   "muGEp_over_GMp"};
-        constexpr std::size_t n_columns = sizeof names / sizeof names[0];
-        constexpr std::size_t F_A_err = 7;
+        constexpr std::size_t n_columns = compute::form_factor_count;
+        constexpr std::size_t F_A_err = compute::F_A_err_index;
         std::vector<DoubleArray> columns;
         std::vector<double*> out;
         for (std::size_t k = 0; k < n_columns; ++k) {
@@ -206,24 +199,13 @@ public:
         const double moment = compute::proton_moment_of(config_.gmp);
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
-                const double q2 = 0.0 - x[i];
-                const double GEp = elastic_.G_E_p(q2);
-                const double GMp = elastic_.G_M_p(q2);
-                out[0][i] = GEp;
-                out[1][i] = elastic_.G_E_n(q2);
-                out[2][i] = GMp;
-                out[3][i] = elastic_.G_M_n(q2);
-                out[4][i] = elastic_.F_1_V(q2);
-                out[5][i] = elastic_.cF_2_V(q2);
-                out[6][i] = elastic_.F_A(q2);
-                if (band) out[F_A_err][i] = qekit::F_A_band(elastic_, q2).error;
-                out[8][i] = elastic_.F_P(q2);
-                out[9][i] = moment * GEp / GMp;
+                const compute::FormFactorValues values = compute::form_factors_at(elastic_, moment, x[i], band);
+                for (std::size_t k = 0; k < n_columns; ++k) out[k][i] = values[k];
             }
         });
         py::dict result;
         for (std::size_t k = 0; k < n_columns; ++k)
-            if (k != F_A_err || band) result[names[k]] = columns[k];
+            if (k != F_A_err || band) result[compute::form_factor_names()[k]] = columns[k];
         return result;
     }
 

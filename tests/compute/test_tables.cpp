@@ -3,6 +3,7 @@
 // text and CSV forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <set>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Band.h"
 #include "Bbba05.h"
 #include "Config.h"
 #include "Grid.h"
@@ -153,6 +155,48 @@ TEST(Sigma, GivenEnergiesReplaceTheGridInTheirOrder) {
     EXPECT_GT(given.table.rows[0][2], given.table.rows[1][2]);
 }
 
+// The arrays behind the sigma table (and qekit.Model.sigma): one per model
+// and method, model by model, each holding one value per energy in the order
+// given, with the band's error from the model's own sigma_band.
+TEST(SigmaValues, OneArrayPerModelAndMethodWithTheBandsErrors) {
+    SigmaRequest request;
+    for (int isign : {-1, +1}) {
+        ModelConfig c;
+        c.axial = "zexp_deuterium";
+        c.g_A = zexp_fit_g_A;
+        c.lepton = "mu";
+        c.m_l = muon_mass;
+        c.isign = isign;
+        request.models.push_back(c);
+    }
+    request.methods = {Method::midpoint, Method::trapezoid};
+    request.energies = {5.0, 0.1, 1.0};  // 0.1 GeV is below the muon's threshold
+    request.band = true;
+    request.threads = 2;
+    const SigmaValues values = sigma_values(request);
+    EXPECT_EQ(values.energies, request.energies);
+    EXPECT_TRUE(values.failures.empty());
+    ASSERT_EQ(values.sigma.size(), 4u);
+    ASSERT_EQ(values.error.size(), 4u);
+    for (std::size_t m = 0; m < 2; ++m) {
+        Elastic model = request.models[m].make_elastic();
+        const int isign = request.models[m].isign;
+        for (std::size_t i = 0; i < request.energies.size(); ++i) {
+            const double e_nu = request.energies[i];
+            const bool open = e_nu > model.e_min();
+            const double error = open ? qekit::sigma_band(model, isign, e_nu).error : 0.0;
+            EXPECT_EQ(values.sigma[2 * m][i], open ? model.sigma_old(isign, e_nu) : 0.0) << m << " E " << e_nu;
+            EXPECT_EQ(values.sigma[2 * m + 1][i], open ? model.sigma(isign, e_nu) : 0.0) << m << " E " << e_nu;
+            EXPECT_EQ(values.error[2 * m][i], error);
+            EXPECT_EQ(values.error[2 * m + 1][i], error);
+        }
+    }
+    // The antineutrino's cross-section is the smaller one above a GeV.
+    EXPECT_LT(values.sigma[2][0], values.sigma[0][0]);
+    request.band = false;
+    EXPECT_TRUE(sigma_values(request).error.empty());
+}
+
 TEST(Dsigma, RowsAreTheModelOverTheKinematicRange) {
     const double M = m_P;
     for (double e_nu : {0.4, 2.0, 25.0}) {
@@ -246,6 +290,37 @@ Table small_table() {
     t.columns = {{"x", "GeV", "x"}, {"y", "1e-38 cm^2", "y"}};
     t.rows = {{0.1, 1.0 / 3.0}, {2.0, -1.5e-7}};
     return t;
+}
+
+// The form factors at one Q2, as the ff table and qekit.Model.form_factors
+// take them: named in the table's column order, the band's error of F_A from
+// the model's own F_A_band, 0 without the band.
+TEST(FormFactors, ValuesAtOneQ2AreTheModelsInTheNamedOrder) {
+    ModelConfig config;
+    config.gep = config.gmp = "BBBA05";
+    config.axial = "zexp_hydrogen";
+    const Elastic model = config.make_elastic();
+    const double moment = proton_moment_of(config.gmp);
+    const std::array<const char*, form_factor_count> expected_names{
+        "G_E_p", "G_E_n", "G_M_p", "G_M_n", "F_1_V", "xiF_2_V", "F_A", "F_A_err", "F_P", "muGEp_over_GMp"};
+    for (std::size_t k = 0; k < form_factor_count; ++k) EXPECT_STREQ(form_factor_names()[k], expected_names[k]);
+    for (double Q2 : {0.0, 0.3, 2.5}) {
+        const double q2 = -Q2;
+        const FormFactorValues with = form_factors_at(model, moment, Q2, true);
+        const FormFactorValues without = form_factors_at(model, moment, Q2, false);
+        const double expected[form_factor_count] = {model.G_E_p(q2), model.G_E_n(q2),
+                                                    model.G_M_p(q2), model.G_M_n(q2),
+                                                    model.F_1_V(q2), model.cF_2_V(q2),
+                                                    model.F_A(q2),   qekit::F_A_band(model, q2).error,
+                                                    model.F_P(q2),   moment * model.G_E_p(q2) / model.G_M_p(q2)};
+        for (std::size_t k = 0; k < form_factor_count; ++k) {
+            EXPECT_EQ(with[k], expected[k]) << form_factor_names()[k] << " at " << Q2;
+            EXPECT_EQ(without[k], k == F_A_err_index ? 0.0 : expected[k]) << form_factor_names()[k] << " at " << Q2;
+        }
+        EXPECT_GT(with[F_A_err_index], 0.0);
+    }
+    // At Q2 = 0 the BBBA05 ratio is exactly 1: G_M^p(0) = mu_p, G_E^p(0) = 1.
+    EXPECT_NEAR(form_factors_at(model, moment, 0.0, false)[9], 1.0, 1e-15);
 }
 
 TEST(Output, TextHasCommentedHeaderAndRoundTripsNumbers) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace qe_tables;
+using namespace compute;
 
 SigmaRequest request_for(Method method, bool band) {
     ModelConfig config;

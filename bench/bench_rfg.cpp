@@ -79,7 +79,7 @@ BENCHMARK(BM_FreeSigma100Energies)->Unit(benchmark::kMillisecond);
 void BM_MiniBooNEFit(benchmark::State& state) {
     const confront::DatasetInfo& info = *confront::find_dataset("miniboone2010");
     const confront::Dataset dataset = confront::load_dataset(info, QEKIT_DATA_DIR "/neutrino/miniboone2010");
-    qe_tables::ModelConfig config;
+    compute::ModelConfig config;
     config.nuclear = "rfg";
     config.gep = config.gmp = config.gmn = "dipole";
     config.gen = "zero";
@@ -90,7 +90,7 @@ void BM_MiniBooNEFit(benchmark::State& state) {
     confront::FitResult result;
     confront::ModelAt model;
     for (auto _ : state) {
-        model = qe_tables::fermi_gas_model(config, dataset, 0);
+        model = confront::fermi_gas_model(config, dataset, 0);
         confront::Fitter fitter({{&dataset, model}}, {{"m_A", config.m_A, 0.05, 0.2, 5.0}});
         result = fitter.fit();
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace qe_tables;
+using namespace compute;
 
 constexpr double ten_GeV = 10.0;
 

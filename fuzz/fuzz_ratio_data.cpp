@@ -14,14 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::cout.rdbuf(nullptr);  // DataQE's notes are not the point here
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::istringstream plot("A\nB\n");
-    const qe_tables::RatioData r = qe_tables::read_ratio_data(in, "fuzz.dat", plot, "fuzz.txt");
+    const confront::RatioData r = confront::read_ratio_data(in, "fuzz.dat", plot, "fuzz.txt");
     if (!r.error.empty()) {
         if (r.error.find('\n') != std::string::npos) __builtin_trap();
         return 0;
     }
     if (r.all.size() != r.all_lines.size()) __builtin_trap();
     for (const auto* list : {&r.all, &r.experiments})
-        for (const qe_tables::Measurement& m : *list) {
+        for (const compute::Measurement& m : *list) {
             if (m.x.size() != m.y.size() || m.x.size() != m.err.size()) __builtin_trap();
             for (double e : m.err)
                 if (!(e > 0.0)) __builtin_trap();

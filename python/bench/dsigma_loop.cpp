@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         q2[static_cast<std::size_t>(i)] = -2.0 * f;
         e_nu[static_cast<std::size_t>(i)] = 0.5 + 9.5 * f;
     }
-    const qe_tables::ModelConfig config;
+    const compute::ModelConfig config;
     const Elastic model = config.make_elastic();
     double best = 1e300;
     for (int r = 0; r < repeats; ++r) {

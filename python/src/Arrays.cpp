@@ -63,6 +63,6 @@ bool python_signal_raised() {
     return PyErr_CheckSignals() != 0;
 }
 
-int thread_count(int threads) { return threads == 0 ? qe_tables::default_threads() : threads; }
+int thread_count(int threads) { return threads == 0 ? compute::default_threads() : threads; }
 
 }  // namespace qekit_python

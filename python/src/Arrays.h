@@ -72,10 +72,10 @@ void interruptible(const Work& work) {
     bool stopped = false;
     {
         py::gil_scoped_release release;
-        const qe_tables::StopCheck check(python_signal_raised);
+        const compute::StopCheck check(python_signal_raised);
         try {
             work();
-        } catch (const qe_tables::Stopped&) {
+        } catch (const compute::Stopped&) {
             stopped = true;
         }
     }
@@ -90,7 +90,7 @@ template <class Body>
 void for_blocks(py::ssize_t size, int threads, const Body& body) {
     const long blocks = static_cast<long>((size + block_size - 1) / block_size);
     interruptible([&] {
-        qe_tables::parallel_for(blocks, thread_count(threads), [&](int, long block) {
+        compute::parallel_for(blocks, thread_count(threads), [&](int, long block) {
             const py::ssize_t begin = static_cast<py::ssize_t>(block) * block_size;
             body(begin, std::min(size, begin + block_size));
         });

@@ -21,16 +21,16 @@ void raise_problem(const char* keyword, const std::string& problem) {
     if (!problem.empty()) throw_value_error(std::string(keyword) + ": " + problem);
 }
 
-void check_range(const char* keyword, double value, const qe_tables::Range& range) {
-    raise_problem(keyword, qe_tables::range_problem(number_text(value), value, range));
+void check_range(const char* keyword, double value, const compute::Range& range) {
+    raise_problem(keyword, compute::range_problem(number_text(value), value, range));
 }
 
 std::string keyword_message(const std::string& message) {
     return message.rfind("--", 0) == 0 ? message.substr(2) : message;
 }
 
-void raise_config_problem(const qe_tables::ConfigProblem& problem) {
-    throw_value_error(qe_tables::message(problem, qe_tables::keyword_spelling));
+void raise_config_problem(const compute::ConfigProblem& problem) {
+    throw_value_error(compute::message(problem, compute::keyword_spelling));
 }
 
 void check_member(const char* keyword, const std::string& name, std::initializer_list<const char*> names) {
@@ -45,19 +45,19 @@ void check_member(const char* keyword, const std::string& name, std::initializer
 void check_energies(const double* e_nu, pybind11::ssize_t size) {
     for (pybind11::ssize_t i = 0; i < size; ++i) {
         const double e = e_nu[i];
-        if (e == 0.0 || (e >= qe_tables::lowest_energy && e <= qe_tables::highest_energy)) continue;
-        raise_problem(element_name("e_nu", i, size).c_str(), qe_tables::energy_problem(number_text(e), e, true));
+        if (e == 0.0 || (e >= compute::lowest_energy && e <= compute::highest_energy)) continue;
+        raise_problem(element_name("e_nu", i, size).c_str(), compute::energy_problem(number_text(e), e, true));
     }
 }
 
 void check_Q2(const char* name, const double* Q2, pybind11::ssize_t size) {
     for (pybind11::ssize_t i = 0; i < size; ++i) {
-        if (Q2[i] >= 0.0 && Q2[i] <= qe_tables::highest_Q2) continue;
+        if (Q2[i] >= 0.0 && Q2[i] <= compute::highest_Q2) continue;
         raise_problem(element_name(name, i, size).c_str(),
-                      qe_tables::range_problem(number_text(Q2[i]), Q2[i], qe_tables::q2_low_range));
+                      compute::range_problem(number_text(Q2[i]), Q2[i], compute::q2_low_range));
     }
 }
 
-void check_threads(int threads) { check_range("threads", threads, qe_tables::threads_range); }
+void check_threads(int threads) { check_range("threads", threads, compute::threads_range); }
 
 }  // namespace qekit_python

@@ -1,5 +1,5 @@
 // Checks.h: the module's arguments checked by the engine's own ranges and
-// messages (tables/Validate.h), the ones qe_tables applies to its options,
+// messages (compute/Validate.h), the ones qe_tables applies to its options,
 // so that bad input raises ValueError with the message qe_tables gives for
 // the same value, led by the Python keyword of the argument (m_A where the
 // command line says --ma).
@@ -13,20 +13,20 @@
 
 namespace qekit_python {
 
-using qe_tables::number_text;
+using compute::number_text;
 
 // Raises ValueError "<keyword>: <problem>" when problem is not empty.
 void raise_problem(const char* keyword, const std::string& problem);
 
 // Raises ValueError "<keyword>: ..." when value lies outside range.
-void check_range(const char* keyword, double value, const qe_tables::Range& range);
+void check_range(const char* keyword, double value, const compute::Range& range);
 
 // A message that leads with an option ("--free: ..."), led by the keyword
 // instead ("free: ..."): the keywords are the options without "--".
 std::string keyword_message(const std::string& message);
 
 // Raises ValueError for a configuration problem, spelt with the keywords.
-void raise_config_problem(const qe_tables::ConfigProblem& problem);
+void raise_config_problem(const compute::ConfigProblem& problem);
 
 // Raises ValueError "<keyword>: 'x' not in {a,b,c}" when name is not one of
 // names.

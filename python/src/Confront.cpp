@@ -69,8 +69,8 @@ py::list dataset_list() {
 confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
     if (!info) throw_value_error("'" + name + "' is not a dataset; the datasets are " + confront::dataset_names());
-    check_range("q2min", q2_lo, qe_tables::q2_low_range);
-    check_range("q2max", q2_hi, qe_tables::q2_high_range);
+    check_range("q2min", q2_lo, compute::q2_low_range);
+    check_range("q2max", q2_hi, compute::q2_high_range);
     const std::string relative = confront::dataset_folder(*info) + "/" + info->data_file;
     const std::string data_path = qekit::find_data(relative);
     if (data_path.empty()) {
@@ -137,12 +137,12 @@ py::dict dataset_dict(const confront::Dataset& d) {
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
-    check_range("rtol", rtol, qe_tables::fit_rtol_range);
-    const qe_tables::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
-    const qe_tables::ModelConfig base = given ? *given : qe_tables::ModelConfig{};
+    check_range("rtol", rtol, compute::fit_rtol_range);
+    const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
+    const compute::ModelConfig base = given ? *given : compute::ModelConfig{};
     confront::ModelChoice choice;
     if (nuclear) {
-        if (const std::string message = qe_tables::check_name(qe_tables::nuclear_names(), *nuclear); !message.empty())
+        if (const std::string message = compute::check_name(compute::nuclear_names(), *nuclear); !message.empty())
             throw_value_error("nuclear: " + message);
         choice.nuclear = *nuclear;
     }
@@ -154,7 +154,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         choice.nuclear = "rfg";
     }
     if (given) {
-        if (given->nuclear != qe_tables::ModelConfig{}.nuclear && !given->fermi_gas())
+        if (given->nuclear != compute::ModelConfig{}.nuclear && !given->fermi_gas())
             throw_value_error("model: nuclear='" + given->nuclear +
                               "' is not how a fit takes its nuclear correction: give qekit.fit(..., nuclear='" +
                               given->nuclear + "') (None: each dataset's own)");
@@ -191,12 +191,12 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         }
         datasets->push_back(load(name, q2_lo, q2_hi));
         if (datasets->back().data.size() == 0) throw_value_error("q2min/q2max leave no bin of " + name);
-        const qe_tables::ModelConfig config = qe_tables::fit_config(base, models.back());
-        if (const std::string mismatch = qe_tables::fermi_gas_mismatch(config, *datasets->back().info);
+        const compute::ModelConfig config = confront::fit_config(base, models.back());
+        if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
             !mismatch.empty())
             throw_value_error("nuclear: " + mismatch.substr(mismatch.find(':') + 2));
         try {
-            terms.push_back({&datasets->back(), qe_tables::dataset_fit_model(config, datasets->back(), m_A_index)});
+            terms.push_back({&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index)});
         } catch (const std::invalid_argument& e) {
             throw std::runtime_error(e.what());
         }

@@ -3,9 +3,9 @@
 //
 // Every value is the double the C++ code gives for the same inputs: the
 // methods call Elastic (model/Kit.h) on each element, and sigma builds
-// qe_tables' sigma table (tables/Tables.h) on the given energies.  With
+// the engine's sigma values (compute/Tables.h) on the given energies.  With
 // nuclear "rfg" they call the relativistic Fermi gas (model/Rfg.h) and its
-// sigma table (tables/FermiGasTables.h), as qe_tables --nuclear rfg does.
+// sigma values (compute/FermiGasTables.h), as qe_tables --nuclear rfg does.
 //
 // One sign convention, as the command line's: every method takes the
 // four-momentum transfer as Q2 = -q2 >= 0 (GeV^2), and the model's q2 is
@@ -14,6 +14,7 @@
 // keyword of the argument.
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@ namespace qekit_python {
 namespace {
 
 using namespace pybind11::literals;
-using qe_tables::ModelConfig;
+using compute::ModelConfig;
 
-using qe_tables::Method;
+using compute::Method;
 
 Method method_of(const std::string& name) {
     check_member("method", name, {"trapezoid", "midpoint", "adaptive"});
@@ -45,11 +46,11 @@ Method method_of(const std::string& name) {
 // --nuclear rfg (100 GeV): energies above it are refused, not extrapolated.
 void check_gas_energies(const double* e_nu, py::ssize_t size) {
     for (py::ssize_t i = 0; i < size; ++i) {
-        if (qe_tables::within_fermi_gas_energy(e_nu[i])) continue;
+        if (compute::within_fermi_gas_energy(e_nu[i])) continue;
         std::string where = "e_nu";
         if (size > 1) where += "[" + std::to_string(i) + "]";
         throw_value_error(where + ": " + number_text(e_nu[i]) + " GeV: nuclear='rfg' is verified up to " +
-                          number_text(qe_tables::highest_fermi_gas_energy) + " GeV");
+                          number_text(compute::highest_fermi_gas_energy) + " GeV");
     }
 }
 
@@ -134,7 +135,7 @@ public:
                 throw_value_error("method='" + method_name +
                                   "' is a free-nucleon rule: nuclear='rfg' integrates adaptively");
         }
-        check_range("rtol", rtol, {qe_tables::smallest_rtol, qe_tables::Bound::at_least, 0.1});
+        check_range("rtol", rtol, {compute::smallest_rtol, compute::Bound::at_least, 0.1});
         check_threads(threads);
         if (band) check_band();
         const Broadcast b = broadcast({{"e_nu", e_nu}});
@@ -143,31 +144,25 @@ public:
         DoubleArray out = b.result();
         DoubleArray err = b.result();
         if (b.size == 0) return band ? py::object(py::make_tuple(out, err)) : py::object(std::move(out));
-        // qe_tables' sigma table on these energies: the same doubles, 0 at
-        // and below the threshold, nan where an integral misses its
-        // method's accuracy.
-        qe_tables::SigmaRequest request;
+        // The engine's sigma on these energies, as qe_tables' sigma table
+        // takes them: the same doubles, 0 at and below the threshold, nan
+        // where an integral misses its method's accuracy.
+        compute::SigmaRequest request;
         request.models = {config_};
         request.methods = {method};
         request.rtol = rtol;
         request.threads = thread_count(threads);
         request.energies.assign(b.data(0), b.data(0) + b.size);
         request.band = band;
-        qe_tables::SigmaOutcome outcome;
+        compute::SigmaValues values;
         interruptible([&] {
-            outcome = config_.fermi_gas() ? qe_tables::build_fermi_gas_sigma_table(request)
-                                          : qe_tables::build_sigma_table(request);
+            values = config_.fermi_gas() ? compute::fermi_gas_sigma_values(request) : compute::sigma_values(request);
         });
-        double* y = out.mutable_data();
-        double* dy = err.mutable_data();
-        for (py::ssize_t i = 0; i < b.size; ++i) {
-            const std::vector<double>& row = outcome.table.rows[static_cast<std::size_t>(i)];
-            y[i] = row[1];
-            if (band) dy[i] = row[2];
-        }
-        if (!outcome.failures.empty()) {
-            const std::string message = std::to_string(outcome.failures.size()) + " of " + std::to_string(b.size) +
-                                        " values of sigma are nan; the first: " + outcome.failures.front();
+        std::copy(values.sigma.at(0).begin(), values.sigma.at(0).end(), out.mutable_data());
+        if (band) std::copy(values.error.at(0).begin(), values.error.at(0).end(), err.mutable_data());
+        if (!values.failures.empty()) {
+            const std::string message = std::to_string(values.failures.size()) + " of " + std::to_string(b.size) +
+                                        " values of sigma are nan; the first: " + values.failures.front();
             if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
         }
         if (band) return py::make_tuple(out, err);
@@ -181,10 +176,8 @@ public:
         if (band) check_band();
         const Broadcast b = broadcast({{"Q2", Q2}});
         check_Q2("Q2", b.data(0), b.size);
-        static const char* const names[] = {"G_E_p",   "G_E_n", "G_M_p",   "G_M_n", "F_1_V",
-                                            "xiF_2_V", "F_A",   "F_A_err", "F_P",   "muGEp_over_GMp"};
-        constexpr std::size_t n_columns = sizeof names / sizeof names[0];
-        constexpr std::size_t F_A_err = 7;
+        constexpr std::size_t n_columns = compute::form_factor_count;
+        constexpr std::size_t F_A_err = compute::F_A_err_index;
         std::vector<DoubleArray> columns;
         std::vector<double*> out;
         for (std::size_t k = 0; k < n_columns; ++k) {
@@ -193,27 +186,16 @@ public:
         }
         const double* x = b.data(0);
         // mu_p G_E^p/G_M^p in units of the moment that normalises G_M^p.
-        const double moment = qe_tables::proton_moment_of(config_.gmp);
+        const double moment = compute::proton_moment_of(config_.gmp);
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
-                const double q2 = 0.0 - x[i];
-                const double GEp = elastic_.G_E_p(q2);
-                const double GMp = elastic_.G_M_p(q2);
-                out[0][i] = GEp;
-                out[1][i] = elastic_.G_E_n(q2);
-                out[2][i] = GMp;
-                out[3][i] = elastic_.G_M_n(q2);
-                out[4][i] = elastic_.F_1_V(q2);
-                out[5][i] = elastic_.cF_2_V(q2);
-                out[6][i] = elastic_.F_A(q2);
-                if (band) out[F_A_err][i] = qekit::F_A_band(elastic_, q2).error;
-                out[8][i] = elastic_.F_P(q2);
-                out[9][i] = moment * GEp / GMp;
+                const compute::FormFactorValues values = compute::form_factors_at(elastic_, moment, x[i], band);
+                for (std::size_t k = 0; k < n_columns; ++k) out[k][i] = values[k];
             }
         });
         py::dict result;
         for (std::size_t k = 0; k < n_columns; ++k)
-            if (k != F_A_err || band) result[names[k]] = columns[k];
+            if (k != F_A_err || band) result[compute::form_factor_names()[k]] = columns[k];
         return result;
     }
 
@@ -290,7 +272,7 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
                         const std::optional<std::string>& lepton, bool antineutrino, double g_P,
                         const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
                         const std::optional<double>& E_B, const std::optional<double>& kappa) {
-    qe_tables::ModelRequest r;
+    compute::ModelRequest r;
     r.nuclear = nuclear;
     r.gep = gep;
     r.gen = gen;
@@ -312,8 +294,8 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
     // One check for every face: the names first (the model ends the process
     // on a name it does not know), then the numbers, then the rules between
     // the fields.
-    if (const auto problem = qe_tables::check(r)) raise_config_problem(*problem);
-    return qe_tables::config_of(r);
+    if (const auto problem = compute::check(r)) raise_config_problem(*problem);
+    return compute::config_of(r);
 }
 
 // A float as Python writes it: "1.05", "0.0", "1e-05".

@@ -9,6 +9,6 @@
 namespace qekit_python {
 
 // The configuration of a qekit.Model; TypeError for any other object.
-const qe_tables::ModelConfig& config_of(pybind11::handle model);
+const compute::ModelConfig& config_of(pybind11::handle model);
 
 }  // namespace qekit_python

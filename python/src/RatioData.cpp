@@ -49,11 +49,11 @@ DoubleArray to_array(const std::vector<double>& values) {
 }
 
 py::dict read(const std::string& data_file, const std::string& plot_list) {
-    qe_tables::RatioData data;
+    confront::RatioData data;
     std::vector<std::string> notes;
     {
         CollectStandardOutput collect;
-        data = qe_tables::read_ratio_data(data_file, plot_list);
+        data = confront::read_ratio_data(data_file, plot_list);
         notes = collect.lines();
     }
     if (!data.error.empty()) {
@@ -66,10 +66,10 @@ py::dict read(const std::string& data_file, const std::string& plot_list) {
         throw_value_error(data.error);
     }
     py::list experiments;
-    for (const qe_tables::Measurement& m : data.experiments)
+    for (const compute::Measurement& m : data.experiments)
         experiments.append(py::make_tuple(m.experiment, to_array(m.x), to_array(m.y), to_array(m.err)));
     return py::dict("experiments"_a = experiments, "not_found"_a = data.not_found, "blocks"_a = data.blocks,
-                    "entries"_a = data.entries, "notes"_a = notes, "label"_a = qe_tables::proton_ratio_label);
+                    "entries"_a = data.entries, "notes"_a = notes, "label"_a = confront::proton_ratio_label);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 
 namespace {
 
-using namespace qe_tables;
+using namespace compute;
 
 void print(double value) { std::printf(" %.17g", value); }
 

@@ -1,0 +1,97 @@
+// qe_tables dsigma: dsigma/dQ2 over the allowed Q2 range at one energy; with
+// --nuclear rfg also dsigma/dQ2_QE in MiniBooNE's reconstructed Q2_QE.
+#include <sstream>
+
+#include "CliSupport.h"
+#include "Command.h"
+#include "Plot.h"
+
+namespace qe_tables {
+
+namespace {
+
+class DsigmaCommand : public Command {
+public:
+    explicit DsigmaCommand(CLI::App& parent)
+        : Command(parent.add_subcommand("dsigma", "Differential cross-section dsigma/dQ2 over the allowed Q2 range")) {
+        CLI::App& c = *app();
+        c.add_option("--energy", energy_, "Neutrino energy, GeV, 1e-6 to 1e6")
+            ->check(energy_check(false))
+            ->capture_default_str();
+        c.add_option("--points", points_, "Number of Q2 values")
+            ->check(number_check(2, Bound::at_least, 100000))
+            ->capture_default_str();
+        c.add_option("--grid", grid_,
+                     "Q2 spacing: transfer (uniform in Q/(1 GeV + Q), dense at small Q2 where dsigma/dQ2 bends) or "
+                     "linear")
+            ->check(CLI::IsMember({"transfer", "linear"}))
+            ->capture_default_str();
+        add_band_option(c, band_, "dsigma/dQ2 (a dsigma_dQ2_err column)");
+        c.add_option(
+             "--variable", variable_,
+             "Q2 (true), or Q2QE (reconstructed from the charged lepton by MiniBooNE's formula for the muon; needs "
+             "--nuclear rfg)")
+            ->check(CLI::IsMember({"Q2", "Q2QE"}))
+            ->capture_default_str();
+    }
+
+    bool several_masses() const override { return true; }
+
+    Outcome run(const Context& context) override {
+        const ModelConfig& config = context.models.at(0);
+        if (config.fermi_gas()) {
+            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
+            return run_fermi_gas(context.models);
+        }
+        if (variable_ == "Q2QE") throw UsageError{"--variable Q2QE needs --nuclear rfg"};
+        const double threshold = context.models.at(0).make_elastic().e_min();
+        if (!(energy_ > threshold)) {
+            std::ostringstream msg;
+            msg.precision(10);
+            msg << "--energy " << energy_ << " GeV is not above the threshold " << threshold << " GeV";
+            throw UsageError{msg.str()};
+        }
+        if (band_) check_band(context.models.at(0));
+        Table table = build_dsigma_table(context.models, energy_, points_,
+                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer, band_);
+        table.caption = plot_caption(context.models);
+        table.caption.front() += ", E_ν = " + reader_number(energy_) + " GeV";
+        return {std::move(table), {}};
+    }
+
+private:
+    Outcome run_fermi_gas(const std::vector<ModelConfig>& models) const {
+        std::ostringstream msg;
+        msg.precision(10);
+        if (!within_fermi_gas_energy(energy_)) {
+            msg << "--energy " << energy_ << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
+                << " GeV";
+            throw UsageError{msg.str()};
+        }
+        const Elastic nucleon = models.at(0).make_elastic();
+        if (rfg::FermiGas(nucleon, models.at(0).gas).q2_range(models.at(0).isign, energy_).empty()) {
+            msg << "--energy " << energy_ << " GeV is below the threshold of the Fermi gas";
+            throw UsageError{msg.str()};
+        }
+        Table table =
+            build_fermi_gas_dsigma_table(models, energy_, points_, variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2,
+                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer);
+        table.caption = plot_caption(models);
+        table.caption.front() += ", E_ν = " + reader_number(energy_) + " GeV";
+        return {std::move(table), {}};
+    }
+
+    double energy_ = 1.0;
+    int points_ = 50;
+    bool band_ = false;
+    std::string grid_ = "transfer";
+    std::string variable_ = "Q2";
+};
+
+}  // namespace
+
+std::unique_ptr<Command> make_dsigma_command(CLI::App& app, const Environment&) {
+    return std::make_unique<DsigmaCommand>(app);
+}
+
+}  // namespace qe_tables

@@ -1,0 +1,532 @@
+// qe_tables fit: model parameters fitted to published neutrino datasets.
+//
+// Each dataset is compared with the model as its experiment prescribes (see
+// confront/Datasets.h); the chi^2 of all datasets named is minimised
+// together.  The model is the one of the model options, with per-dataset
+// defaults where an option is not given (confront/FitSetup.h, the rule
+// qekit.fit shares): the nuclear correction of the target (SinghD for
+// deuterium, none for free protons and, for now, for carbon); the muon and
+// the neutrino or antineutrino of the beam are the dataset's, never an
+// option's.
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Chi2.h"
+#include "CliSupport.h"
+#include "Command.h"
+#include "DataPath.h"
+#include "Datasets.h"
+#include "FermiGasFit.h"
+#include "Fit.h"
+#include "FitPlot.h"
+#include "FitSetup.h"
+#include "FreeNucleon.h"
+#include "Plot.h"
+#include "Predict.h"
+
+namespace qe_tables {
+
+namespace {
+
+std::string number(double x, int digits = 6) {
+    std::ostringstream s;
+    s.precision(digits);
+    s << x;
+    return s.str();
+}
+
+std::string choice_names() {
+    std::string s;
+    for (const confront::FreeChoice& c : confront::free_choices())
+        s += (s.empty() ? "" : ", ") + std::string(c.name) + " (" + number(c.lo) + " to " + number(c.hi) +
+             (*c.unit ? std::string(" ") + c.unit : std::string()) + ")";
+    return s;
+}
+
+bool given(const Context& context, const char* option) {
+    for (const std::string& o : context.model_options_given)
+        if (o == option) return true;
+    return false;
+}
+
+const char* comparison_text(confront::Comparison c) {
+    switch (c) {
+        case confront::Comparison::poisson_shape:
+            return "event-rate shape, Poisson likelihood ratio, normalisation profiled";
+        case confront::Comparison::diagonal_with_pull:
+            return "flux-averaged dsigma/dQ2, diagonal errors and a normalisation pull";
+        case confront::Comparison::covariance:
+            return "flux-averaged dsigma/dQ2, full covariance";
+    }
+    return "";
+}
+
+// Axial mass of the reference model drawn beside every fit of m_A: the
+// deuterium bubble-chamber result, 1.00 +- 0.05 GeV (K.L. Miller et al.,
+// Phys. Rev. D 26, 537 (1982)), against which later fits are read.
+constexpr double reference_m_A = 1.0;  // GeV
+
+// What the plot of a fit needs, kept until it is drawn.
+struct PlotInputs {
+    std::vector<ModelConfig> configs;  // per dataset
+    std::vector<confront::FitTerm> terms;
+    std::vector<confront::FitParameter> parameters;
+    confront::FitResult result;
+    confront::PredictOptions options;
+    std::size_t m_A_index;  // parameters.size() when m_A is not fitted
+    std::vector<const confront::Dataset*> datasets;
+};
+
+std::string fixed(double x, int decimals) {
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(decimals);
+    s << x;
+    return s.str();
+}
+
+// The experiment of a dataset for a reader: its plot heading up to ':'.
+std::string experiment_of(const confront::DatasetInfo& info) {
+    const std::string t = confront::plot_info(info).title;
+    return t.substr(0, t.find(':'));
+}
+
+// "m_A = 1.415 −0.053 +0.057 GeV"
+std::string parameter_text(const confront::ParameterResult& p) {
+    const std::string unit = p.name == "m_A" ? " GeV" : "";
+    const auto error = [](double e) { return std::isfinite(e) ? format_number(e, 2) : std::string("∞"); };
+    return p.name + " = " + format_number(p.value, 4) + " −" + error(p.error_minus) + " +" + error(p.error_plus) + unit;
+}
+
+// The model at m_A = reference_m_A, the other parameters and the
+// normalisations minimised: prediction (normalisation applied), chi2 and
+// normalisation per dataset.
+confront::FitResult reference_fit(const PlotInputs& in) {
+    const std::size_t k = in.m_A_index;
+    if (in.parameters.size() == 1) {
+        confront::FitResult r;
+        for (const confront::FitTerm& term : in.terms) {
+            confront::TermResult tr;
+            tr.prediction = confront::predict(*term.dataset, term.model({reference_m_A}), in.options);
+            const confront::Chi2Result c = confront::DatasetChi2(*term.dataset)(tr.prediction);
+            for (double& x : tr.prediction) x *= c.norm;
+            tr.chi2 = c.chi2;
+            tr.norm = c.norm;
+            tr.bins = static_cast<int>(tr.prediction.size());
+            r.terms.push_back(tr);
+        }
+        return r;
+    }
+    std::vector<confront::FitTerm> terms;
+    for (const confront::FitTerm& term : in.terms) {
+        const confront::ModelAt model = term.model;
+        terms.push_back({term.dataset, [model, k](const std::vector<double>& values) {
+                             std::vector<double> all = values;
+                             all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
+                             return model(all);
+                         }});
+    }
+    std::vector<confront::FitParameter> others = in.parameters;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+    return confront::Fitter(terms, others, in.options).fit(false);
+}
+
+// The frames and profiles of a fit's plot.  Throws what the fitter throws.
+FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
+    const confront::FitResult& result = in.result;
+    const bool m_A_free = in.m_A_index < in.parameters.size();
+    const confront::FitResult reference = m_A_free ? reference_fit(in) : confront::FitResult{};
+    const bool single = in.datasets.size() == 1;
+    FitPlot plot;
+
+    // Title: what was fitted to what, the result, the configuration.
+    std::string experiments, values;
+    for (const confront::Dataset* d : in.datasets)
+        experiments += (experiments.empty() ? "" : ", ") + experiment_of(*d->info);
+    for (const confront::ParameterResult& p : result.parameters)
+        values += (values.empty() ? "" : ", ") + parameter_text(p);
+    plot.title.push_back("Fit to " + experiments + ": " + values + ", χ^2/ndf = " + fixed(result.chi2, 1) + "/" +
+                         std::to_string(result.ndf));
+    plot.title.push_back(model_caption({in.configs.at(0)}, m_A_free ? "m_A fitted" : ""));
+    if (in.configs.at(0).fermi_gas()) plot.title.push_back(gas_caption(in.configs.at(0)));
+
+    bool normalised = false;  // a normalisation is minimised with the parameters
+    bool any_pulled = false;  // ... and it is MiniBooNE's pulled lambda
+    for (std::size_t t = 0; t < in.datasets.size(); ++t) {
+        const confront::Dataset& d = *in.datasets[t];
+        const confront::DatasetInfo& info = *d.info;
+        const confront::TermResult& tr = result.terms[t];
+        const bool counts = info.observable == confront::Observable::event_rate;
+        const bool q2qe = confront::binned_in_q2qe(info);
+        const bool pulled = info.comparison == confront::Comparison::diagonal_with_pull;
+        normalised = normalised || pulled || info.comparison == confront::Comparison::poisson_shape;
+        any_pulled = any_pulled || pulled;
+        FitFrame f;
+        f.title = confront::plot_info(info).title + "\n" + reaction_caption(in.configs[t]);
+        f.x_label = q2qe ? "Q^2_{QE} [GeV^2]" : "Q^2 [GeV^2]";
+        f.y_label =
+            counts ? "events per bin" : std::string(q2qe ? "dσ/dQ^2_{QE}" : "dσ/dQ^2") + " [10^{-38} cm^2/GeV^2]";
+        f.counts = counts;
+        f.lo = d.data.lo;
+        f.hi = d.data.hi;
+        f.value = d.data.value;
+        f.error = d.data.error;
+        if (counts)
+            f.data_legend = "data (68% Poisson intervals)";
+        else if (pulled)
+            f.data_legend = "data (shape errors; " + format_number(100.0 * info.normalisation_error, 3) +
+                            "% normalisation not drawn)";
+        else
+            f.data_legend = "data (total errors; fitted with the full covariance)";
+        const int free_norms = confront::DatasetChi2(d).free_normalisations();
+        const auto chi2_text = [&](const confront::TermResult& r, int parameters) {
+            const int ndf = r.bins - parameters - free_norms;
+            return single ? "χ^2/ndf = " + fixed(r.chi2, 1) + "/" + std::to_string(ndf)
+                          : "χ^2 = " + fixed(r.chi2, 1) + " over " + std::to_string(r.bins) + " bins";
+        };
+        const auto norm_text = [&](const confront::TermResult& r) {
+            return pulled ? ", λ = " + format_number(r.norm, 4) : std::string();
+        };
+        f.fit = tr.prediction;
+        f.fit_legend =
+            "best fit" +
+            (m_A_free ? ", m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV" : std::string()) +
+            norm_text(tr) + ", " + chi2_text(tr, static_cast<int>(in.parameters.size()));
+        if (m_A_free) {
+            const confront::TermResult& rr = reference.terms[t];
+            f.reference = rr.prediction;
+            f.reference_legend = "m_A = " + fixed(reference_m_A, 2) + " GeV" + norm_text(rr) + ", " +
+                                 chi2_text(rr, static_cast<int>(in.parameters.size()) - 1);
+        }
+        plot.frames.push_back(f);
+    }
+
+    std::vector<double> best;
+    for (const auto& p : result.parameters) best.push_back(p.value);
+    for (std::size_t i = 0; i < result.parameters.size(); ++i) {
+        const confront::ParameterResult& p = result.parameters[i];
+        const confront::FitParameter& range = in.parameters[i];
+        FitProfile profile;
+        profile.name = p.name;
+        profile.unit = p.name == "m_A" ? "GeV" : "";
+        profile.value = p.value;
+        profile.error_minus = p.error_minus;
+        profile.error_plus = p.error_plus;
+        std::string others;
+        for (const auto& q : result.parameters)
+            if (q.name != p.name) others += (others.empty() ? "" : ", ") + q.name;
+        if (normalised)
+            others += std::string(others.empty() ? "" : ", ") + (!single      ? "normalisations"
+                                                                 : any_pulled ? "normalisation λ"
+                                                                              : "normalisation");
+        profile.y_label = others.empty() ? "Δχ^2" : "Δχ^2 (" + others + " minimised)";
+        // Three standard deviations either side, a side without a crossing
+        // (a limit at the parameter's range) three of the other side's, and
+        // every published result with its error inside.
+        const double hessian = std::isfinite(p.error_hessian) ? p.error_hessian : range.step;
+        const double down = std::isfinite(p.error_minus)  ? p.error_minus
+                            : std::isfinite(p.error_plus) ? p.error_plus
+                                                          : hessian;
+        const double up = std::isfinite(p.error_plus) ? p.error_plus : down;
+        double lo = p.value - 3.0 * down, hi = p.value + 3.0 * up;
+        if (p.name == "m_A")
+            for (const confront::Dataset* d : in.datasets) {
+                const confront::DatasetPlotInfo info = confront::plot_info(*d->info);
+                if (!std::isfinite(info.m_A)) continue;
+                profile.published.push_back(
+                    {info.m_A, info.m_A_error,
+                     experiment_of(*d->info) + ": " + fixed(info.m_A, 2) + " ± " + fixed(info.m_A_error, 2) + " GeV"});
+                lo = std::min(lo, info.m_A - 1.2 * info.m_A_error);
+                hi = std::max(hi, info.m_A + 1.2 * info.m_A_error);
+            }
+        if (p.open_below) lo = range.lo;  // a limit: the profile down to the range's edge
+        if (p.open_above) hi = range.hi;
+        for (const confront::OtherMinimum& m : result.other_minima)  // every valley within Delta chi2 < 1 shown
+            if (m.delta_chi2 < 1.0) {
+                lo = std::min(lo, m.values[i]);
+                hi = std::max(hi, m.values[i]);
+            }
+        lo = std::max(lo, range.lo);
+        hi = std::min(hi, range.hi);
+        std::vector<double> at;
+        constexpr int intervals = 40;
+        for (int k = 0; k <= intervals; ++k) at.push_back(lo + (hi - lo) * k / intervals);
+        const std::vector<double> delta = fitter.profile(i, at, best, result.chi2);
+        for (std::size_t k = 0; k < at.size(); ++k)
+            if (std::isfinite(delta[k])) profile.points.push_back({at[k], delta[k]});
+        plot.profiles.push_back(profile);
+    }
+    return plot;
+}
+
+class FitCommand : public Command {
+public:
+    explicit FitCommand(CLI::App& parent)
+        : Command(parent.add_subcommand(
+              "fit", "Fit model parameters to neutrino datasets (" + confront::dataset_names() + ")")) {
+        CLI::App& c = *app();
+        c.add_option("datasets", names_, "Datasets fitted together: " + confront::dataset_names())
+            ->required()
+            ->check(CLI::Validator(
+                [](std::string& name) {
+                    return confront::find_dataset(name)
+                               ? std::string()
+                               : "'" + name + "' is not a dataset; the datasets are " + confront::dataset_names();
+                },
+                "DATASET"));
+        c.add_option("--free", free_,
+                     "Parameters to fit, comma separated, each searched in its range: " + choice_names())
+            ->delimiter(',')
+            ->capture_default_str();
+        json_option_ = c.add_option("--json", json_file_, "Also write the result as JSON into FILE")->type_name("FILE");
+        c.add_option("--q2min", q2_lo_, "Fit only the bins above this Q2, GeV^2")
+            ->check(number_check(q2_low_range))
+            ->capture_default_str();
+        c.add_option("--q2max", q2_hi_, "Fit only the bins below this Q2, GeV^2")
+            ->check(number_check(q2_high_range))
+            ->capture_default_str();
+        c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
+            ->check(number_check(fit_rtol_range))
+            ->capture_default_str();
+    }
+
+    Outcome run(const Context& context) override {
+        check_json_target();
+        const ModelConfig& model = context.models.at(0);
+        confront::ModelChoice choice;
+        if (given(context, "--nuclear")) choice.nuclear = model.nuclear;
+        if (given(context, "--lepton")) choice.lepton = model.lepton;
+        if (given(context, "--ml")) choice.m_l = model.m_l;
+        choice.antineutrino = given(context, "--antineutrino");
+        std::vector<confront::FitParameter> parameters;
+        try {
+            parameters = confront::fit_parameters(free_, model.m_A);
+        } catch (const std::invalid_argument& e) {
+            throw UsageError{e.what()};
+        }
+        const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
+
+        Table table;
+        // Datasets and their models.
+        datasets_.clear();
+        datasets_.reserve(names_.size());
+        std::vector<confront::FitTerm> terms;
+        std::vector<ModelConfig> configs;  // each dataset's model, for the plot
+        for (const std::string& name : names_) {
+            const confront::DatasetInfo& info = *confront::find_dataset(name);
+            for (const confront::Dataset& d : datasets_)
+                if (d.info == &info) throw UsageError{"fit: " + name + " is named twice (its bins would count twice)"};
+            confront::DatasetModel own;
+            try {
+                own = confront::dataset_model(info, choice);
+            } catch (const std::invalid_argument& e) {
+                throw UsageError{e.what()};
+            }
+            const std::string data_path = qekit::find_data(confront::dataset_folder(info) + "/" + info.data_file);
+            if (data_path.empty())
+                throw RunError{"cannot find dataset " + name + ": " +
+                               qekit::not_found_message(confront::dataset_folder(info) + "/" + info.data_file)};
+            const std::string folder = data_path.substr(0, data_path.rfind('/'));
+            try {
+                datasets_.push_back(confront::restrict_q2(confront::load_dataset(info, folder), q2_lo_, q2_hi_));
+            } catch (const confront::ReadError& e) {
+                throw RunError{e.what()};
+            }
+            if (datasets_.back().data.size() == 0) throw UsageError{"--q2min/--q2max leave no bin of " + name};
+            const ModelConfig config = confront::fit_config(model, own);
+            const bool own_lepton = given(context, "--lepton") || given(context, "--ml");
+            configs.push_back(config);
+            table.notes.push_back(name + ": " + info.title + "; " + info.reference + "; folder " + folder);
+            table.notes.push_back(name + ": target " + info.target + ", nuclear correction " + config.nuclear +
+                                  (own.nuclear_chosen ? " (--nuclear)" : " (dataset default)") + ", lepton " +
+                                  (config.lepton.empty() ? "of mass " + number(config.m_l) + " GeV" : config.lepton) +
+                                  (own_lepton ? "" : " (dataset default)") + "; compared as " +
+                                  comparison_text(info.comparison));
+            table.notes.push_back(name + ": " + config.describe().front());
+            if (q2_lo_ > 0.0 || q2_hi_ < highest_Q2)
+                table.notes.push_back(name + ": " + std::to_string(datasets_.back().data.size()) + " bins inside " +
+                                      number(q2_lo_) + " <= Q2 <= " + number(q2_hi_) + " GeV^2");
+            if (const std::string mismatch = confront::fermi_gas_mismatch(config, info); !mismatch.empty())
+                throw UsageError{mismatch};
+            if (config.fermi_gas()) {
+                table.notes.push_back(name + ": " + config.describe().back());
+                table.notes.push_back(name +
+                                      ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
+                                      "with two Gauss-Legendre energies per flux bin");
+            }
+            try {
+                terms.push_back({&datasets_.back(), confront::dataset_fit_model(config, datasets_.back(), m_A_index)});
+            } catch (const std::invalid_argument& e) {
+                throw RunError{e.what()};
+            }
+        }
+
+        confront::FitResult result;
+        confront::PredictOptions options;
+        options.rtol = rtol_;
+        std::unique_ptr<confront::Fitter> fitter;
+        try {
+            fitter = std::make_unique<confront::Fitter>(terms, parameters, options);
+            result = fitter->fit();
+        } catch (const std::invalid_argument& e) {
+            throw UsageError{e.what()};
+        } catch (const std::runtime_error& e) {
+            throw RunError{e.what()};
+        }
+
+        // Results in the header.
+        table.title = "qe_tables fit: " + join(free_) + " from " + join(names_);
+        for (const std::string& line : result_lines(result)) table.notes.push_back("fit: " + line);
+        for (std::size_t t = 0; t < result.terms.size(); ++t) {
+            const confront::TermResult& tr = result.terms[t];
+            table.notes.push_back("fit: " + tr.dataset + " chi2 " + number(tr.chi2) + " over " +
+                                  std::to_string(tr.bins) + " bins, normalisation " + number(tr.norm) + "; published " +
+                                  datasets_[t].info->published);
+        }
+        table.notes.push_back(
+            "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
+            "counts or 1e-38 cm^2/GeV^2");
+
+        // Events, or a flux-averaged cross-section in 1e-38 cm^2/GeV^2 per nucleon.
+        bool counts = false, cross_sections = false;
+        for (const confront::Dataset& d : datasets_)
+            (d.info->observable == confront::Observable::event_rate ? counts : cross_sections) = true;
+        const std::string unit = counts && cross_sections ? "events or 1e-38 cm^2/GeV^2"
+                                 : counts                 ? "events"
+                                                          : "1e-38 cm^2/GeV^2";
+        table.columns = {{"Q2", "GeV^2", "Q2"},         {"dataset", "1", "dataset"},
+                         {"Q2_low", "GeV^2", "Q2 low"}, {"Q2_high", "GeV^2", "Q2 high"},
+                         {"data", unit, "data"},        {"error", unit, "error"},
+                         {"fit", unit, "fit"}};
+        for (std::size_t t = 0; t < datasets_.size(); ++t) {
+            const confront::Binned& b = datasets_[t].data;
+            for (std::size_t i = 0; i < b.size(); ++i) {
+                const double error = b.error.empty() ? std::sqrt(b.value[i]) : b.error[i];
+                table.rows.push_back({0.5 * (b.lo[i] + b.hi[i]), static_cast<double>(t + 1), b.lo[i], b.hi[i],
+                                      b.value[i], error, result.terms[t].prediction[i]});
+            }
+        }
+
+        table.csv_notes = true;  // the result stays with the rows in a CSV file
+
+        if (json_option_->count() > 0) {
+            std::ofstream out(json_file_);
+            out << confront::to_json(result);
+            out.close();
+            if (!out) throw RunError{"--json: cannot write " + json_file_};
+        }
+
+        Outcome outcome;
+        outcome.table = std::move(table);
+        // The plot (computed only for a plot): data with the best fit and the
+        // model at a reference axial mass, one frame per dataset, and the
+        // Delta chi2 profile of each parameter.
+        std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
+        PlotInputs in{configs, terms, parameters, result, options, m_A_index, {}};
+        in.datasets.reserve(datasets_.size());
+        for (const confront::Dataset& d : datasets_) in.datasets.push_back(&d);
+        outcome.plot = [in, shared_fitter](const std::string& file, const std::string& gnuplot) {
+            FitPlot plot;
+            try {
+                plot = fit_plot(in, *shared_fitter);
+            } catch (const std::runtime_error& e) {
+                return std::string("cannot draw ") + file + ": " + e.what();
+            } catch (const std::invalid_argument& e) {
+                return std::string("cannot draw ") + file + ": " + e.what();
+            }
+            return draw_script([&](const std::string& output,
+                                   const std::string& format) { return fit_plot_script(plot, output, format); },
+                               file, gnuplot);
+        };
+        return outcome;
+    }
+
+private:
+    // The target of --json before any work: a file name, in a folder that
+    // exists and may be written.
+    void check_json_target() const {
+        if (json_option_->count() == 0) return;
+        namespace fs = std::filesystem;
+        if (json_file_.empty()) throw UsageError{"--json: the file name is empty"};
+        std::error_code ec;
+        const fs::path file(json_file_);
+        if (fs::is_directory(file, ec)) throw UsageError{"--json " + json_file_ + ": is a folder, not a file"};
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        if (!fs::is_directory(folder, ec)) throw UsageError{"--json " + json_file_ + ": no folder " + folder.string()};
+        if (fs::exists(file, ec) ? access(file.c_str(), W_OK) != 0 : access(folder.c_str(), W_OK) != 0)
+            throw UsageError{"--json " + json_file_ + ": cannot write there"};
+    }
+
+    // The result lines of the header (and of a CSV file's comments).
+    static std::vector<std::string> result_lines(const confront::FitResult& result) {
+        std::vector<std::string> lines;
+        for (const confront::ParameterResult& p : result.parameters) {
+            const std::string unit = p.name == "m_A" ? " GeV" : "";
+            const std::string hessian = std::isfinite(p.error_hessian)
+                                            ? "+-" + number(p.error_hessian, 3) + unit + " (Hessian)"
+                                            : "no Hessian error (not positive definite there)";
+            std::string line = p.name + " = " + number(p.value);
+            if (!p.open_below && !p.open_above) {
+                line += " -" + number(p.error_minus, 3) + " +" + number(p.error_plus, 3) + unit + " (Delta chi2 = 1)";
+            } else if (p.open_below && p.open_above) {
+                line += unit + ", Delta chi2 < 1 across the whole range " + number(p.lo) + " to " + number(p.hi) +
+                        unit + ": no limit at Delta chi2 = 1";
+            } else if (p.open_above) {
+                line += unit + ", no upper crossing below the range edge " + number(p.hi) + unit + ": " + p.name +
+                        " > " + number(p.value - p.error_minus) + unit + " at Delta chi2 = 1";
+            } else {
+                line += unit + ", no lower crossing above the range edge " + number(p.lo) + unit + ": " + p.name +
+                        " < " + number(p.value + p.error_plus) + unit + " at Delta chi2 = 1";
+            }
+            lines.push_back(line + ", " + hessian);
+        }
+        const confront::ParameterResult& scanned = result.parameters.at(result.scanned);
+        const std::string scanned_unit = scanned.name == "m_A" ? " GeV" : "";
+        for (const confront::OtherMinimum& m : result.other_minima)
+            if (m.delta_chi2 < 1.0)
+                lines.push_back(
+                    "another minimum at " +
+                    std::string(m.values.at(result.scanned) == scanned.lo || m.values.at(result.scanned) == scanned.hi
+                                    ? "the range edge "
+                                    : "") +
+                    scanned.name + " = " + number(m.values.at(result.scanned)) + scanned_unit + " with chi2 " +
+                    number(m.chi2) + ", only " + number(m.delta_chi2, 3) +
+                    " above the best fit: the data do not single out one valley");
+        if (scanned.pieces > 1)
+            lines.push_back("the Delta chi2 < 1 region of " + scanned.name + " is " + std::to_string(scanned.pieces) +
+                            " separate intervals; the errors above are those of the best fit's");
+        lines.push_back("chi2 " + number(result.chi2) + ", ndf " + std::to_string(result.ndf) + ", p-value " +
+                        number(result.p_value, 3) + "; " + std::to_string(result.predictions) + " predictions" +
+                        (result.evaluations >= 0
+                             ? ", " + std::to_string(result.evaluations) + " dsigma/dQ2 evaluations"
+                             : std::string(" (the Fermi gas does not count its dsigma/dQ2 evaluations)")));
+        return lines;
+    }
+
+    static std::string join(const std::vector<std::string>& items) {
+        std::string s;
+        for (const std::string& i : items) s += (s.empty() ? "" : ",") + i;
+        return s;
+    }
+
+    std::vector<std::string> names_;
+    std::vector<std::string> free_{"m_A"};
+    std::string json_file_;
+    CLI::Option* json_option_ = nullptr;
+    double rtol_ = 1e-7;
+    double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
+    std::vector<confront::Dataset> datasets_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> make_fit_command(CLI::App& app, const Environment&) {
+    return std::make_unique<FitCommand>(app);
+}
+
+}  // namespace qe_tables

@@ -1,0 +1,113 @@
+// qe_tables sigma: sigma(E) on an energy grid.
+#include <algorithm>
+#include <sstream>
+
+#include "CliSupport.h"
+#include "Command.h"
+#include "Plot.h"
+
+namespace qe_tables {
+
+namespace {
+
+class SigmaCommand : public Command {
+public:
+    explicit SigmaCommand(CLI::App& parent)
+        : Command(parent.add_subcommand("sigma", "Total cross-section sigma(E) on an energy grid")) {
+        CLI::App& c = *app();
+        emin_ = c.add_option("--emin", grid_.lo,
+                             "Lowest energy, GeV: 0, or 1e-6 to 1e6 (default 0.1, or the threshold when higher)")
+                    ->check(energy_check(true));
+        emax_ = c.add_option("--emax", grid_.hi, "Highest energy, GeV, 1e-6 to 1e6")
+                    ->check(energy_check(false))
+                    ->capture_default_str();
+        add_grid_shape_options(c, grid_, "energies");
+        c.add_option("--method", method_,
+                     "trapezoid (the model's sigma), midpoint (sigma_old), adaptive (GSL), or all three; "
+                     "--nuclear rfg: adaptive")
+            ->check(CLI::IsMember({"trapezoid", "midpoint", "adaptive", "all"}))
+            ->capture_default_str();
+        std::ostringstream rtol_help;
+        rtol_help << "Relative tolerance of the adaptive integration, " << smallest_rtol << " to 0.1";
+        c.add_option("--rtol", rtol_, rtol_help.str())
+            ->check(number_check(smallest_rtol, Bound::at_least, 0.1))
+            ->capture_default_str();
+        add_band_option(c, band_, "each sigma (an _err column after each)");
+        c.add_option("--threads", threads_, "Threads for the energies (0: one per core)")
+            ->check(number_check(threads_range))
+            ->capture_default_str();
+    }
+
+    bool several_masses() const override { return true; }
+
+    Outcome run(const Context& context) override {
+        check_one_point(grid_, emin_->count() > 0, emax_->count() > 0, context.plot,
+                        {"sigma", "--emin", "--emax", "energy"});
+        const ModelConfig& config = context.models.at(0);
+        const double threshold = config.make_elastic().e_min();
+        if (emin_->count() == 0) grid_.lo = std::max(grid_.lo, threshold);
+        if (emin_->count() == 0 && grid_.points > 1 && !(grid_.hi > grid_.lo)) {
+            std::ostringstream msg;
+            msg.precision(10);
+            msg << "the threshold " << threshold << " GeV (lepton mass " << config.m_l << " GeV) lies above --emax "
+                << grid_.hi << " GeV" << (emax_->count() == 0 ? " (the default)" : "") << ": raise --emax";
+            throw UsageError{msg.str()};
+        }
+        check_grid(grid_, "--emin", "--emax");
+        if (config.fermi_gas()) {
+            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
+            if (method_ != "adaptive")
+                throw UsageError{"--method " + method_ +
+                                 " is a free-nucleon rule: --nuclear rfg integrates adaptively"};
+            if (!within_fermi_gas_energy(grid_.hi)) {
+                std::ostringstream msg;
+                msg << "--emax " << grid_.hi << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
+                    << " GeV";
+                throw UsageError{msg.str()};
+            }
+        }
+        if (band_) check_band(config);
+        SigmaRequest request;
+        request.models = context.models;
+        if (method_ == "all")
+            request.methods = {Method::trapezoid, Method::midpoint, Method::adaptive};
+        else if (method_ == "trapezoid")
+            request.methods = {Method::trapezoid};
+        else if (method_ == "midpoint")
+            request.methods = {Method::midpoint};
+        else
+            request.methods = {Method::adaptive};
+        request.e_min = grid_.lo;
+        request.e_max = grid_.hi;
+        request.points = grid_.points;
+        request.spacing = spacing_of(grid_.spacing);
+        request.rtol = rtol_;
+        request.threads = threads_ == 0 ? default_threads() : threads_;
+        request.band = band_;
+        Progress progress(context.env.progress, "qe_tables sigma");
+        SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, &progress)
+                                                  : build_sigma_table(request, &progress);
+        outcome.table.caption = plot_caption(context.models);
+        // One curve: named for what it is rather than for its integration rule.
+        if (context.models.size() == 1 && request.methods.size() == 1)
+            outcome.table.columns.at(1).legend = band_ ? "σ with its 1σ band" : "σ";
+        return {std::move(outcome.table), std::move(outcome.failures)};
+    }
+
+private:
+    GridOptions grid_{0.1, 100.0, 50, "log"};
+    std::string method_ = "adaptive";
+    double rtol_ = 1e-6;
+    int threads_ = 0;
+    bool band_ = false;
+    CLI::Option* emin_ = nullptr;
+    CLI::Option* emax_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> make_sigma_command(CLI::App& app, const Environment&) {
+    return std::make_unique<SigmaCommand>(app);
+}
+
+}  // namespace qe_tables

@@ -1,0 +1,57 @@
+// ModelOptions.h: the model options of qe_tables (--nuclear, --gep, ...,
+// --ma, --lepton, --antineutrino), taken before or after the subcommand.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+
+namespace qe_tables {
+
+class ModelOptions {
+public:
+    // Adds the options to the top-level command, in the group "Model".
+    void add_to(CLI::App& app);
+
+    // The configured models, one per axial mass of --ma (in the order
+    // given).  Throws UsageError for a combination CLI11 cannot check.
+    std::vector<ModelConfig> models() const;
+
+    // The model options given on the command line, as their option names
+    // ("--ma", "--lepton", ...): for a subcommand that takes none.
+    std::vector<std::string> given() const;
+
+    // Whether --ma named more than one mass.
+    bool several_masses() const;
+
+    // A warning for a combination that runs but may not be what was meant;
+    // empty when there is none.  A z-expansion axial form factor with the
+    // default --ga: the expansion's sum rules then hold for F_A(0) = -1.23,
+    // not for the g_A its coefficients were fitted with.
+    std::string warning() const;
+
+private:
+    ModelConfig config_;
+    std::string masses_ = "1.05";
+    std::string lepton_;
+    double lepton_mass_ = 0.0;
+    bool antineutrino_ = false;
+    CLI::Option* lepton_option_ = nullptr;
+    CLI::Option* mass_option_ = nullptr;
+    std::vector<CLI::Option*> gas_options_;  // --pf, --eb, --kappa: only with --nuclear rfg
+    std::vector<CLI::Option*> options_;
+};
+
+// The Fermi momentum's floor, rfg::smallest_p_F (GeV): below it rounding
+// spoils the gas.  Its message names the floor and the reason.
+CLI::Validator fermi_momentum_floor();
+
+// Axial masses from the text of --ma: numbers separated by commas, each
+// above 0 GeV and at most 100 GeV.  Empty when they are valid, else the
+// message ("empty value in '1,,2'").
+std::string check_axial_masses(const std::string& text);
+std::vector<double> axial_masses(const std::string& text);
+
+}  // namespace qe_tables

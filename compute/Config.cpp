@@ -1,0 +1,141 @@
+#include "Config.h"
+
+#include <sstream>
+
+#include "NucleonConstants.h"
+
+namespace compute {
+
+const Vocabulary& nuclear_names() {
+    static const Vocabulary v{"--nuclear", "nuclear correction", {"one", "SinghD", "Gatto", "rfg"}};
+    return v;
+}
+const Vocabulary& gep_names() {
+    static const Vocabulary v{
+        "--gep", "G_E^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}};
+    return v;
+}
+const Vocabulary& gen_names() {
+    static const Vocabulary v{
+        "--gen", "G_E^n parametrization", {"zero", "Krutov", "Galster", "Zorv", "BBBA05", "Kelly"}};
+    return v;
+}
+const Vocabulary& gmp_names() {
+    static const Vocabulary v{
+        "--gmp", "G_M^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}};
+    return v;
+}
+const Vocabulary& gmn_names() {
+    static const Vocabulary v{
+        "--gmn", "G_M^n parametrization", {"dipole", "Zorv", "Kubon", "Olsson", "BBBA05", "Kelly"}};
+    return v;
+}
+
+const Vocabulary& axial_names() {
+    static const Vocabulary v{"--axial", "axial form factor", {"dipole", "zexp_deuterium", "zexp_hydrogen"}};
+    return v;
+}
+
+double proton_moment_of(const std::string& gmp) {
+    return gmp == "BBBA05" || gmp == "Kelly" ? qekit::proton_moment : 1.0 + mu_p;
+}
+
+std::string check_name(const Vocabulary& vocabulary, const std::string& name) {
+    for (const std::string& valid : vocabulary.names)
+        if (name == valid) return {};
+    std::ostringstream msg;
+    msg << "'" << name << "' is not a " << vocabulary.what << "; valid names: ";
+    for (std::size_t i = 0; i < vocabulary.names.size(); ++i) msg << (i ? ", " : "") << vocabulary.names[i];
+    return msg.str();
+}
+
+double lepton_mass(const std::string& name) {
+    if (name == "e") return electron_mass;
+    if (name == "mu") return muon_mass;
+    if (name == "tau") return tau_mass;
+    return -1.0;
+}
+
+Elastic ModelConfig::make_elastic() const {
+    Elastic elastic(fermi_gas() ? "one" : nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A,
+                    m_l, g_P_fact);
+    elastic.set_axial(axial.c_str());
+    if (V_ud > 0.0) elastic.set_V_ud(V_ud);
+    return elastic;
+}
+
+std::string ModelConfig::check() const {
+    const std::pair<const Vocabulary*, const std::string*> fields[] = {
+        {&nuclear_names(), &nuclear}, {&gep_names(), &gep}, {&gen_names(), &gen},
+        {&gmp_names(), &gmp},         {&gmn_names(), &gmn}, {&axial_names(), &axial}};
+    for (const auto& field : fields) {
+        const std::string message = check_name(*field.first, *field.second);
+        if (!message.empty()) return std::string(field.first->option) + ": " + message;
+    }
+    return {};
+}
+
+std::vector<std::string> ModelConfig::describe() const {
+    std::ostringstream model, lepton_line;
+    model.precision(10);
+    lepton_line.precision(10);
+    model << "model: nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen << ", G_M^p " << gmp << ", G_M^n "
+          << gmn << ", m_A " << m_A << " GeV, g_A " << g_A << ", g_P factor " << g_P_fact;
+    lepton_line << (isign < 0 ? "neutrino (isign -1)" : "antineutrino (isign +1)") << ", lepton ";
+    if (!lepton.empty())
+        lepton_line << lepton << " (m_l " << m_l << " GeV)";
+    else if (m_l == 0.0)
+        lepton_line << "massless (m_l 0 GeV)";
+    else
+        lepton_line << "of mass m_l " << m_l << " GeV";
+    lepton_line << ", threshold E " << make_elastic().e_min() << " GeV";
+    std::ostringstream coupling;
+    coupling.precision(10);
+    coupling << "axial F_A " << axial;
+    if (axial == "zexp_deuterium")
+        coupling << " (Meyer et al. 2016; m_A unused)";
+    else if (axial == "zexp_hydrogen")
+        coupling << " (MINERvA 2023; m_A unused)";
+    else
+        coupling << " in m_A";
+    coupling << "; coupling G_F^2 x ";
+    if (V_ud > 0.0)
+        coupling << "|V_ud|^2 = " << make_elastic().ret_coupling() << ", |V_ud| " << V_ud;
+    else
+        coupling << make_elastic().ret_coupling() << " (the original model's constant)";
+    if (!fermi_gas()) return {model.str(), lepton_line.str(), coupling.str()};
+    std::ostringstream gas_line;
+    gas_line.precision(10);
+    gas_line << "nuclear model: relativistic Fermi gas (Smith-Moniz), p_F " << gas.p_F << " GeV, E_B " << gas.E_B
+             << " GeV, kappa " << gas.kappa << " (Pauli bound E >= kappa (E'_F - omega + E_B)), lab-frame flux factor "
+             << "1/E; per target " << (isign < 0 ? "neutron" : "proton");
+    return {model.str(), lepton_line.str(), coupling.str(), gas_line.str()};
+}
+
+std::vector<std::string> describe(const std::vector<ModelConfig>& models) {
+    std::vector<std::string> lines = models.at(0).describe();
+    if (models.size() < 2) return lines;
+    std::ostringstream one, all;
+    one.precision(10);
+    all.precision(10);
+    one << "m_A " << models.front().m_A << " GeV";
+    all << "m_A ";
+    for (std::size_t i = 0; i < models.size(); ++i) all << (i ? ", " : "") << models[i].m_A;
+    all << " GeV";
+    const std::size_t at = lines.front().find(one.str());
+    if (at != std::string::npos) lines.front().replace(at, one.str().size(), all.str());
+    return lines;
+}
+
+std::string lepton_words(const ModelConfig& config) {
+    if (config.lepton == "e") return "the electron";
+    if (config.lepton == "mu") return "the muon";
+    if (config.lepton == "tau") return "the tau";
+    if (config.m_l == 0.0) return "a massless lepton";
+    std::ostringstream words;
+    words.precision(10);
+    words << "a lepton of mass " << config.m_l << " GeV";
+    return words.str();
+}
+
+}  // namespace compute

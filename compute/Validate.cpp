@@ -1,0 +1,281 @@
+#include "Validate.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+
+namespace compute {
+
+std::string number_text(double value) {
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
+bool parse_number(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    // Decimal notation only: strtod would also take hexadecimal ("0x10").
+    return !text.empty() && end != text.c_str() && *end == '\0' && !std::isnan(value) &&
+           text.find_first_of("xX") == std::string::npos;
+}
+
+std::string range_problem(const std::string& text, double value, const Range& range) {
+    if (std::isnan(value)) return "'" + text + "' is not a number";
+    const bool low_ok = range.bound == Bound::above ? value > range.lo : value >= range.lo;
+    if (low_ok && value <= range.hi && !std::isinf(value)) return {};
+    std::ostringstream msg;
+    msg << text << " is out of range: it must be " << (range.bound == Bound::above ? "above " : "at least ")
+        << range.lo;
+    if (range.hi != HUGE_VAL) msg << " and at most " << range.hi;
+    return msg.str();
+}
+
+std::string magnitude_problem(const std::string& text, double value, double limit) {
+    if (!std::isfinite(value)) return "'" + text + "' is not a finite number";
+    if (std::abs(value) <= limit) return {};
+    std::ostringstream msg;
+    msg << text << " is out of range: it must lie between " << -limit << " and " << limit;
+    return msg.str();
+}
+
+std::string energy_problem(const std::string& text, double value, bool allow_zero) {
+    if (std::isnan(value)) return "'" + text + "' is not a number";
+    if (allow_zero && value == 0.0) return {};
+    if (value >= lowest_energy && value <= highest_energy) return {};
+    std::ostringstream msg;
+    msg << text << " GeV is out of range: it must be " << (allow_zero ? "0 or " : "") << "from " << lowest_energy
+        << " to " << highest_energy << " GeV";
+    return msg.str();
+}
+
+// Below rfg::smallest_p_F rounding spoils the gas (see Rfg.h).
+std::string fermi_floor_problem(const std::string& text, double value) {
+    if (value >= rfg::smallest_p_F) return {};
+    std::ostringstream msg;
+    msg << text << " is below " << rfg::smallest_p_F
+        << " GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit p_F -> 0 is the free "
+           "nucleon)";
+    return msg.str();
+}
+
+namespace {
+
+constexpr Range axial_mass_range{0.0, Bound::above, largest_mass};
+constexpr Range lepton_mass_range{0.0, Bound::at_least, largest_mass};
+constexpr Range V_ud_range{0.0, Bound::above, 1.0};
+constexpr Range fermi_momentum_range{0.0, Bound::above, largest_fermi_momentum};
+constexpr Range binding_range{0.0, Bound::at_least, largest_binding};
+constexpr Range kappa_range{0.0, Bound::above, largest_kappa};
+
+std::optional<ConfigProblem> value_problem(Field field, std::string detail) {
+    if (detail.empty()) return std::nullopt;
+    return ConfigProblem{ConfigProblem::Kind::value, field, std::move(detail)};
+}
+
+std::optional<ConfigProblem> range_check(Field field, double value, const Range& range) {
+    return value_problem(field, range_problem(number_text(value), value, range));
+}
+
+std::optional<ConfigProblem> magnitude_check(Field field, double value) {
+    return value_problem(field, magnitude_problem(number_text(value), value, largest_coupling));
+}
+
+std::optional<ConfigProblem> names_check(const std::string& nuclear, const std::string& gep, const std::string& gen,
+                                         const std::string& gmp, const std::string& gmn, const std::string& axial) {
+    const std::pair<Field, std::string> names[] = {{Field::nuclear, check_name(nuclear_names(), nuclear)},
+                                                   {Field::gep, check_name(gep_names(), gep)},
+                                                   {Field::gen, check_name(gen_names(), gen)},
+                                                   {Field::gmp, check_name(gmp_names(), gmp)},
+                                                   {Field::gmn, check_name(gmn_names(), gmn)},
+                                                   {Field::axial, check_name(axial_names(), axial)}};
+    for (const auto& [field, detail] : names)
+        if (auto p = value_problem(field, detail)) return p;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string lepton_problem(const std::string& lepton) {
+    if (lepton_mass(lepton) >= 0.0) return {};
+    return "'" + lepton + "' is not a charged lepton: give e, mu or tau";
+}
+
+std::string axial_masses_problem(const std::string& text) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty()) return "empty value in '" + text + "': give masses as 0.9,1.05,1.2";
+        double value = 0.0;
+        if (!parse_number(item, value)) return "'" + item + "' is not a number";
+        if (std::string p = range_problem(item, value, axial_mass_range); !p.empty()) return p;
+        if (comma == std::string::npos) return {};
+        start = comma + 1;
+    }
+}
+
+const char* keyword_of(Field field) {
+    switch (field) {
+        case Field::nuclear:
+            return "nuclear";
+        case Field::gep:
+            return "gep";
+        case Field::gen:
+            return "gen";
+        case Field::gmp:
+            return "gmp";
+        case Field::gmn:
+            return "gmn";
+        case Field::axial:
+            return "axial";
+        case Field::m_A:
+            return "m_A";
+        case Field::g_A:
+            return "g_A";
+        case Field::g_P:
+            return "g_P";
+        case Field::m_l:
+            return "m_l";
+        case Field::lepton:
+            return "lepton";
+        case Field::V_ud:
+            return "V_ud";
+        case Field::p_F:
+            return "p_F";
+        case Field::E_B:
+            return "E_B";
+        case Field::kappa:
+            return "kappa";
+    }
+    return "?";
+}
+
+const char* option_of(Field field) {
+    switch (field) {
+        case Field::nuclear:
+            return "--nuclear";
+        case Field::gep:
+            return "--gep";
+        case Field::gen:
+            return "--gen";
+        case Field::gmp:
+            return "--gmp";
+        case Field::gmn:
+            return "--gmn";
+        case Field::axial:
+            return "--axial";
+        case Field::m_A:
+            return "--ma";
+        case Field::g_A:
+            return "--ga";
+        case Field::g_P:
+            return "--gp";
+        case Field::m_l:
+            return "--ml";
+        case Field::lepton:
+            return "--lepton";
+        case Field::V_ud:
+            return "--vud";
+        case Field::p_F:
+            return "--pf";
+        case Field::E_B:
+            return "--eb";
+        case Field::kappa:
+            return "--kappa";
+    }
+    return "?";
+}
+
+const Spelling option_spelling{option_of, "--nuclear rfg"};
+const Spelling keyword_spelling{keyword_of, "nuclear='rfg'"};
+
+std::string message(const ConfigProblem& problem, const Spelling& spelling) {
+    const std::string field = spelling.field(problem.field);
+    switch (problem.kind) {
+        case ConfigProblem::Kind::value:
+            return field + ": " + problem.detail;
+        case ConfigProblem::Kind::gas_only:
+            return field + " applies to " + spelling.fermi_gas + " only";
+        case ConfigProblem::Kind::excludes:
+            return field + " excludes " + spelling.field(problem.other);
+    }
+    return field;
+}
+
+std::optional<ConfigProblem> ModelConfig::validate() const {
+    if (auto p = names_check(nuclear, gep, gen, gmp, gmn, axial)) return p;
+    if (auto p = range_check(Field::m_A, m_A, axial_mass_range)) return p;
+    if (auto p = magnitude_check(Field::g_A, g_A)) return p;
+    if (auto p = magnitude_check(Field::g_P, g_P_fact)) return p;
+    if (auto p = range_check(Field::m_l, m_l, lepton_mass_range)) return p;
+    if (V_ud != 0.0)
+        if (auto p = range_check(Field::V_ud, V_ud, V_ud_range)) return p;
+    if (!lepton.empty()) {
+        if (auto p = value_problem(Field::lepton, lepton_problem(lepton))) return p;
+        if (lepton_mass(lepton) != m_l)
+            return ConfigProblem{ConfigProblem::Kind::value, Field::m_l,
+                                 number_text(m_l) + " GeV is not the mass of lepton " + lepton};
+    }
+    if (auto p = range_check(Field::p_F, gas.p_F, fermi_momentum_range)) return p;
+    if (auto p = range_check(Field::E_B, gas.E_B, binding_range)) return p;
+    if (auto p = range_check(Field::kappa, gas.kappa, kappa_range)) return p;
+    if (auto p = value_problem(Field::p_F, fermi_floor_problem(number_text(gas.p_F), gas.p_F))) return p;
+    if (isign != -1 && isign != +1)
+        return ConfigProblem{ConfigProblem::Kind::value, Field::nuclear,
+                             "isign " + std::to_string(isign) + " is neither -1 (neutrino) nor +1 (antineutrino)"};
+    return std::nullopt;
+}
+
+std::optional<ConfigProblem> check(const ModelRequest& r) {
+    if (auto p = names_check(r.nuclear, r.gep, r.gen, r.gmp, r.gmn, r.axial)) return p;
+    if (auto p = range_check(Field::m_A, r.m_A, axial_mass_range)) return p;
+    if (auto p = magnitude_check(Field::g_A, r.g_A)) return p;
+    if (auto p = magnitude_check(Field::g_P, r.g_P)) return p;
+    if (auto p = range_check(Field::m_l, r.m_l, lepton_mass_range)) return p;
+    if (r.V_ud)
+        if (auto p = range_check(Field::V_ud, *r.V_ud, V_ud_range)) return p;
+    if (r.lepton) {
+        if (auto p = value_problem(Field::lepton, lepton_problem(*r.lepton))) return p;
+        if (r.m_l_given) return ConfigProblem{ConfigProblem::Kind::excludes, Field::lepton, {}, Field::m_l};
+    }
+    const std::pair<Field, const std::optional<double>*> gas[] = {
+        {Field::p_F, &r.p_F}, {Field::E_B, &r.E_B}, {Field::kappa, &r.kappa}};
+    const Range ranges[] = {fermi_momentum_range, binding_range, kappa_range};
+    for (int i = 0; i < 3; ++i)
+        if (*gas[i].second)
+            if (auto p = range_check(gas[i].first, **gas[i].second, ranges[i])) return p;
+    if (r.p_F)
+        if (auto p = value_problem(Field::p_F, fermi_floor_problem(number_text(*r.p_F), *r.p_F))) return p;
+    if (r.nuclear != "rfg")
+        for (const auto& [field, value] : gas)
+            if (*value) return ConfigProblem{ConfigProblem::Kind::gas_only, field, {}};
+    return config_of(r).validate();
+}
+
+ModelConfig config_of(const ModelRequest& r) {
+    ModelConfig c;
+    c.nuclear = r.nuclear;
+    c.gep = r.gep;
+    c.gen = r.gen;
+    c.gmp = r.gmp;
+    c.gmn = r.gmn;
+    c.axial = r.axial;
+    c.m_A = r.m_A;
+    c.g_A = r.g_A;
+    c.g_P_fact = r.g_P;
+    c.m_l = r.m_l;
+    if (r.lepton) {
+        c.lepton = *r.lepton;
+        c.m_l = lepton_mass(*r.lepton);
+    }
+    c.isign = r.antineutrino ? +1 : -1;
+    if (r.V_ud) c.V_ud = *r.V_ud;
+    if (r.p_F) c.gas.p_F = *r.p_F;
+    if (r.E_B) c.gas.E_B = *r.E_B;
+    if (r.kappa) c.gas.kappa = *r.kappa;
+    return c;
+}
+
+}  // namespace compute

@@ -1,0 +1,98 @@
+// Validate.h: the ranges and rules of a model configuration and of the
+// numbers the engine takes (energies, Q2, tolerances, threads), written once
+// for every face: the command line spells a field as its option ("--ma"),
+// Python as its keyword ("m_A"); the ranges, the rules and the wording of the
+// problem are the same.
+#pragma once
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "Config.h"
+#include "ConfigProblem.h"
+
+namespace compute {
+
+// Energies and Q2 that the model evaluates without overflow or underflow,
+// and where its integrals are verified: 1e-6 to 1e6 GeV, Q2 up to 1e4 GeV^2.
+constexpr double lowest_energy = 1e-6;     // GeV
+constexpr double highest_energy = 1e6;     // GeV
+constexpr double highest_Q2 = 1e4;         // GeV^2
+constexpr double largest_coupling = 100.;  // |g_A|, |g_P factor|
+constexpr double largest_mass = 100.;      // GeV, m_A and m_l
+// The relativistic Fermi gas: nuclear Fermi momenta are 0.1-0.3 GeV, binding
+// energies tens of MeV, kappa within a few per cent of 1.
+constexpr double largest_fermi_momentum = 1.0;  // GeV
+constexpr double largest_binding = 0.5;         // GeV
+constexpr double largest_kappa = 2.0;
+// Highest energy of the Fermi gas: its integrals are verified up to here.
+constexpr double highest_fermi_gas_energy = 100.0;  // GeV
+// Most worker threads a call may ask for.
+constexpr int most_threads = 1024;
+
+enum class Bound { above, at_least };
+
+// An interval of accepted numbers: above (or at least) lo, at most hi
+// (HUGE_VAL: no upper end).
+struct Range {
+    double lo;
+    Bound bound;
+    double hi = HUGE_VAL;
+};
+
+// The ranges of the engine's numbers, as both faces take them.
+constexpr Range q2_low_range{0.0, Bound::at_least, highest_Q2};   // lowest Q2 of a grid or fit, GeV^2
+constexpr Range q2_high_range{0.0, Bound::above, highest_Q2};     // highest Q2 of a grid or fit, GeV^2
+constexpr Range fit_rtol_range{1e-12, Bound::at_least, 1e-3};     // tolerance of a fit's integrals
+constexpr Range threads_range{0, Bound::at_least, most_threads};  // worker threads, 0: one per core
+
+// The shortest text that reads back as value ("1.05", "-1", "1e-08", "nan"):
+// a number as a user would have typed it.
+std::string number_text(double value);
+
+// Parses a number in decimal notation; false when text is not one.
+bool parse_number(const std::string& text, double& value);
+
+// The problem with `value` (typed as `text`), empty when there is none:
+// "5 is out of range: it must be above 0 and at most 1".
+std::string range_problem(const std::string& text, double value, const Range& range);
+// A finite number with |x| <= limit: "... it must lie between -100 and 100".
+std::string magnitude_problem(const std::string& text, double value, double limit);
+// An energy: 0 (when allow_zero) or lowest_energy to highest_energy GeV.
+std::string energy_problem(const std::string& text, double value, bool allow_zero);
+// The Fermi momentum's floor, rfg::smallest_p_F (GeV): below it rounding
+// spoils the gas.  Applies after the range check.
+std::string fermi_floor_problem(const std::string& text, double value);
+// Axial masses as the text of a comma-separated list ("0.9,1.05,1.2"), each
+// above 0 and at most largest_mass GeV.
+std::string axial_masses_problem(const std::string& text);
+
+// A charged lepton's name: e, mu or tau.
+std::string lepton_problem(const std::string& lepton);
+
+// Whether the Fermi gas is verified at neutrino energy e (GeV).
+inline bool within_fermi_gas_energy(double e) { return e <= highest_fermi_gas_energy; }
+
+// A model as asked for: the configuration's fields, with the lepton and the
+// Fermi gas's parameters present only when given.
+struct ModelRequest {
+    std::string nuclear = "SinghD", gep = "Olsson", gen = "zero", gmp = "Olsson", gmn = "Olsson", axial = "dipole";
+    double m_A = 1.05;  // GeV
+    double g_A = -1.23;
+    double g_P = 1.0;  // factor on F_P
+    double m_l = 0.0;  // GeV
+    bool m_l_given = false;
+    std::optional<std::string> lepton;  // "e", "mu", "tau"
+    bool antineutrino = false;
+    std::optional<double> V_ud, p_F, E_B, kappa;
+};
+
+// The first problem of the request (the configuration's own, then the rules
+// between fields: the lepton excludes a mass given as such, p_F, E_B and
+// kappa need the Fermi gas), or nothing.
+std::optional<ConfigProblem> check(const ModelRequest& request);
+// The configuration of a request that check() accepts.
+ModelConfig config_of(const ModelRequest& request);
+
+}  // namespace compute

@@ -1,0 +1,79 @@
+#include "FermiGasFit.h"
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "Rfg.h"
+
+namespace confront {
+
+using compute::ModelConfig;
+
+ModelConfig fit_config(const ModelConfig& options, const DatasetModel& dataset) {
+    ModelConfig config = options;
+    config.nuclear = dataset.nuclear;
+    config.lepton = "mu";
+    config.m_l = dataset.m_l;
+    config.isign = dataset.isign;
+    return config;
+}
+
+bool binned_in_q2qe(const DatasetInfo& info) { return info.variable == BinVariable::Q2QE; }
+
+std::string fermi_gas_mismatch(const ModelConfig& config, const DatasetInfo& info) {
+    if (!config.fermi_gas() || binned_in_q2qe(info)) return {};
+    std::string in_q2qe;
+    for (const DatasetInfo& d : datasets())
+        if (binned_in_q2qe(d)) in_q2qe += (in_q2qe.empty() ? "" : ", ") + d.name;
+    return "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (" + in_q2qe + "); " +
+           info.name + " is binned in true Q2";
+}
+
+namespace {
+
+// The nucleon, the gas over it and the folding over the gas, kept together:
+// each points at the one before.
+struct FoldedGas {
+    Elastic nucleon;
+    std::unique_ptr<rfg::FermiGas> gas;
+    std::unique_ptr<rfg::FoldedQ2QE> fold;
+    explicit FoldedGas(const Elastic& e) : nucleon(e) {}
+};
+
+}  // namespace
+
+ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index) {
+    const Binned& bins = dataset.data;
+    if (bins.size() == 0) throw std::invalid_argument(dataset.info->name + ": no bins to fit");
+    std::vector<double> edges{bins.lo.front()};
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        if (i > 0 && bins.lo[i] != bins.hi[i - 1])
+            throw std::invalid_argument(dataset.info->name + ": the Fermi gas folding needs adjacent Q2_QE bins");
+        edges.push_back(bins.hi[i]);
+    }
+    // The flux as the content of each segment: the integral of its linear density.
+    std::vector<rfg::FoldedQ2QE::FluxBin> flux;
+    for (const FluxSegment& s : dataset.flux.segments)
+        flux.push_back({s.e_lo, s.e_hi, 0.5 * (s.phi_lo + s.phi_hi) * (s.e_hi - s.e_lo)});
+    auto state = std::make_shared<FoldedGas>(config.make_elastic());
+    state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
+    state->fold = std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, config.isign);
+    const double m_A_configured = config.m_A;
+    return [state, m_A_index, m_A_configured](const std::vector<double>& values) {
+        CrossSection xs;
+        const double m_A = m_A_index < values.size() ? values[m_A_index] : m_A_configured;
+        xs.binned = [state, m_A](const Dataset&) {
+            state->nucleon.set_m_A(m_A);
+            return state->fold->evaluate();
+        };
+        return xs;
+    };
+}
+
+ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index) {
+    if (config.fermi_gas()) return fermi_gas_model(config, dataset, m_A_index);
+    return free_nucleon_at(config.make_elastic(), config.isign, m_A_index);
+}
+
+}  // namespace confront

@@ -1,0 +1,41 @@
+// FermiGasFit.h: the model configuration of one dataset of a fit, and the
+// relativistic Fermi gas (--nuclear rfg) as the model of a fit to a dataset
+// binned in MiniBooNE's reconstructed Q2_QE.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "Config.h"
+#include "Datasets.h"
+#include "Fit.h"
+#include "FitSetup.h"
+
+namespace confront {
+
+// The configuration `options` with the dataset's part of the model
+// (dataset_model): its nuclear correction, the muon, its beam.
+compute::ModelConfig fit_config(const compute::ModelConfig& options, const DatasetModel& dataset);
+
+// Whether the dataset's bins are in Q2_QE reconstructed from the muon with a
+// struck neutron at rest bound by 34 MeV (MiniBooNE 2010), where the gas is
+// compared like for like.
+bool binned_in_q2qe(const DatasetInfo& info);
+
+// Empty when the model of `config` can be compared with the dataset, else
+// the one-line reason (the Fermi gas is compared in Q2_QE only).
+std::string fermi_gas_mismatch(const compute::ModelConfig& config, const DatasetInfo& info);
+
+// The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
+// `config` is one, else the free nucleon (free_nucleon_at).
+ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index);
+
+// The flux-averaged dsigma/dQ2_QE of the gas of `config` in the dataset's
+// bins, per target nucleon, 1e-38 cm^2/GeV^2, at the fit's m_A (values[m_A_index]
+// when that index is inside the fit's parameters).  The folding over the
+// dataset's flux is set up once, here; each prediction re-evaluates it
+// (rfg::FoldedQ2QE).  Throws std::invalid_argument for bins that do not join
+// up (the folding takes one sequence of edges).
+ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index);
+
+}  // namespace confront

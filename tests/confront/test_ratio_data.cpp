@@ -1,0 +1,124 @@
+// The ratio data reader: the example files against an independent parse of
+// their text, and the refusal of bad blocks by file and line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RatioData.h"
+
+namespace confront {
+namespace {
+
+using compute::Measurement;
+
+const std::string examples = QEKIT_EXAMPLES_DIR;
+
+// Proton-ratio blocks of a ratio data file, parsed here independently of
+// DataQE: "DATA!muGEp/GMp!<name>" lines, then the count, then the triples.
+std::map<std::string, Measurement> parse_blocks(const std::string& file) {
+    std::map<std::string, Measurement> blocks;
+    std::ifstream in(file);
+    const std::string key = "DATA!muGEp/GMp!";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        Measurement m;
+        m.experiment = line.substr(key.size());
+        int n = 0;
+        in >> n;
+        for (int i = 0; i < n; ++i) {
+            double x, y, e;
+            in >> x >> y >> e;
+            m.x.push_back(x);
+            m.y.push_back(y);
+            m.err.push_back(e);
+        }
+        blocks.emplace(m.experiment, m);
+    }
+    return blocks;
+}
+
+std::vector<std::string> lines_of(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(RatioData, ExampleExperimentsMatchTheFile) {
+    const RatioData data = read_ratio_data(examples + "/ratio_p.dat", examples + "/ratio_p_plot.txt");
+    ASSERT_EQ(data.error, "");
+    EXPECT_TRUE(data.not_found.empty());
+    const auto blocks = parse_blocks(examples + "/ratio_p.dat");
+    EXPECT_EQ(data.blocks, static_cast<int>(blocks.size()));
+    const std::vector<std::string> names = lines_of(examples + "/ratio_p_plot.txt");
+    ASSERT_EQ(data.experiments.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Measurement& got = data.experiments[i];
+        EXPECT_EQ(got.experiment, names[i]);
+        const Measurement& want = blocks.at(names[i]);
+        EXPECT_EQ(got.x, want.x) << names[i];
+        EXPECT_EQ(got.y, want.y) << names[i];
+        EXPECT_EQ(got.err, want.err) << names[i];
+    }
+}
+
+// DataQE stores a block as it reads it, unchecked; the reader refuses a
+// negative point count (it would make a vector of -1 points) and an error
+// that is not above 0, naming the file and the line.  The line numbers are
+// counted here by hand from the texts: a comment item, a block of another
+// quantity, points spread over lines.
+TEST(RatioData, BadBlocksAreNamedWithFileAndLine) {
+    const std::string head =
+        "A comment!\n"                     // 1
+        "DATA!GEn!Neutron\n 1\n1 0.1 0\n"  // 2-4: another quantity, its zero error is not ours
+        "DATA!muGEp/GMp!Exp A\n"           // 5
+        " 2\n"                             // 6
+        "0.5 0.9\n0.02\n";                 // 7-8: point 1
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::string problem;  // after "FILE:"
+    };
+    const Case cases[] = {
+        {"negative_count", "1.0 0.8 0.03\nDATA!muGEp/GMp!Exp B\n -1\n",
+         "11: experiment 'Exp B' has a negative point count, -1"},
+        {"zero_error", "1.0 0.8 0\n",
+         "9: experiment 'Exp A', point 2: the error 0 is not positive (a measurement "
+         "needs an uncertainty above 0)"},
+        {"negative_error", "1.0 0.8\n\n-0.03\n",
+         "11: experiment 'Exp A', point 2: the error -0.03 is not positive "
+         "(a measurement needs an uncertainty above 0)"},
+    };
+    const std::string list = write_file("ratio_bad_plot.txt", "Exp A\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = write_file(std::string("ratio_bad_") + c.name + ".dat", head + c.tail);
+        const RatioData read = read_ratio_data(data, list);
+        EXPECT_EQ(read.error, data + ":" + c.problem);
+    }
+}
+
+// A UTF-8 byte-order mark before the first keyword: the block is read, not
+// lost in an unknown first keyword.
+TEST(RatioData, ByteOrderMarkIsSkipped) {
+    const std::string data = write_file("ratio_bom.dat",
+                                        "\xEF\xBB\xBF"
+                                        "DATA!muGEp/GMp!Exp A\n 2\n0.5 0.9 0.02\n1.0 0.8 0.03\n");
+    const RatioData read = read_ratio_data(data, write_file("ratio_bom_plot.txt", "Exp A\n"));
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.experiments.size(), 1u);
+    EXPECT_EQ(read.experiments[0].x, (std::vector<double>{0.5, 1.0}));
+    EXPECT_EQ(read.experiments[0].err, (std::vector<double>{0.02, 0.03}));
+}
+
+}  // namespace
+}  // namespace confront

@@ -22,7 +22,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // Nucleon mass inside the nucleon tensor (GeV): the free-nucleon model's, the
 // mass of its tau, xi F_2 and pion-pole F_P.
-constexpr double M_tensor = m_P;
+constexpr double M_tensor = qekit::m_P;
 
 // Points per sample scan when locating where the lower limit of the E integral
 // switches between the kinematic and the Pauli bound, or where a fixed-Q2_QE
@@ -348,9 +348,9 @@ std::array<double, 5> FermiGas::d2sigma_coefficients(const Reaction& r, double Q
     const double qv = std::sqrt(Q2 + omega * omega);
     const double pF3 = par.p_F * par.p_F * par.p_F;
     // G_F^2 |V_ud|^2 (hbar c)^2 in 1e-38 cm^2 GeV^2: the free-nucleon model's
-    // coupling (its factor on G_F^2) and unit conversion (Kit.h).
-    const double coupling = Gfermi * Gfermi * model->ret_coupling() * hbarc2;
-    const double pref = 3.0 * coupling * M_tensor * M_tensor / (8.0 * pi * e_nu * e_nu * qv * pF3);
+    // coupling (its factor on G_F^2) and unit conversion (KitConstants.h).
+    const double coupling = qekit::Gfermi * qekit::Gfermi * model->ret_coupling() * qekit::hbarc2;
+    const double pref = 3.0 * coupling * M_tensor * M_tensor / (8.0 * qekit::pi * e_nu * e_nu * qv * pF3);
     for (double& x : out) x *= pref;
     return out;
 }

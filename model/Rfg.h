@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "Kit.h"
+#include "Elastic.h"
 
 namespace rfg {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Kit.h"
+#include "Elastic.h"
 #include "NucleonConstants.h"
 #include "Rfg.h"
 

@@ -83,8 +83,8 @@ TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
         // is exactly 1 (up to rounding).
         EXPECT_NEAR(row[1], 1.0, 1e-14);
         EXPECT_NEAR(row[4], 1.0, 1e-14);
-        EXPECT_NEAR(row[2], (1.0 + mu_p) * model.G_E_p_Zorv_CS(q2) / model.G_M_p_Zorv_CS(q2), 1e-14);
-        EXPECT_NEAR(row[3], (1.0 + mu_p) * model.G_E_p_Zorv_CS_HallA(q2) / model.G_M_p_Zorv_CS_HallA(q2), 1e-14);
+        EXPECT_NEAR(row[2], (1.0 + qekit::mu_p) * model.G_E_p_Zorv_CS(q2) / model.G_M_p_Zorv_CS(q2), 1e-14);
+        EXPECT_NEAR(row[3], (1.0 + qekit::mu_p) * model.G_E_p_Zorv_CS_HallA(q2) / model.G_M_p_Zorv_CS_HallA(q2), 1e-14);
         // BBBA05 and Kelly: G_M^p normalised to the PDG 2024 mu_p, so their
         // ratio starts at exactly 1.
         const double Q2 = row[0];

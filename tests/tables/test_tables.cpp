@@ -150,7 +150,7 @@ TEST(Sigma, GivenEnergiesReplaceTheGridInTheirOrder) {
 }
 
 TEST(Dsigma, RowsAreTheModelOverTheKinematicRange) {
-    const double M = m_P;
+    const double M = qekit::m_P;
     for (double e_nu : {0.4, 2.0, 25.0}) {
         ModelConfig config;
         const Table table = build_dsigma_table({config}, e_nu, 7, Spacing::linear);
@@ -202,8 +202,16 @@ TEST(FormFactors, RowsAreTheModelAndClosedFormsAtZero) {
     ASSERT_EQ(table.columns.size(), 10u);
     const std::vector<double>& zero = table.rows.front();
     const double g_A = config.g_A;
-    const std::vector<double> at_zero{
-        0.0, 1.0, 0.0, 1.0 + mu_p, mu_n, 1.0, mu_p - mu_n, g_A, 2.0 * M2 * g_A / (m_pi * m_pi), 1.0};
+    const std::vector<double> at_zero{0.0,
+                                      1.0,
+                                      0.0,
+                                      1.0 + qekit::mu_p,
+                                      qekit::mu_n,
+                                      1.0,
+                                      qekit::mu_p - qekit::mu_n,
+                                      g_A,
+                                      2.0 * qekit::M2 * g_A / (qekit::m_pi * qekit::m_pi),
+                                      1.0};
     for (std::size_t j = 0; j < at_zero.size(); ++j)
         EXPECT_NEAR(zero[j], at_zero[j], 1e-12 * std::max(1.0, std::abs(at_zero[j]))) << table.columns[j].name;
     const Elastic model = config.make_elastic();

@@ -205,10 +205,6 @@ private:
     };
     AtEnergy at_energy(double e_nu) const;
     double dsigma_dq2(double q2, int isign, const AtEnergy& k) const;
-    // The trapezoid estimate on 2n intervals from the one on n intervals
-    // (sum_old), 1e-38 cm^2; trapzd's stage k >= 2 with n = nstep_int,
-    // leaving nstep_int as it is.
-    double refined_stage(double sum_old, int n, int isign, const AtEnergy& k) const;
     double A_of(double q2, const FormFactors& f) const;
     double B_of(double q2, const FormFactors& f) const;
     double C_of(double q2, const FormFactors& f) const;

@@ -221,7 +221,8 @@ private:
     int nstep_int = 0;  // new points of the next trapezoid stage
 
     // The configured names, each resolved by its setter to the function that
-    // evaluates it (a name outside the vocabulary to one that stops the run).
+    // evaluates it through the form-factor registry (a name outside it to one
+    // that stops the run).
     using Evaluator = double (*)(const Elastic&, double q2);
     Evaluator eval_G_E_p = nullptr;
     Evaluator eval_G_E_n = nullptr;

@@ -10,6 +10,7 @@ using qekit::accur_int;
 using qekit::max_integ_times;
 using qekit::very_small;
 
+// |x|, the magnitude of the refinement's stopping test.
 double qekit::dabs(double x) { return x >= 0 ? x : -x; }
 
 // One stage of the extended trapezoid rule: stage 1 uses the two ends, each

@@ -8,7 +8,10 @@
 // and documentation list the names of a slot from here, in row order.
 //
 // Adding a parametrization: write its formula (one function, paper and
-// equation beside it) and add one row in FormFactorRegistry.cpp.
+// equation beside it) with an evaluator in the same file, declare the
+// evaluator in FormFactorEvaluators.h and add one row in
+// FormFactorRegistry.cpp; the name is then known to Elastic, qe_tables and
+// their messages.
 #pragma once
 
 #include <string>

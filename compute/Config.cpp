@@ -2,42 +2,46 @@
 
 #include <sstream>
 
+#include "FormFactorRegistry.h"
 #include "NucleonConstants.h"
 
 namespace compute {
 
+// The model's names come from its form-factor registry, in its order; the
+// nuclear vocabulary adds the Fermi gas of qe_tables.
 const Vocabulary& nuclear_names() {
-    static const Vocabulary v{"--nuclear", "nuclear correction", {"one", "SinghD", "Gatto", "rfg"}};
+    static const Vocabulary v = [] {
+        Vocabulary n{"--nuclear", "nuclear correction", qekit::form_factor_names(qekit::Slot::nuclear)};
+        n.names.push_back("rfg");
+        return n;
+    }();
     return v;
 }
 const Vocabulary& gep_names() {
-    static const Vocabulary v{
-        "--gep", "G_E^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}};
+    static const Vocabulary v{"--gep", "G_E^p parametrization", qekit::form_factor_names(qekit::Slot::G_E_p)};
     return v;
 }
 const Vocabulary& gen_names() {
-    static const Vocabulary v{
-        "--gen", "G_E^n parametrization", {"zero", "Krutov", "Galster", "Zorv", "BBBA05", "Kelly"}};
+    static const Vocabulary v{"--gen", "G_E^n parametrization", qekit::form_factor_names(qekit::Slot::G_E_n)};
     return v;
 }
 const Vocabulary& gmp_names() {
-    static const Vocabulary v{
-        "--gmp", "G_M^p parametrization", {"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}};
+    static const Vocabulary v{"--gmp", "G_M^p parametrization", qekit::form_factor_names(qekit::Slot::G_M_p)};
     return v;
 }
 const Vocabulary& gmn_names() {
-    static const Vocabulary v{
-        "--gmn", "G_M^n parametrization", {"dipole", "Zorv", "Kubon", "Olsson", "BBBA05", "Kelly"}};
+    static const Vocabulary v{"--gmn", "G_M^n parametrization", qekit::form_factor_names(qekit::Slot::G_M_n)};
     return v;
 }
 
 const Vocabulary& axial_names() {
-    static const Vocabulary v{"--axial", "axial form factor", {"dipole", "zexp_deuterium", "zexp_hydrogen"}};
+    static const Vocabulary v{"--axial", "axial form factor", qekit::form_factor_names(qekit::Slot::axial)};
     return v;
 }
 
 double proton_moment_of(const std::string& gmp) {
-    return gmp == "BBBA05" || gmp == "Kelly" ? qekit::proton_moment : 1.0 + mu_p;
+    const qekit::FormFactorRow* row = qekit::find_form_factor(qekit::Slot::G_M_p, gmp.c_str());
+    return row ? row->magnetic_moment : 1.0 + qekit::mu_p;
 }
 
 std::string check_name(const Vocabulary& vocabulary, const std::string& name) {

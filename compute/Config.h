@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ConfigProblem.h"
-#include "Kit.h"
+#include "Elastic.h"
 #include "NucleonConstants.h"
 #include "Rfg.h"
 

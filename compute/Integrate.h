@@ -2,7 +2,7 @@
 // by the model's two fixed rules and by adaptive Gauss-Kronrod integration.
 #pragma once
 
-#include "Kit.h"
+#include "Elastic.h"
 
 namespace compute {
 

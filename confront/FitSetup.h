@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Datasets.h"
+#include "Elastic.h"
 #include "Fit.h"
-#include "Kit.h"
 #include "NucleonConstants.h"
 
 namespace confront {

@@ -29,7 +29,7 @@ CrossSection free_nucleon(const Elastic& model, int isign) {
         const double d2 = ((g3 - g2) / (x3 - x2) - d1) / (x3 - x1);
         return EnergyForm{g1 - d1 * x1 + d2 * x1 * x2, d1 - d2 * (x1 + x2), d2};
     };
-    xs.nucleon_mass = m_P;
+    xs.nucleon_mass = qekit::m_P;
     xs.lepton_mass = m->ret_m_l();
     xs.evaluations = calls;
     return xs;

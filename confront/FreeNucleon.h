@@ -2,7 +2,7 @@
 // CrossSection for the predictions.
 #pragma once
 
-#include "Kit.h"
+#include "Elastic.h"
 #include "Predict.h"
 
 namespace confront {

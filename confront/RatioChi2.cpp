@@ -20,7 +20,7 @@ double ratio_chi2(const std::string& name, const Measurement& experiment) {
         // A point without a positive error has no weight to give.
         if (!(experiment.err[i] > 0.0)) return std::numeric_limits<double>::quiet_NaN();
         const double q2 = -experiment.x[i];
-        const double r = (1.0 + mu_p) * model.G_E_p(q2) / model.G_M_p(q2);
+        const double r = (1.0 + qekit::mu_p) * model.G_E_p(q2) / model.G_M_p(q2);
         const double pull = (experiment.y[i] - r) / experiment.err[i];
         chi2 += pull * pull;
     }

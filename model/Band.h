@@ -9,11 +9,11 @@
 // g_i = integral of (d(dsigma/dq2)/dF_A) J_i dq2 for sigma(E), the gradient
 // integrated alongside sigma on the same points.
 //
-// Units as in Kit.h: q2 in GeV^2 (negative), dsigma/dq2 in 1e-38 cm^2/GeV^2,
+// Units as in Elastic.h: q2 in GeV^2 (negative), dsigma/dq2 in 1e-38 cm^2/GeV^2,
 // sigma in 1e-38 cm^2.  With the dipole axial form factor every error is 0.
 #pragma once
 
-#include "Kit.h"
+#include "Elastic.h"
 
 namespace qekit {
 

@@ -4,7 +4,7 @@
 //
 // Values: PDG 2024 (Review of Particle Physics, Phys. Rev. D 110, 030001
 // (2024)), which quotes the CODATA 2018 adjustment for the nucleon masses and
-// magnetic moments.  The original model of Kit.h keeps its own constants.
+// magnetic moments.  The original model (Elastic) keeps its own constants (KitConstants.h).
 #pragma once
 
 namespace qekit {

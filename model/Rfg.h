@@ -36,7 +36,7 @@
 //     generator instead raises sigma by 4-5.5 % at 0.5-2 GeV.
 //   - The coupling G_F^2 |V_ud|^2 (Elastic's factor on G_F^2, set_V_ud) and
 //     the nucleon mass M inside the nucleon tensor (the mass of tau, of xi F_2 and of the pion-pole F_P) are
-//     those of the free-nucleon model (Kit.h), so that RFG/free ratios carry
+//     those of the free-nucleon model (KitConstants.h), so that RFG/free ratios carry
 //     no difference of constants; the kinematic masses of the neutron and the
 //     proton are PDG 2024 values.
 #pragma once
@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "Kit.h"
+#include "Elastic.h"
 
 namespace rfg {
 

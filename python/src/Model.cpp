@@ -68,7 +68,7 @@ qekit::ValueError free_dsigma(const Elastic& model, double Q2, int isign, double
     const double q2 = 0.0 - Q2;
     const qekit::ValueError d = band ? qekit::dsigma_dq2_band(model, q2, isign, e_nu)
                                      : qekit::ValueError{model.dsigma_dq2(q2, isign, e_nu), 0.0};
-    if (d.value == very_small && !in_range(model, q2, e_nu)) return {0.0, 0.0};
+    if (d.value == qekit::very_small && !in_range(model, q2, e_nu)) return {0.0, 0.0};
     return d;
 }
 

@@ -198,7 +198,7 @@ TEST(SigmaValues, OneArrayPerModelAndMethodWithTheBandsErrors) {
 }
 
 TEST(Dsigma, RowsAreTheModelOverTheKinematicRange) {
-    const double M = m_P;
+    const double M = qekit::m_P;
     for (double e_nu : {0.4, 2.0, 25.0}) {
         ModelConfig config;
         const Table table = build_dsigma_table({config}, e_nu, 7, Spacing::linear);
@@ -250,8 +250,16 @@ TEST(FormFactors, RowsAreTheModelAndClosedFormsAtZero) {
     ASSERT_EQ(table.columns.size(), 10u);
     const std::vector<double>& zero = table.rows.front();
     const double g_A = config.g_A;
-    const std::vector<double> at_zero{
-        0.0, 1.0, 0.0, 1.0 + mu_p, mu_n, 1.0, mu_p - mu_n, g_A, 2.0 * M2 * g_A / (m_pi * m_pi), 1.0};
+    const std::vector<double> at_zero{0.0,
+                                      1.0,
+                                      0.0,
+                                      1.0 + qekit::mu_p,
+                                      qekit::mu_n,
+                                      1.0,
+                                      qekit::mu_p - qekit::mu_n,
+                                      g_A,
+                                      2.0 * qekit::M2 * g_A / (qekit::m_pi * qekit::m_pi),
+                                      1.0};
     for (std::size_t j = 0; j < at_zero.size(); ++j)
         EXPECT_NEAR(zero[j], at_zero[j], 1e-12 * std::max(1.0, std::abs(at_zero[j]))) << table.columns[j].name;
     const Elastic model = config.make_elastic();
@@ -393,8 +401,8 @@ TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
         // is exactly 1 (up to rounding).
         EXPECT_NEAR(row[1], 1.0, 1e-14);
         EXPECT_NEAR(row[4], 1.0, 1e-14);
-        EXPECT_NEAR(row[2], (1.0 + mu_p) * model.G_E_p_Zorv_CS(q2) / model.G_M_p_Zorv_CS(q2), 1e-14);
-        EXPECT_NEAR(row[3], (1.0 + mu_p) * model.G_E_p_Zorv_CS_HallA(q2) / model.G_M_p_Zorv_CS_HallA(q2), 1e-14);
+        EXPECT_NEAR(row[2], (1.0 + qekit::mu_p) * model.G_E_p_Zorv_CS(q2) / model.G_M_p_Zorv_CS(q2), 1e-14);
+        EXPECT_NEAR(row[3], (1.0 + qekit::mu_p) * model.G_E_p_Zorv_CS_HallA(q2) / model.G_M_p_Zorv_CS_HallA(q2), 1e-14);
         // BBBA05 and Kelly: G_M^p normalised to the PDG 2024 mu_p, so their
         // ratio starts at exactly 1.
         const double Q2 = row[0];

@@ -178,7 +178,7 @@ TEST(Predict, EnergyFormAgreesWithAdaptiveEnergyIntegralInsideTheCuts) {
 // nucleon at rest: E_mu = E - Q2/(2M), cos(theta) from Q2 = 2E(E_mu - p cos) - m^2.
 TEST(Predict, MuonWindowHoldsExactlyTheMuonsInsideTheCuts) {
     const MuonCuts cuts{true, 20.0, 1.5, 20.0};
-    const double M = m_P;
+    const double M = qekit::m_P;
     const Elastic model("one", "dipole", "zero", "dipole", "dipole", 1.0, -1.23, muon, 1.0);
     for (double q2 : {0.0125, 0.05, 0.3, 1.0, 3.0, 5.9}) {
         const EnergyWindow w = muon_window(cuts, q2, M, muon, 30.0);
@@ -286,7 +286,7 @@ TEST(Predict, FoldedFluxEqualsAnAccurateEnergyIntegral) {
         const double e_max = c.flux->segments.back().e_hi;
         double e_lo = threshold(*c.model, c.q2), e_hi = e_max;
         if (c.cuts->active) {
-            const EnergyWindow w = muon_window(*c.cuts, c.q2, m_P, muon, e_max);
+            const EnergyWindow w = muon_window(*c.cuts, c.q2, qekit::m_P, muon, e_max);
             e_lo = std::max(e_lo, w.lo);
             e_hi = std::min(e_hi, w.hi);
             ASSERT_LT(e_hi, e_max);  // the window ends inside the flux

@@ -28,7 +28,7 @@ constexpr double m_mu = 0.1056583755;  // GeV, PDG 2024
 constexpr double g_A_reference = 1.2723;
 
 // (G_F^2 cos^2 theta_C (hbar c)^2)_model / (G_F^2 |V_ud|^2 (hbar c)^2)_reference.
-const double coupling_ratio = (Gfermi * Gfermi * cos2Cabibo * hbarc2) /
+const double coupling_ratio = (qekit::Gfermi * qekit::Gfermi * qekit::cos2Cabibo * qekit::hbarc2) /
                               (1.1663787e-5 * 1.1663787e-5 * 0.97373 * 0.97373 * 0.3893793721e-27 / 1e-38);
 
 // The reference's vector form factors (dipole, G_E^n = 0) with its g_A, in
@@ -90,13 +90,15 @@ TEST(RfgTensor, NucleonAtRestGivesLlewellynSmith) {
     };
     for (const Case& c : {Case{-1, 0.3, 0.05}, Case{-1, 1.0, 0.6}, Case{-1, 2.0, 1.5}, Case{1, 0.5, 0.2},
                           Case{1, 1.0, 0.6}, Case{1, 3.0, 2.5}}) {
-        const double omega = c.Q2 / (2.0 * m_P);  // elastic on a free nucleon of mass M
+        const double omega = c.Q2 / (2.0 * qekit::m_P);  // elastic on a free nucleon of mass M
         const Leptons l = leptons(c.e_nu, c.Q2, omega, m_mu);
-        const double S = rfg::contraction({m_P, 0.0, 0.0, 0.0}, l.k, l.kp, rfg::responses(model, c.Q2), m_P, -c.isign);
-        const double s_u = 4.0 * m_P * c.e_nu - c.Q2 - m_mu * m_mu;
+        const double S =
+            rfg::contraction({qekit::m_P, 0.0, 0.0, 0.0}, l.k, l.kp, rfg::responses(model, c.Q2), qekit::m_P, -c.isign);
+        const double s_u = 4.0 * qekit::m_P * c.e_nu - c.Q2 - m_mu * m_mu;
         const double q2 = -c.Q2;
-        const double ls = model.A(q2) + c.isign * model.B(q2) * s_u / M2 + model.C(q2) * s_u * s_u / (M2 * M2);
-        EXPECT_NEAR(2.0 * S / M2 / ls, 1.0, 1e-12) << "isign " << c.isign << " E " << c.e_nu << " Q2 " << c.Q2;
+        const double ls =
+            model.A(q2) + c.isign * model.B(q2) * s_u / qekit::M2 + model.C(q2) * s_u * s_u / (qekit::M2 * qekit::M2);
+        EXPECT_NEAR(2.0 * S / qekit::M2 / ls, 1.0, 1e-12) << "isign " << c.isign << " E " << c.e_nu << " Q2 " << c.Q2;
     }
 }
 
@@ -126,9 +128,9 @@ TEST(RfgTensor, AzimuthalAverageEqualsAverageOverExplicitMomenta) {
         const int n = 16;
         double sum = 0.0;
         for (int j = 0; j < n; ++j) {
-            const double phi = 2.0 * pi * j / n;
+            const double phi = 2.0 * qekit::pi * j / n;
             const rfg::FourVector P{c.E - E_B, p * sin_t * std::cos(phi), p * sin_t * std::sin(phi), p * cos_t};
-            sum += rfg::contraction(P, l.k, l.kp, W, m_P, -c.isign);
+            sum += rfg::contraction(P, l.k, l.kp, W, qekit::m_P, -c.isign);
         }
         EXPECT_NEAR(gas.contraction_averaged(c.E, c.Q2, c.omega, W, c.isign, c.e_nu) / (sum / n), 1.0, 1e-12)
             << "isign " << c.isign << " E_nu " << c.e_nu << " Q2 " << c.Q2;
@@ -143,7 +145,7 @@ TEST(RfgLimit, VanishingFermiMomentumGivesFreeNucleon) {
     rfg::Parameters p;
     p.p_F = 0.002;
     p.E_B = 0.0;
-    p.M_n = p.M_p = m_P;
+    p.M_n = p.M_p = qekit::m_P;
     const rfg::FermiGas narrow(model, p);
     struct Point {
         int isign;
@@ -174,7 +176,7 @@ TEST(RfgLimit, SmallestFermiMomentumIsTheFreeNucleon) {
     rfg::Parameters p;
     p.p_F = rfg::smallest_p_F;
     p.E_B = 0.0;
-    p.M_n = p.M_p = m_P;
+    p.M_n = p.M_p = qekit::m_P;
     const rfg::FermiGas gas(model, p);
     for (int isign : {-1, 1})
         for (double e_nu : {0.3, 1.0, 2.0, 10.0}) {

@@ -152,7 +152,7 @@ TEST(Cli, SigmaDefaultGridStartsAtTheThresholdWhenAboveTenthGeV) {
     std::getline(in, header);
     std::getline(in, first);
     EXPECT_EQ(header, "E [GeV],sigma_adaptive [1e-38 cm^2]");
-    const double threshold = tau_mass + tau_mass * tau_mass / (2.0 * m_P);
+    const double threshold = tau_mass + tau_mass * tau_mass / (2.0 * qekit::m_P);
     EXPECT_NEAR(std::stod(first.substr(0, first.find(','))), threshold, 1e-9);
     EXPECT_EQ(first.substr(first.find(',') + 1), "0");
 }

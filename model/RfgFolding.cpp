@@ -1,0 +1,69 @@
+// RfgFolding.cpp: dsigma/dQ2_QE of the gas averaged over a neutrino flux.
+#include <cmath>
+#include <stdexcept>
+
+#include "RfgInternal.h"
+
+namespace rfg {
+
+using detail::gauss_legendre;
+using detail::Rule;
+using detail::sum_w;
+
+FoldedQ2QE::FoldedQ2QE(const FermiGas& g, const std::vector<FluxBin>& flux, const std::vector<double>& e, int isign,
+                       double E_B_reco, int energy_points)
+    : gas(&g), edges(e) {
+    if (edges.size() < 2) throw std::invalid_argument("Q2_QE bins need at least two edges");
+    for (size_t i = 0; i + 1 < edges.size(); ++i)
+        if (!(edges[i + 1] > edges[i])) throw std::invalid_argument("Q2_QE bin edges must ascend");
+    if (energy_points < 1) throw std::invalid_argument("at least one energy point per flux bin");
+    const Rule ge = gauss_legendre(energy_points);
+    for (const FluxBin& f : flux) {
+        if (!std::isfinite(f.phi) || f.phi < 0.0 || !(f.e_hi > f.e_lo))
+            throw std::invalid_argument("flux bins need e_lo < e_hi and a finite flux >= 0");
+        phi_total += f.phi;
+        if (f.phi == 0.0) continue;
+        for (size_t j = 0; j < ge.x.size(); ++j) {
+            const double E = 0.5 * (f.e_lo + f.e_hi) + 0.5 * (f.e_hi - f.e_lo) * ge.x[j];
+            const double weight = 0.5 * ge.w[j] * f.phi;
+            for (FermiGas::BinnedNode n : g.binned_nodes(edges, isign, E, E_B_reco)) {
+                for (double& c : n.c) c *= weight;
+                nodes.push_back(n);
+            }
+        }
+    }
+    if (!(phi_total > 0.0)) throw std::invalid_argument("the flux is zero");
+}
+
+std::vector<double> FoldedQ2QE::evaluate() const {
+    const int nbins = static_cast<int>(edges.size()) - 1;
+    std::vector<double> out(nbins, 0.0);
+    double last_Q2 = -1.0;
+    Responses W{};
+    for (const FermiGas::BinnedNode& n : nodes) {
+        if (n.bin < 0 || n.bin >= nbins) continue;
+        if (n.Q2 != last_Q2) {
+            W = responses(gas->nucleon(), n.Q2);
+            last_Q2 = n.Q2;
+        }
+        out[n.bin] += sum_w(W, n.c);
+    }
+    for (int b = 0; b < nbins; ++b) out[b] /= phi_total * (edges[b + 1] - edges[b]);
+    return out;
+}
+
+double FoldedQ2QE::evaluate_total() const {
+    double total = 0.0;
+    double last_Q2 = -1.0;
+    Responses W{};
+    for (const FermiGas::BinnedNode& n : nodes) {
+        if (n.Q2 != last_Q2) {
+            W = responses(gas->nucleon(), n.Q2);
+            last_Q2 = n.Q2;
+        }
+        total += sum_w(W, n.c);
+    }
+    return total / phi_total;
+}
+
+}  // namespace rfg

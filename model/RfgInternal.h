@@ -1,0 +1,75 @@
+// RfgInternal.h (internal to the model library): what the source files of
+// the Fermi gas share: the reaction record, the integration settings and the
+// numerical building blocks (GSL's Gauss-Legendre tables, Brent roots,
+// adaptive Gauss-Kronrod).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "Rfg.h"
+
+namespace rfg {
+
+// The reaction's struck (initial) and outgoing (final) nucleon masses, the
+// sign of the W3 term, the lepton mass and the two Fermi energies (GeV).
+struct FermiGas::Reaction {
+    double M_i, M_f;
+    int eta;
+    double m;
+    double E_F;   // sqrt(p_F^2 + M_i^2), top of the initial Fermi sea
+    double E_Ff;  // sqrt(p_F^2 + M_f^2), Fermi energy of the final-nucleon sea
+};
+
+namespace detail {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Nucleon mass inside the nucleon tensor (GeV): the free-nucleon model's, the
+// mass of its tau, xi F_2 and pion-pole F_P.
+constexpr double M_tensor = qekit::m_P;
+
+// Points per sample scan when locating where the lower limit of the E integral
+// switches between the kinematic and the Pauli bound, or where a fixed-Q2_QE
+// line enters and leaves the allowed region.
+constexpr int kink_scan_points = 48;
+constexpr int edge_scan_points = 160;
+constexpr int support_scan_points = 240;
+
+// Nodes per smooth piece of the omega interval in dsigma/dQ2.
+constexpr int omega_nodes_point = 24;
+
+// Largest number of subintervals of an adaptive integration.
+constexpr int gas_subintervals = 500;
+
+// Gauss-Legendre nodes and weights on [-1, 1] (GSL's tables).
+struct Rule {
+    std::vector<double> x, w;
+};
+Rule gauss_legendre(int n);
+
+// Rules shared by every gas (built once, read-only afterwards): n = 2 or
+// omega_nodes_point; any other n is a logic error.
+const Rule& rule(int n);
+
+// A root of f in [a, b] (f(a), f(b) of opposite signs) by Brent's method, to
+// 1e-15 absolute or 1e-13 relative; a solver failure throws std::runtime_error.
+double find_root(const std::function<double(double)>& f, double a, double b);
+
+// Points in (a, b) where any of the functions changes sign, from a scan of
+// n + 1 equidistant samples refined by Brent; sorted.
+std::vector<double> sign_changes(const std::vector<std::function<double(double)>>& fs, double a, double b, int n);
+
+// Adaptive Gauss-Kronrod (21 points) integral of f over [a, b].
+Integral adaptive(const std::function<double(double)>& f, double a, double b, double rtol);
+
+// sum_i W_i c_i: a cross-section from its coefficients per unit response.
+inline double sum_w(const Responses& W, const std::array<double, 5>& c) {
+    return W.W1 * c[0] + W.W2 * c[1] + W.W3 * c[2] + W.W4 * c[3] + W.W5 * c[4];
+}
+
+}  // namespace detail
+
+}  // namespace rfg

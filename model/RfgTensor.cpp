@@ -1,0 +1,40 @@
+// RfgTensor.cpp: the spin-averaged nucleon tensor of the charged weak
+// current (responses W1..W5) and its contraction with the lepton tensor
+// (C. H. Llewellyn Smith, Phys. Rept. 3 (1972) 261, for the current).
+#include "RfgInternal.h"
+
+namespace rfg {
+
+using detail::M_tensor;
+
+Responses responses(double F1, double F2, double FA, double FP, double tau) {
+    const double F12 = F1 + F2;
+    Responses W;
+    W.W1 = tau * F12 * F12 + (1.0 + tau) * FA * FA;
+    W.W2 = F1 * F1 + tau * F2 * F2 + FA * FA;
+    W.W3 = 2.0 * FA * F12;
+    W.W4 = -0.5 * F1 * F2 - FA * FP + tau * FP * FP - 0.25 * (1.0 - tau) * F2 * F2;
+    W.W5 = W.W2;
+    return W;
+}
+
+Responses responses(const Elastic& model, double Q2) {
+    const double q2 = -Q2;
+    const double tau = Q2 / (4.0 * M_tensor * M_tensor);
+    return responses(model.F_1_V(q2), model.cF_2_V(q2), -model.F_A(q2), -model.F_P(q2), tau);
+}
+
+double dot(const FourVector& a, const FourVector& b) { return a.t * b.t - a.x * b.x - a.y * b.y - a.z * b.z; }
+
+double contraction(const FourVector& P, const FourVector& k, const FourVector& kp, const Responses& W, double M,
+                   int eta) {
+    const FourVector q{k.t - kp.t, k.x - kp.x, k.y - kp.y, k.z - kp.z};
+    const double kkp = dot(k, kp);
+    const double Pk = dot(P, k), Pkp = dot(P, kp), Pq = dot(P, q), PP = dot(P, P);
+    const double qk = dot(q, k), qkp = dot(q, kp), qq = dot(q, q);
+    const double M2t = M * M;
+    return 2.0 * kkp * W.W1 + (2.0 * Pk * Pkp - PP * kkp) * W.W2 / M2t + eta * (Pk * qkp - qk * Pkp) * W.W3 / M2t +
+           (2.0 * qk * qkp - qq * kkp) * W.W4 / M2t + (Pk * qkp + qk * Pkp - Pq * kkp) * W.W5 / M2t;
+}
+
+}  // namespace rfg

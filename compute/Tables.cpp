@@ -233,7 +233,8 @@ SigmaValues sigma_values(const SigmaRequest& request, Progress* progress) {
                                     : model.sigma_old(isign, e_nu);
                         const double deviation = std::abs(value / accurate() - 1.0);
                         if (!converged) {
-                            fail(method, "did not converge in its " + format_number(qekit::max_integ_times - 1) + " stages");
+                            fail(method,
+                                 "did not converge in its " + format_number(qekit::max_integ_times - 1) + " stages");
                             value = std::nan("");
                         } else if (!(deviation <= stated_accuracy(method))) {
                             fail(method, "is off by " + format_number(deviation, 2) +

@@ -31,34 +31,14 @@ AdaptiveResult sigma_adaptive(const Elastic& model, int isign, double e_nu, doub
     return result;
 }
 
-double sigma_trapezoid_counted(Elastic& model, int isign, double e_nu, long& calls, bool& converged) {
+double sigma_trapezoid_counted(const Elastic& model, int isign, double e_nu, long& calls, bool& converged) {
     calls = 0;
     converged = true;
     if (e_nu <= model.e_min()) return qekit::very_small;
-    double sum_old = 99999.0;
-    double sum_new = sum_old;
-    long new_points = 1;
-    for (int i = 1; i < qekit::max_integ_times; ++i) {
-        sum_new = model.trapzd(sum_old, i, isign, e_nu);
-        if (i == 1) {
-            calls += 2;
-        } else {
-            calls += new_points;
-            new_points *= 2;
-        }
-        if (qekit::dabs(sum_old - sum_new) < qekit::accur_int * qekit::dabs(sum_old)) {
-            // Confirmed by the next stage, as Elastic::sigma confirms an
-            // acceptance; a copy forms that stage, so that model's stage
-            // counter stays where sigma leaves it.
-            Elastic next = model;
-            const double confirmation = next.trapzd(sum_new, i + 1, isign, e_nu);
-            calls += new_points;
-            if (qekit::dabs(sum_new - confirmation) < qekit::accur_int * qekit::dabs(sum_new)) return sum_new;
-        }
-        sum_old = sum_new;
-    }
-    converged = false;
-    return sum_new;
+    const qekit::TrapezoidRefinement r = model.sigma_refinement(isign, e_nu);
+    calls = r.evaluations;
+    converged = r.converged;
+    return r.value;
 }
 
 }  // namespace compute

@@ -36,14 +36,14 @@ constexpr int adaptive_limit = 1000;
 // The substitution changes only where the rule samples the integrand.
 AdaptiveResult sigma_adaptive(const Elastic& model, int isign, double e_nu, double rtol);
 
-// The model's sigma(isign, e_nu), reproduced stage by stage through the
-// public trapzd so that its dsigma_dq2 evaluations can be counted: stage 1
-// takes the two ends, stage k > 1 adds 2^(k-2) midpoints, and an accepted
-// stage k is confirmed by stage k + 1 (2^(k-1) more).  Returns the same
-// double as model.sigma(isign, e_nu) (the tests hold it to that), without
-// the model's message when the refinement runs out of stages; calls receives
-// the number of evaluations, converged whether two estimates agreed.
-double sigma_trapezoid_counted(Elastic& model, int isign, double e_nu, long& calls, bool& converged);
+// sigma of the refined trapezoid rule (Elastic::sigma_refinement, the rule of
+// model.sigma): stage 1 takes the two ends, stage k > 1 adds 2^(k-2)
+// midpoints, and an accepted stage k is confirmed by stage k + 1 (2^(k-1)
+// more).  Returns the same double as model.sigma(isign, e_nu) (the tests
+// hold it to that), without the model's message when the refinement runs out
+// of stages; calls receives the number of evaluations, converged whether two
+// estimates agreed.
+double sigma_trapezoid_counted(const Elastic& model, int isign, double e_nu, long& calls, bool& converged);
 
 // Number of dsigma_dq2 evaluations of sigma_old (fixed midpoint sum).
 constexpr long midpoint_calls = 20000;

@@ -40,6 +40,7 @@
 #include <optional>
 
 #include "KitConstants.h"
+#include "TrapezoidRefinement.h"
 #include "ZExpansion.h"
 
 namespace qekit {
@@ -126,6 +127,10 @@ public:
     // stage after it) and a fixed 20000-interval midpoint sum.
     double trapzd(double sum_old, int ntimes, int isign, double e_nu);
     double sigma(int isign, double e_nu);
+    // The refinement behind sigma, with its stages and evaluations counted,
+    // without sigma's message or its effect on the stage counter; e_nu above
+    // the threshold (GeV), value in 1e-38 cm^2.
+    qekit::TrapezoidRefinement sigma_refinement(int isign, double e_nu) const;
     double sigma_old(int isign, double e_nu);
 
     // A with a break-down of its main terms on standard output; A at q2 = 0

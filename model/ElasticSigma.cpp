@@ -42,12 +42,15 @@ double Elastic::trapzd(double sum_old, int ntimes, int isign, double e_nu) {
 // midpoints of one more stage (as many dsigma/dq2 evaluations as the accepted
 // estimate had intervals) on every integration.  The stage counter is left
 // as trapzd, called stage by stage, would leave it.
+qekit::TrapezoidRefinement Elastic::sigma_refinement(int isign, double e_nu) const {
+    const AtEnergy k = at_energy(e_nu);
+    return qekit::refine_trapezoid([&](double q2) { return dsigma_dq2(q2, isign, k); }, k.q2_backward, k.q2_forward,
+                                   accur_int, static_cast<int>(max_integ_times) - 1, 99999.0);
+}
+
 double Elastic::sigma(int isign, double e_nu) {
     if (e_nu <= e_min()) return very_small;
-    const AtEnergy k = at_energy(e_nu);
-    const qekit::TrapezoidRefinement r =
-        qekit::refine_trapezoid([&](double q2) { return dsigma_dq2(q2, isign, k); }, k.q2_backward, k.q2_forward,
-                                accur_int, static_cast<int>(max_integ_times) - 1, 99999.0);
+    const qekit::TrapezoidRefinement r = sigma_refinement(isign, e_nu);
     nstep_int = r.intervals;
     if (!r.converged)
         std::cout << " Too many steps"

@@ -25,6 +25,18 @@ std::vector<DatasetInfo> make_table() {
                  "bnl_numu_flux.txt", "", event_counts, 1.0, 1.0, FluxForm::content_per_bin, Observable::event_rate,
                  Comparison::poisson_shape, 0.0, -1, "neutron in deuterium", "SinghD", MuonCuts{},
                  "M_A = 1.07 +- 0.06 GeV (dipole)", BinVariable::Q2});
+    // Fermilab 15-ft deuterium bubble chamber, wide-band beam: raw event counts; the flux is a
+    // density per GeV on bins of unequal width (8.95-198 GeV).  Neither file states a fitted m_A.
+    t.push_back({"fnal1983", "FNAL 15-ft bubble chamber, nu_mu d -> mu- p p_s, events in Q2",
+                 "T. Kitagaki et al., Phys. Rev. D 28, 436 (1983)", "fnal1983_d2_ccqe_q2_events.txt",
+                 "fnal_numu_flux.txt", "", event_counts, 1.0, 1.0, FluxForm::density_per_bin, Observable::event_rate,
+                 Comparison::poisson_shape, 0.0, -1, "neutron in deuterium", "SinghD", MuonCuts{}, "none stated",
+                 BinVariable::Q2});
+    t.back().notes = {
+        "the lowest bin (0.05-0.15 GeV^2) is suppressed by deuteron effects and by scanning losses of short "
+        "proton tracks",
+        "the last bin (2.95-3.00 GeV^2, 4 events, more than its neighbours) may collect the digitised tail above "
+        "2.95 GeV^2"};
     // MiniBooNE: dsigma/dQ2_QE in cm^2/GeV^2 per neutron (x 1e38 -> 1e-38 cm^2/GeV^2), shape error
     // per bin and 10.7% normalisation; flux in nu/cm^2/POT per 50 MeV bin.
     t.push_back({"miniboone2010", "MiniBooNE, nu_mu CCQE on CH2, flux-averaged dsigma/dQ2_QE per neutron",
@@ -53,11 +65,12 @@ const std::vector<DatasetInfo>& datasets() {
 
 DatasetPlotInfo plot_info(const DatasetInfo& info) {
     // The values of `published` above, as numbers.
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
     if (info.name == "anl1982") return {"ANL 1982: ν_μ d → μ^- p p_s", 1.00, 0.05};
     if (info.name == "bnl1981") return {"BNL 1981: ν_μ d → μ^- p p_s", 1.07, 0.06};
+    if (info.name == "fnal1983") return {"FNAL 1983: ν_μ d → μ^- p p_s", none, none};
     if (info.name == "miniboone2010")
         return {"MiniBooNE 2010: ν_μ CCQE on CH_2, flux-averaged, per neutron", 1.35, 0.17};
-    constexpr double none = std::numeric_limits<double>::quiet_NaN();
     // MINERvA publishes the axial radius of a z expansion, no axial mass.
     if (info.name == "minerva2023")
         return {"MINERvA 2023: ν̄_μ p → μ^+ n on hydrogen, flux-averaged, per proton", none, none};

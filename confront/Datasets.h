@@ -59,8 +59,11 @@ struct DatasetInfo {
     std::string target;           // "neutron in deuterium", ...
     std::string default_nuclear;  // nuclear correction of the model unless the user chooses one
     MuonCuts cuts;
-    std::string published;  // published m_A result, for the report
+    std::string published;  // published m_A result, for the report ("none stated" when the files give none)
     BinVariable variable;   // what the bins' edges are
+    // Cautions from the data file's header about single bins (which are kept:
+    // --q2min/--q2max leave them out), one sentence each.
+    std::vector<std::string> notes = {};
 };
 
 // How a plot shows a dataset: a heading in gnuplot enhanced text (the part

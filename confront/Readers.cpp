@@ -125,16 +125,17 @@ double Flux::density(double e) const {
 }
 
 Flux read_flux(std::istream& in, const std::string& file, FluxForm form) {
-    const bool bins = form == FluxForm::content_per_bin;
+    const bool bins = form != FluxForm::density_points;
     const std::vector<Row> r = rows(in, file, bins ? 3 : 2);
     Flux flux;
     if (bins) {
         for (std::size_t i = 0; i < r.size(); ++i) {
-            const double lo = r[i].x[0], hi = r[i].x[1], content = r[i].x[2];
+            const double lo = r[i].x[0], hi = r[i].x[1], stated = r[i].x[2];
             check_bin(lo, hi, i ? r[i - 1].x[1] : 0.0, i == 0, file, r[i].line);
             if (lo < 0.0) fail(file, r[i].line, "negative energy " + num(lo));
-            if (content < 0.0) fail(file, r[i].line, "negative flux " + num(content));
-            const double phi = content / (hi - lo);
+            if (stated < 0.0) fail(file, r[i].line, "negative flux " + num(stated));
+            // A content per bin spread over the bin's width, or the density itself.
+            const double phi = form == FluxForm::content_per_bin ? stated / (hi - lo) : stated;
             flux.segments.push_back({lo, hi, phi, phi});
         }
     } else {

@@ -47,6 +47,10 @@ enum class FluxForm {
     // Two columns E phi: points on a curve, phi a density per GeV, linear
     // between points.
     density_points,
+    // Three columns E_low E_high phi: a histogram of the density per GeV
+    // (any units per GeV); phi is constant on the bin, its content
+    // phi * (E_high - E_low).
+    density_per_bin,
 };
 
 Flux read_flux(std::istream& in, const std::string& file, FluxForm form);

@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes as a flux file.  The first byte chooses
-// the convention (even: content per bin, odd: density points), the rest is
-// the file.  The reader must end on every input and either refuse it with a
-// one-line message or return a flux that is sorted, non-negative and finite.
+// the convention (modulo 3: 0 content per bin, 1 density points, 2 density
+// per bin), the rest is the file.  The reader must end on every input and
+// either refuse it with a one-line message or return a flux that is sorted,
+// non-negative and finite, and constant on every bin of a histogram.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +13,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const auto form = data[0] % 2 ? confront::FluxForm::density_points : confront::FluxForm::content_per_bin;
+    const confront::FluxForm forms[] = {confront::FluxForm::content_per_bin, confront::FluxForm::density_points,
+                                        confront::FluxForm::density_per_bin};
+    const confront::FluxForm form = forms[data[0] % 3];
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     try {
         const confront::Flux flux = confront::read_flux(in, "fuzz.txt", form);
         double previous = -1.0;
         for (const confront::FluxSegment& s : flux.segments) {
             if (!(s.e_lo < s.e_hi) || s.e_lo < previous || s.phi_lo < 0.0 || s.phi_hi < 0.0) __builtin_trap();
+            if (form != confront::FluxForm::density_points && s.phi_lo != s.phi_hi) __builtin_trap();
             previous = s.e_hi;
         }
         if (!(flux.total() > 0.0) || !std::isfinite(flux.total())) __builtin_trap();

@@ -39,6 +39,7 @@ class DatasetInfo:
     normalisation_error: float  # relative, for "diagonal_with_pull"
     published: str  # the experiment's own axial-mass result
     folder: str  # under the data folder
+    notes: List[str]  # cautions from the data file's header about single bins (kept in the data)
 
 
 @dataclass

@@ -55,7 +55,8 @@ py::dict info_dict(const confront::DatasetInfo& info) {
                     "target"_a = info.target, "observable"_a = observable_name(info.observable),
                     "comparison"_a = comparison_name(info.comparison), "antineutrino"_a = info.isign > 0,
                     "default_nuclear"_a = info.default_nuclear, "normalisation_error"_a = info.normalisation_error,
-                    "published"_a = info.published, "folder"_a = confront::dataset_folder(info));
+                    "published"_a = info.published, "folder"_a = confront::dataset_folder(info),
+                    "notes"_a = info.notes);
 }
 
 py::list dataset_list() {

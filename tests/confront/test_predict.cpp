@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -158,6 +159,95 @@ TEST(Predict, FreeNucleonBinsEqualAnIndependentQuadrature) {
         const double expected = independent(model, -1, anl.flux, anl.data.lo[i], anl.data.hi[i]);
         EXPECT_NEAR(got[i], expected, 2e-6 * expected) << "bin " << i;
     }
+}
+
+// The FNAL flux file as the test reads it: rows E_low E_high density per GeV.
+struct DensityBin {
+    double lo, hi, phi;
+};
+std::vector<DensityBin> density_file(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<DensityBin> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
+        DensityBin b{};
+        if (row >> b.lo >> b.hi >> b.phi) out.push_back(b);
+    }
+    return out;
+}
+
+// integral_bin dQ2 sum_j phi_j integral_{E_j}^{E_j+1} dsigma/dQ2 dE with phi_j
+// the file's density, constant on its bin: nested GSL adaptive rules
+// (31-point Gauss-Kronrod, relative tolerance 1e-12), the E integral from the
+// test's own threshold.
+double density_integral(const Elastic& m, const std::vector<DensityBin>& flux, double lo, double hi) {
+    struct Args {
+        const Elastic* m;
+        const std::vector<DensityBin>* flux;
+        double q2;
+        gsl_integration_workspace* inner;
+    };
+    gsl_integration_workspace* outer = gsl_integration_workspace_alloc(200);
+    Args args{&m, &flux, 0.0, gsl_integration_workspace_alloc(200)};
+    gsl_function h{[](double q2, void* p) {
+                       auto* a = static_cast<Args*>(p);
+                       a->q2 = q2;
+                       gsl_function f{[](double e, void* pp) {
+                                          auto* b = static_cast<Args*>(pp);
+                                          return b->m->dsigma_dq2(-b->q2, -1, e);
+                                      },
+                                      p};
+                       const double e_thr = threshold(*a->m, q2);
+                       double sum = 0.0;
+                       for (const DensityBin& bin : *a->flux) {
+                           const double e0 = std::max(bin.lo, e_thr);
+                           if (!(e0 < bin.hi)) continue;
+                           double result = 0.0, err = 0.0;
+                           gsl_integration_qag(&f, e0, bin.hi, 0.0, 1e-12, 200, GSL_INTEG_GAUSS31, a->inner, &result,
+                                               &err);
+                           sum += bin.phi * result;
+                       }
+                       return sum;
+                   },
+                   &args};
+    double result = 0.0, err = 0.0;
+    gsl_integration_qag(&h, lo, hi, 0.0, 1e-12, 200, GSL_INTEG_GAUSS31, outer, &result, &err);
+    gsl_integration_workspace_free(args.inner);
+    gsl_integration_workspace_free(outer);
+    return result;
+}
+
+// The FNAL prediction folds the flux file's density as it stands: every bin
+// checked equals the test's own integral of the density to 1e-9 (both
+// integrals are good to ~1e-12).  The same file taken as a content per bin
+// (the density divided by the width once more) weights the narrow bins up:
+// it lowers the mean energy from 34.5 to 34.3 GeV, which changes the Q2
+// shape by ~8e-4, far beyond that agreement, although dsigma/dQ2 hardly
+// depends on E at these energies.
+TEST(Predict, FnalBinsEqualAnIndependentIntegralOfTheDensityFlux) {
+    const Dataset fnal = shipped("fnal1983");
+    const std::string flux_path = std::string(QEKIT_NEUTRINO_DIR) + "/fnal1983/" + fnal.info->flux_file;
+    const std::vector<DensityBin> flux = density_file(flux_path);
+    ASSERT_EQ(flux.size(), 100u);
+    const Elastic model("SinghD", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, muon, 1.0);
+    PredictOptions accurate;
+    accurate.rtol = 1e-11;
+    const std::vector<double> got = predict(fnal, free_nucleon(model, -1), accurate);
+    Dataset as_content = fnal;
+    as_content.flux = read_flux_file(flux_path, FluxForm::content_per_bin);
+    const std::vector<double> wrong = predict(as_content, free_nucleon(model, -1), accurate);
+    ASSERT_EQ(got.size(), 30u);
+    double expected_first = 0.0, worst_wrong_shape = 0.0;
+    for (std::size_t i : {0, 1, 5, 14, 28, 29}) {
+        const double expected = density_integral(model, flux, fnal.data.lo[i], fnal.data.hi[i]);
+        EXPECT_NEAR(got[i] / expected, 1.0, 1e-9) << "bin " << i;
+        if (i == 0) expected_first = expected;
+        // Shape: each bin relative to the first, whatever the normalisation.
+        const double wrong_shape = (wrong[i] / wrong[0]) / (expected / expected_first);
+        worst_wrong_shape = std::max(worst_wrong_shape, std::fabs(wrong_shape - 1.0));
+    }
+    EXPECT_GT(worst_wrong_shape, 1e-4);
 }
 
 // The closed-form energy integral with the muon phase space, against the

@@ -20,7 +20,7 @@ using namespace confront;
 const BinnedLayout counts{3, 2, {}};
 const BinnedLayout value_error{4, 2, {3}};
 
-enum class Reader { flux_bins, flux_points, counts, values, covariance2 };
+enum class Reader { flux_bins, flux_points, flux_density_bins, counts, values, covariance2 };
 
 struct Bad {
     const char* name;
@@ -38,6 +38,9 @@ void read(Reader reader, const std::string& text) {
             break;
         case Reader::flux_points:
             read_flux(in, "f.txt", FluxForm::density_points);
+            break;
+        case Reader::flux_density_bins:
+            read_flux(in, "f.txt", FluxForm::density_per_bin);
             break;
         case Reader::counts:
             read_binned(in, "f.txt", counts);
@@ -81,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
             "f.txt:1: bin [0.2, 0.1] has its lower edge not below its upper"},
         Bad{"FluxEmpty", Reader::flux_bins, "# only a comment\n\n", "f.txt: no flux values"},
         Bad{"FluxAllZero", Reader::flux_bins, "0 1 0\n1 2 0\n", "f.txt: the flux integrates to 0"},
+        Bad{"DensityBinsTwoColumns", Reader::flux_density_bins, "# E_low E_high density\n8.95 10.9 6.38\n10.9 6.97\n",
+            "f.txt:3: 3 numbers expected, found 2"},
+        Bad{"DensityBinsNegative", Reader::flux_density_bins, "8.95 10.9 6.38\n10.9 13.3 -6.97\n",
+            "f.txt:2: negative flux -6.97"},
+        Bad{"DensityBinsOverlap", Reader::flux_density_bins, "8.95 10.9 6.38\n10.8 13.3 6.97\n",
+            "f.txt:2: bin [10.8, 13.3] overlaps or precedes the bin ending at 10.9"},
+        Bad{"DensityBinEmptyWidth", Reader::flux_density_bins, "8.95 10.9 6.38\n10.9 10.9 6.97\n",
+            "f.txt:2: bin [10.9, 10.9] has its lower edge not below its upper"},
+        Bad{"DensityBinsNegativeEnergy", Reader::flux_density_bins, "-1 10.9 6.38\n", "f.txt:1: negative energy -1"},
+        Bad{"DensityBinsNotANumber", Reader::flux_density_bins, "8.95 10.9 6,38\n", "f.txt:1: '6,38' is not a number"},
+        Bad{"DensityBinsAllZero", Reader::flux_density_bins, "8.95 10.9 0\n10.9 13.3 0\n",
+            "f.txt: the flux integrates to 0"},
         Bad{"PointsUnsorted", Reader::flux_points, "1 1\n2 1\n2 3\n", "f.txt:3: energy 2 does not follow 2"},
         Bad{"PointsNegative", Reader::flux_points, "1 1\n2 -1e-6\n", "f.txt:2: negative flux -1e-06"},
         Bad{"PointsThreeColumns", Reader::flux_points, "1 1\n2 1 7\n", "f.txt:2: 2 numbers expected, found 3"},
@@ -168,13 +183,21 @@ TEST(Readers, MissingFileIsNamed) {
         ReadError);
 }
 
-// Content per bin becomes a density per GeV; points are joined linearly.
+// Content per bin becomes a density per GeV; a density per bin stays as it
+// is (the same three columns, a different flux); points are joined linearly.
 TEST(Readers, FluxConventions) {
-    std::istringstream bins("# E_low E_high content\n0.0 0.5 2\n0.5 1.5 4\n");
+    const char* three_columns = "# E_low E_high flux\n0.0 0.5 2\n0.5 1.5 4\n";
+    std::istringstream bins(three_columns);
     const Flux b = read_flux(bins, "b", FluxForm::content_per_bin);
     EXPECT_DOUBLE_EQ(b.density(0.25), 4.0);
     EXPECT_DOUBLE_EQ(b.density(1.0), 4.0);
     EXPECT_DOUBLE_EQ(b.total(), 6.0);
+    std::istringstream densities(three_columns);
+    const Flux d = read_flux(densities, "d", FluxForm::density_per_bin);
+    EXPECT_DOUBLE_EQ(d.density(0.25), 2.0);
+    EXPECT_DOUBLE_EQ(d.density(1.0), 4.0);
+    EXPECT_DOUBLE_EQ(d.density(1.6), 0.0);
+    EXPECT_DOUBLE_EQ(d.total(), 5.0);  // 2 per GeV over 0.5 GeV, 4 per GeV over 1 GeV
     std::istringstream points("1 0\n3 4\n4 0\n");
     const Flux p = read_flux(points, "p", FluxForm::density_points);
     EXPECT_DOUBLE_EQ(p.density(2.0), 2.0);
@@ -196,6 +219,7 @@ TEST(Datasets, ShippedFilesReadWithTheirHeadersFigures) {
     const Expect table[] = {
         {"anl1982", 48, 0.075, 2.475, 1792.0, 0.0},          // header: counts sum to 1792
         {"bnl1981", 48, 0.09, 2.97, 1236.0, 0.0},            // header: counts sum to 1236
+        {"fnal1983", 30, 0.05, 3.00, 354.0, 0.0},            // header: total 354, all 30 bins kept
         {"miniboone2010", 17, 0.0, 2.0, 0.7681, 5.194e-10},  // 7.681e-39 cm^2/GeV^2; flux 5.194e-10 /cm^2/POT
         {"minerva2023", 15, 0.0125, 6.0, 3.06, 5.18e-4},     // flux integral 5.18e-4 /m^2/POT (trapezoid)
     };
@@ -217,6 +241,31 @@ TEST(Datasets, ShippedFilesReadWithTheirHeadersFigures) {
         }
     }
     EXPECT_EQ(find_dataset("anl"), nullptr);
+}
+
+// The FNAL flux file gives a density per GeV on bins 0.6 to 4.1 GeV wide;
+// its header quotes the integral over all bins, 271.5, and the mean energy,
+// 34.5 GeV (both to their last digit).  Read as a content per bin, the same
+// numbers would integrate to 166.9 with a mean of 34.3 GeV: the dataset's
+// flux form is what gives the header's figures.
+TEST(Datasets, FnalFluxDensityGivesTheHeadersIntegralAndMeanEnergy) {
+    const DatasetInfo& info = *find_dataset("fnal1983");
+    const Dataset d = load_dataset(info, std::string(QEKIT_NEUTRINO_DIR) + "/fnal1983");
+    ASSERT_EQ(d.flux.segments.size(), 100u);
+    double integral = 0.0, first_moment = 0.0;
+    for (const FluxSegment& s : d.flux.segments) {
+        // phi linear on [a, b]: integral of phi and of E phi by the trapezoid
+        // and Simpson rules, exact for a line and for a parabola.
+        const double a = s.e_lo, b = s.e_hi, w = b - a;
+        integral += 0.5 * w * (s.phi_lo + s.phi_hi);
+        const double mid = 0.5 * (a + b), phi_mid = 0.5 * (s.phi_lo + s.phi_hi);
+        first_moment += w / 6.0 * (a * s.phi_lo + 4.0 * mid * phi_mid + b * s.phi_hi);
+    }
+    EXPECT_NEAR(integral, 271.5, 0.05);
+    EXPECT_NEAR(first_moment / integral, 34.5, 0.05);
+    EXPECT_EQ(d.flux.segments.front().e_lo, 8.95);  // no flux below the file's first edge
+    EXPECT_EQ(d.flux.density(8.9), 0.0);
+    EXPECT_EQ(d.flux.segments.back().e_hi, 198.0);
 }
 
 // The hydrogen covariance is in (1e-40 cm^2/GeV^2)^2: scaled to

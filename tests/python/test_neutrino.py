@@ -48,6 +48,20 @@ def test_event_counts_and_a_flux_of_bin_contents():
     assert frame["value"].sum() == bins[:, 2].sum() and frame["error"].isna().all()
 
 
+def test_event_counts_and_a_flux_of_densities_per_bin():
+    # FNAL: the same three flux columns, but "E_low E_high density per GeV":
+    # phi is the third column as it stands, not divided by the bin width.
+    bins = np.loadtxt(data_file("fnal1983", "fnal1983_d2_ccqe_q2_events.txt"))
+    flux = np.loadtxt(data_file("fnal1983", "fnal_numu_flux.txt"))
+    d = qekit.load_dataset("fnal1983")
+    assert (d.info.target, d.info.default_nuclear, d.info.published) == ("neutron in deuterium", "SinghD",
+                                                                         "none stated")
+    np.testing.assert_array_equal(d.value, bins[:, 2])  # every bin, the first and last included
+    np.testing.assert_array_equal(d.flux.phi_lo, flux[:, 2])
+    np.testing.assert_array_equal(d.flux.phi_hi, flux[:, 2])
+    assert [note.split(" (")[0] for note in d.info.notes] == ["the lowest bin", "the last bin"]
+
+
 def test_cross_sections_with_a_covariance_and_a_q2_window():
     # Columns Q2_low Q2_high Q2_centre dsigma_dQ2 stat_err sys_err, in
     # 1e-38 cm^2/GeV^2; covariance in (1e-40 cm^2/GeV^2)^2.
@@ -65,11 +79,12 @@ def test_cross_sections_with_a_covariance_and_a_q2_window():
     np.testing.assert_allclose(w.covariance, cov[np.ix_(inside, inside)] * 1e-4, rtol=1e-15)
 
 
-def test_a_fit_is_the_one_of_qe_tables_fit(tmp_path):
+@pytest.mark.parametrize("datasets", [["anl1982"], ["anl1982", "bnl1981", "fnal1983"]])
+def test_a_fit_is_the_one_of_qe_tables_fit(tmp_path, datasets):
     out = tmp_path / "fit.json"
-    table = qe_tables("fit", "anl1982", "--q2max", "1.0", "--json", str(out), "--csv")
+    table = qe_tables("fit", *datasets, "--q2max", "1.0", "--json", str(out), "--csv")
     expected = json.loads(out.read_text())
-    result = qekit.fit("anl1982", free="m_A", q2max=1.0)
+    result = qekit.fit(datasets, free="m_A", q2max=1.0)
     # qe_tables writes ten significant digits.
     for p in result.parameters:
         for key in ("value", "error_minus", "error_plus", "error_hessian"):

@@ -348,6 +348,7 @@ public:
                                   (own_lepton ? "" : " (dataset default)") + "; compared as " +
                                   comparison_text(info.comparison));
             table.notes.push_back(name + ": " + config.describe().front());
+            for (const std::string& note : info.notes) table.notes.push_back(name + ": note: " + note);
             if (q2_lo_ > 0.0 || q2_hi_ < highest_Q2)
                 table.notes.push_back(name + ": " + std::to_string(datasets_.back().data.size()) + " bins inside " +
                                       number(q2_lo_) + " <= Q2 <= " + number(q2_hi_) + " GeV^2");

@@ -83,6 +83,15 @@ TEST(FitCommand, DatasetDefaultsAndTheirOverride) {
     EXPECT_NE(own.out.find("nuclear correction one (--nuclear)"), std::string::npos);
 }
 
+TEST(FitCommand, TheHeaderCarriesTheDatasetsWarnings) {
+    // FNAL's header warns about its lowest and last bins, which stay in the
+    // fit: a reader of the result must see why its chi2 is what it is.
+    const CliRun r = run_within_a_minute({"fit", "fnal1983"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("# fnal1983: note: the lowest bin (0.05-0.15 GeV^2)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("# fnal1983: note: the last bin (2.95-3.00 GeV^2"), std::string::npos) << r.out;
+}
+
 TEST(FitCommand, JsonHoldsTheParametersAndTheChi2) {
     // A name of this process alone: tests of several builds may run at once.
     const std::string file = ::testing::TempDir() + "fit_result_" + std::to_string(getpid()) + ".json";

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Config.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Tables.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "Fit.h"
-#include "FitSetup.h"
-#include "FreeNucleon.h"
 #include "Ratios.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/confront/FitSetup.h"
+#include "qekit/confront/FreeNucleon.h"
 
 namespace {
 

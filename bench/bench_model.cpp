@@ -3,8 +3,8 @@
 // each evaluated once at the same q2.
 #include <benchmark/benchmark.h>
 
-#include "Kit.h"
 #include "Ratios.h"
+#include "qekit/model/Kit.h"
 
 namespace {
 

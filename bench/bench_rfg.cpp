@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "Config.h"
-#include "Datasets.h"
-#include "FermiGasFit.h"
-#include "Fit.h"
-#include "Quadrature.h"
 #include "Ratios.h"
-#include "Rfg.h"
+#include "qekit/compute/Config.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/FermiGasFit.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/model/Rfg.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // 10 GeV, and wall time of a 100-energy table from 0.1 to 100 GeV.
 #include <benchmark/benchmark.h>
 
-#include "Config.h"
-#include "Integrate.h"
 #include "Ratios.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Integrate.h"
+#include "qekit/compute/Tables.h"
 
 namespace {
 

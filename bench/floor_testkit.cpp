@@ -11,7 +11,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "Kit.h"
+#include "qekit/model/Kit.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "Kit.h"
-#include "Quadrature.h"
+#include "qekit/model/Kit.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Config.h"
+#include "qekit/compute/Config.h"
 
 #include <sstream>
 
-#include "FormFactorRegistry.h"
-#include "NucleonConstants.h"
+#include "qekit/model/FormFactorRegistry.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace compute {
 

@@ -1,4 +1,4 @@
-#include "FermiGasTables.h"
+#include "qekit/compute/FermiGasTables.h"
 
 #include <cmath>
 #include <sstream>

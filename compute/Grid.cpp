@@ -1,4 +1,4 @@
-#include "Grid.h"
+#include "qekit/compute/Grid.h"
 
 #include <cmath>
 

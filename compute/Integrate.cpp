@@ -1,8 +1,8 @@
-#include "Integrate.h"
+#include "qekit/compute/Integrate.h"
 
 #include <cmath>
 
-#include "Quadrature.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace compute {
 

@@ -1,4 +1,4 @@
-#include "Parallel.h"
+#include "qekit/compute/Parallel.h"
 
 #include <unistd.h>
 

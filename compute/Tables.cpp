@@ -1,13 +1,13 @@
-#include "Tables.h"
+#include "qekit/compute/Tables.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "Band.h"
-#include "Integrate.h"
-#include "NucleonConstants.h"
+#include "qekit/compute/Integrate.h"
+#include "qekit/model/Band.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace compute {
 

@@ -1,4 +1,4 @@
-#include "Validate.h"
+#include "qekit/compute/Validate.h"
 
 #include <charconv>
 #include <cstdlib>

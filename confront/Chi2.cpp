@@ -1,4 +1,4 @@
-#include "Chi2.h"
+#include "qekit/confront/Chi2.h"
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_linalg.h>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "Gsl.h"
+#include "qekit/numerics/Gsl.h"
 
 namespace confront {
 

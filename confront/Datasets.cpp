@@ -1,4 +1,4 @@
-#include "Datasets.h"
+#include "qekit/confront/Datasets.h"
 
 #include <limits>
 

@@ -1,10 +1,10 @@
-#include "FermiGasFit.h"
+#include "qekit/confront/FermiGasFit.h"
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "Rfg.h"
+#include "qekit/model/Rfg.h"
 
 namespace confront {
 

@@ -1,4 +1,4 @@
-#include "Fit.h"
+#include "qekit/confront/Fit.h"
 
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_linalg.h>
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Gsl.h"
-#include "Solve.h"
+#include "qekit/numerics/Gsl.h"
+#include "qekit/numerics/Solve.h"
 
 namespace confront {
 

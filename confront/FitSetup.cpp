@@ -1,10 +1,10 @@
-#include "FitSetup.h"
+#include "qekit/confront/FitSetup.h"
 
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
 
-#include "FreeNucleon.h"
+#include "qekit/confront/FreeNucleon.h"
 
 namespace confront {
 

@@ -1,4 +1,4 @@
-#include "FreeNucleon.h"
+#include "qekit/confront/FreeNucleon.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "Predict.h"
+#include "qekit/confront/Predict.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Quadrature.h"
-#include "Solve.h"
+#include "qekit/numerics/Quadrature.h"
+#include "qekit/numerics/Solve.h"
 
 namespace confront {
 

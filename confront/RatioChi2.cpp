@@ -1,8 +1,8 @@
-#include "RatioChi2.h"
+#include "qekit/confront/RatioChi2.h"
 
 #include <limits>
 
-#include "Config.h"
+#include "qekit/compute/Config.h"
 
 namespace confront {
 

@@ -1,4 +1,4 @@
-#include "RatioData.h"
+#include "qekit/confront/RatioData.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "DataQE.h"
+#include "qekit/dataqe/DataQE.h"
 
 namespace confront {
 

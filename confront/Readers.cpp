@@ -1,4 +1,4 @@
-#include "Readers.h"
+#include "qekit/confront/Readers.h"
 
 #include <gsl/gsl_linalg.h>
 
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Gsl.h"
+#include "qekit/numerics/Gsl.h"
 
 namespace confront {
 

@@ -1,4 +1,4 @@
-#include "DataPath.h"
+#include "qekit/datapath/DataPath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "DataQE.h"
+#include "qekit/dataqe/DataQE.h"
 
 #include <algorithm>
 #include <cstdlib>

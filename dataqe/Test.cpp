@@ -5,7 +5,7 @@
 // holds more than DataQE::MAX_NUM_EXPER entries.
 #include <iostream>
 
-#include "DataQE.h"
+#include "qekit/dataqe/DataQE.h"
 
 int main() {
     DataQE data("muGEp/GMp", "ratio_p.dat", "ratio_p_plot.txt");

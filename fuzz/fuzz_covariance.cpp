@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "Readers.h"
+#include "qekit/confront/Readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

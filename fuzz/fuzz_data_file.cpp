@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "DataQE.h"
+#include "qekit/dataqe/DataQE.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::cout.rdbuf(nullptr);  // the reader's messages are not the point here

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "DataQE.h"
+#include "qekit/dataqe/DataQE.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::cout.rdbuf(nullptr);

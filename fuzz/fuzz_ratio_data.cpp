@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "RatioData.h"
+#include "qekit/confront/RatioData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::cout.rdbuf(nullptr);  // DataQE's notes are not the point here

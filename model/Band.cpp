@@ -1,8 +1,8 @@
-#include "Band.h"
+#include "qekit/model/Band.h"
 
 #include <cmath>
 
-#include "Quadrature.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace qekit {
 

@@ -1,6 +1,6 @@
-#include "Bbba05.h"
+#include "qekit/model/Bbba05.h"
 
-#include "NucleonConstants.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace qekit::bbba05 {
 

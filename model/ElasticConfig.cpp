@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Elastic.h"
 #include "FormFactorEvaluators.h"
-#include "FormFactorRegistry.h"
+#include "qekit/model/Elastic.h"
+#include "qekit/model/FormFactorRegistry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // ElasticCrossSection.cpp: dsigma/dq2 of nu + N -> l + N' on a free nucleon
 // (C. H. Llewellyn Smith, Phys. Rept. 3 (1972) 261, eq. (3.18)), times the
 // configured nuclear factor, in 1e-38 cm^2/GeV^2; q2 in GeV^2, e_nu in GeV.
-#include "Elastic.h"
+#include "qekit/model/Elastic.h"
 
 using qekit::Gfermi;
 using qekit::hbarc2;

@@ -3,7 +3,7 @@
 // neutrino energy, from the two-body kinematics in the centre-of-mass frame.
 #include <cmath>
 
-#include "Elastic.h"
+#include "qekit/model/Elastic.h"
 
 using qekit::M2;
 using qekit::m_P;

@@ -3,8 +3,8 @@
 // fixed midpoint sum.
 #include <iostream>
 
-#include "Elastic.h"
-#include "TrapezoidRefinement.h"
+#include "qekit/model/Elastic.h"
+#include "qekit/model/TrapezoidRefinement.h"
 
 using qekit::accur_int;
 using qekit::max_integ_times;

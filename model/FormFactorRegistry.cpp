@@ -1,14 +1,14 @@
 // FormFactorRegistry.cpp: the rows of the form-factor registry.
-#include "FormFactorRegistry.h"
+#include "qekit/model/FormFactorRegistry.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "Bbba05.h"
-#include "Elastic.h"
 #include "FormFactorEvaluators.h"
-#include "Kelly.h"
-#include "NucleonConstants.h"
+#include "qekit/model/Bbba05.h"
+#include "qekit/model/Elastic.h"
+#include "qekit/model/Kelly.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace qekit {
 

@@ -1,6 +1,6 @@
-#include "Kelly.h"
+#include "qekit/model/Kelly.h"
 
-#include "NucleonConstants.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace qekit::kelly {
 

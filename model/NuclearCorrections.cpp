@@ -3,8 +3,8 @@
 // results dimensionless.
 #include <cmath>
 
-#include "Elastic.h"
 #include "FormFactorEvaluators.h"
+#include "qekit/model/Elastic.h"
 
 namespace {
 

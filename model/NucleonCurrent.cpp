@@ -4,8 +4,8 @@
 // parametrization (with the sign of g_A) and the induced pseudoscalar F_P by
 // pion-pole dominance (C. H. Llewellyn Smith, Phys. Rept. 3 (1972) 261,
 // sec. 3).  q2 in GeV^2 (negative for space-like transfers); dimensionless.
-#include "Elastic.h"
 #include "FormFactorEvaluators.h"
+#include "qekit/model/Elastic.h"
 
 using qekit::M2;
 using qekit::m_pi;

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "Rfg.h"
+#include "qekit/model/Rfg.h"
 
 namespace rfg {
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Quadrature.h"
 #include "RfgInternal.h"
-#include "Solve.h"
+#include "qekit/numerics/Quadrature.h"
+#include "qekit/numerics/Solve.h"
 
 namespace rfg::detail {
 

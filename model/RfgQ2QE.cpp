@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "Quadrature.h"
 #include "RfgInternal.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace rfg {
 

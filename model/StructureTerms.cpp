@@ -4,7 +4,7 @@
 // hadronic form factors at q2 (GeV^2) and the lepton mass; dimensionless.
 #include <iostream>
 
-#include "Elastic.h"
+#include "qekit/model/Elastic.h"
 
 using qekit::M2;
 using qekit::m_pi;

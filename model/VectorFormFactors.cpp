@@ -8,8 +8,8 @@
 // that no FMA changes a printed digit.
 #include <cmath>
 
-#include "Elastic.h"
 #include "FormFactorEvaluators.h"
+#include "qekit/model/Elastic.h"
 
 using qekit::M2;
 using qekit::m_V;

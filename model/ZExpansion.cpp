@@ -1,4 +1,4 @@
-#include "ZExpansion.h"
+#include "qekit/model/ZExpansion.h"
 
 #include <gsl/gsl_linalg.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Gsl.h"
+#include "qekit/numerics/Gsl.h"
 
 namespace qekit {
 

@@ -1,4 +1,4 @@
-#include "Gsl.h"
+#include "qekit/numerics/Gsl.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "Quadrature.h"
+#include "qekit/numerics/Quadrature.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Solve.h"
+#include "qekit/numerics/Solve.h"
 
 #include <limits>
 #include <new>

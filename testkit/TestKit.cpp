@@ -8,7 +8,7 @@
 #include <iostream>
 #include <istream>
 
-#include "Kit.h"
+#include "qekit/model/Kit.h"
 
 namespace {
 

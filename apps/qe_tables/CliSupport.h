@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Engine.h"
-#include "Validate.h"
+#include "qekit/compute/Validate.h"
 
 namespace qe_tables {
 

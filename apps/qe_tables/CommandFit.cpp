@@ -16,18 +16,18 @@
 #include <memory>
 #include <sstream>
 
-#include "Chi2.h"
 #include "CliSupport.h"
 #include "Command.h"
-#include "DataPath.h"
-#include "Datasets.h"
-#include "FermiGasFit.h"
-#include "Fit.h"
 #include "FitPlot.h"
-#include "FitSetup.h"
-#include "FreeNucleon.h"
 #include "Plot.h"
-#include "Predict.h"
+#include "qekit/confront/Chi2.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/FermiGasFit.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/confront/FitSetup.h"
+#include "qekit/confront/FreeNucleon.h"
+#include "qekit/confront/Predict.h"
+#include "qekit/datapath/DataPath.h"
 
 namespace qe_tables {
 

@@ -4,10 +4,10 @@
 
 #include "CliSupport.h"
 #include "Command.h"
-#include "DataPath.h"
 #include "Plot.h"
-#include "RatioChi2.h"
-#include "RatioData.h"
+#include "qekit/confront/RatioChi2.h"
+#include "qekit/confront/RatioData.h"
+#include "qekit/datapath/DataPath.h"
 
 namespace qe_tables {
 

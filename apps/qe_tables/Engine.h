@@ -3,12 +3,12 @@
 // ModelConfig, Table or build_sigma_table as the engine does.
 #pragma once
 
-#include "Config.h"
-#include "FermiGasTables.h"
-#include "Grid.h"
-#include "Integrate.h"
-#include "Parallel.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/FermiGasTables.h"
+#include "qekit/compute/Grid.h"
+#include "qekit/compute/Integrate.h"
+#include "qekit/compute/Parallel.h"
+#include "qekit/compute/Tables.h"
 
 namespace qe_tables {
 

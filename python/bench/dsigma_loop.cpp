@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Config.h"
+#include "qekit/compute/Config.h"
 
 int main(int argc, char** argv) {
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;

@@ -1,6 +1,6 @@
 #include "Arrays.h"
 
-#include "Parallel.h"
+#include "qekit/compute/Parallel.h"
 
 namespace qekit_python {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Parallel.h"
+#include "qekit/compute/Parallel.h"
 
 namespace qekit_python {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "Validate.h"
+#include "qekit/compute/Validate.h"
 
 namespace qekit_python {
 

@@ -13,14 +13,14 @@
 #include "Arrays.h"
 #include "Bindings.h"
 #include "Checks.h"
-#include "Config.h"
-#include "DataPath.h"
-#include "Datasets.h"
-#include "FermiGasFit.h"
-#include "Fit.h"
-#include "FitSetup.h"
 #include "ModelBinding.h"
-#include "Validate.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Validate.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/FermiGasFit.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/confront/FitSetup.h"
+#include "qekit/datapath/DataPath.h"
 
 namespace qekit_python {
 

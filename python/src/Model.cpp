@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "Arrays.h"
-#include "Band.h"
 #include "Bindings.h"
 #include "Checks.h"
-#include "Config.h"
-#include "FermiGasTables.h"
 #include "ModelBinding.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/FermiGasTables.h"
+#include "qekit/compute/Tables.h"
+#include "qekit/model/Band.h"
 
 namespace qekit_python {
 
@@ -323,19 +323,20 @@ std::string repr(const ModelConfig& c) {
     return r;
 }
 
-constexpr const char* model_doc = R"(One configuration of the CCQE model (Llewellyn Smith cross-section).
+constexpr const char* model_doc_template = R"(One configuration of the CCQE model (Llewellyn Smith cross-section).
 
 Keyword arguments (defaults: the testkit configuration), as qe_tables' model options:
   nuclear       nuclear correction: 'one', 'SinghD', 'Gatto', or 'rfg', the       (--nuclear)
                 relativistic Fermi gas (Smith-Moniz), per target neutron
                 (proton for antineutrino), its nucleon the free one of the
                 other arguments
-  gep, gmp      G_E^p, G_M^p: 'dipole', 'Zorv_CS', 'Zorv_CS_HallA', 'Olsson',    (--gep, --gmp)
-                'BBBA05', 'Kelly'
-  gen           G_E^n: 'zero', 'Krutov', 'Galster', 'Zorv', 'BBBA05', 'Kelly'     (--gen)
-  gmn           G_M^n: 'dipole', 'Zorv', 'Kubon', 'Olsson', 'BBBA05', 'Kelly'     (--gmn)
-  axial         F_A: 'dipole' (in m_A), 'zexp_deuterium', 'zexp_hydrogen'         (--axial)
-                (z expansions with 1-sigma bands: the band=True of the methods)
+  gep           G_E^p (--gep): {gep}
+  gmp           G_M^p (--gmp): {gmp}
+  gen           G_E^n (--gen): {gen}
+  gmn           G_M^n (--gmn): {gmn}
+  axial         F_A (--axial): {axial}
+                ('dipole' in m_A; the z expansions have 1-sigma bands: the
+                band=True of the methods)
   m_A           axial mass, GeV, above 0, at most 100 (the dipole's)             (--ma)
   g_A           axial coupling F_A(0), dimensionless, |g_A| <= 100               (--ga)
   m_l           charged-lepton mass, GeV, 0 to 100                               (--ml)
@@ -366,6 +367,24 @@ sigma and q2_range are the Fermi gas's, the same doubles as qe_tables dsigma
 and sigma --nuclear rfg; dsigma_dq2qe gives dsigma/dQ2_QE; e_nu at most
 100 GeV; band=True and the fixed rules of sigma are refused.)";
 
+// The docstring with each {slot} replaced by the names the form-factor
+// registry lists for it, quoted, in the order of qe_tables --help: a new
+// parametrization appears here by its registry row alone.
+std::string with_names(std::string doc) {
+    const std::pair<const char*, const compute::Vocabulary*> slots[] = {
+        {"{gep}", &compute::gep_names()},
+        {"{gmp}", &compute::gmp_names()},
+        {"{gen}", &compute::gen_names()},
+        {"{gmn}", &compute::gmn_names()},
+        {"{axial}", &compute::axial_names()}};
+    for (const auto& [key, vocabulary] : slots) {
+        std::string names;
+        for (const std::string& name : vocabulary->names) names += (names.empty() ? "'" : ", '") + name + "'";
+        doc.replace(doc.find(key), std::string(key).size(), names);
+    }
+    return doc;
+}
+
 }  // namespace
 
 const ModelConfig& config_of(py::handle model) {
@@ -374,7 +393,8 @@ const ModelConfig& config_of(py::handle model) {
 }
 
 void bind_model(py::module_& module) {
-    py::class_<Model>(module, "Model", model_doc)
+    static const std::string model_doc = with_names(model_doc_template);
+    py::class_<Model>(module, "Model", model_doc.c_str())
         .def(py::init([](const std::string& nuclear, const std::string& gep, const std::string& gen,
                          const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
                          const std::optional<std::string>& lepton, bool antineutrino, double g_P,

@@ -4,7 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "Config.h"
+#include "qekit/compute/Config.h"
 
 namespace qekit_python {
 

@@ -1,7 +1,7 @@
 // RatioData.cpp: the ratio data reader (DataQE through qe_tables'
 // read_ratio_data) for qekit.read_ratio_data, which wraps the plain result
 // in dataclasses, and the data folders of the C++ programs.
-#include "RatioData.h"
+#include "qekit/confront/RatioData.h"
 
 #include <pybind11/stl.h>
 
@@ -10,7 +10,7 @@
 
 #include "Arrays.h"
 #include "Bindings.h"
-#include "DataPath.h"
+#include "qekit/datapath/DataPath.h"
 
 namespace qekit_python {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Config.h"
-#include "Integrate.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Integrate.h"
 
 namespace compute {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "Band.h"
-#include "Bbba05.h"
-#include "Config.h"
-#include "Grid.h"
-#include "Kelly.h"
-#include "NucleonConstants.h"
-#include "Parallel.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Grid.h"
+#include "qekit/compute/Parallel.h"
+#include "qekit/compute/Tables.h"
+#include "qekit/model/Band.h"
+#include "qekit/model/Bbba05.h"
+#include "qekit/model/Kelly.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace compute {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Validate.h"
+#include "qekit/compute/Validate.h"
 
 namespace compute {
 namespace {

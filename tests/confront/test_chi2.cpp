@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "Chi2.h"
+#include "qekit/confront/Chi2.h"
 
 namespace {
 

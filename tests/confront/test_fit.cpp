@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "Fit.h"
-#include "FreeNucleon.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/confront/FreeNucleon.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "Datasets.h"
-#include "FreeNucleon.h"
-#include "Predict.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/FreeNucleon.h"
+#include "qekit/confront/Predict.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RatioChi2.h"
+#include "qekit/confront/RatioChi2.h"
 
 namespace confront {
 namespace {

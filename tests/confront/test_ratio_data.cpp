@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RatioData.h"
+#include "qekit/confront/RatioData.h"
 
 namespace confront {
 namespace {

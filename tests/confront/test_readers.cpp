@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Datasets.h"
-#include "Readers.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/Readers.h"
 
 namespace {
 

@@ -18,7 +18,8 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(installed bin/testkit bin/dataqe_test include/qekit/Kit.h include/qekit/DataQE.h
+foreach(installed bin/testkit bin/dataqe_test include/qekit/model/Kit.h include/qekit/dataqe/DataQE.h
+                  include/qekit/compute/Integrate.h include/qekit/confront/Fit.h
                   share/qekit/examples/ratio_p.dat share/qekit/examples/README.md lib/cmake/qekit/qekitConfig.cmake
                   lib/cmake/qekit/qekitConfigVersion.cmake lib/cmake/qekit/qekitTargets.cmake)
   if(NOT EXISTS ${prefix}/${installed})
@@ -47,15 +48,16 @@ if(EXPECT_QE_TABLES)
     message(FATAL_ERROR "installed qe_tables ratio (${rc}) did not read the installed data:\n${table}\n${err}")
   endif()
 endif()
-# The Python package from the prefix alone: the same sigma(1 GeV) as the C++
-# consumer, and the example data found in the prefix's share/qekit.
+# The Python package from the prefix alone: the same two sigma(1 GeV) as the
+# C++ consumer, and the example data found in the prefix's share/qekit.
 if(PYTHON)
   set(ENV{PYTHONPATH} ${prefix}/${PYTHON_INSTALL_DIR})
   set(ENV{PYTHONDONTWRITEBYTECODE} 1)
   unset(ENV{QEKIT_DATA_DIR})
   execute_process(COMMAND ${PYTHON} -c
     "import qekit, os; assert qekit.__file__.startswith(os.environ['PYTHONPATH']), qekit.__file__; \
-assert len(qekit.read_ratio_data().experiments) > 0; print('%.17g' % qekit.Model().sigma(1.0, 'trapezoid'))"
+assert len(qekit.read_ratio_data().experiments) > 0; m = qekit.Model(); \
+print('%.17g' % m.sigma(1.0, 'trapezoid')); print('%.17g' % m.sigma(1.0, 'adaptive', 1e-8))"
     WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE python_sigma ERROR_VARIABLE python_err RESULT_VARIABLE rc3)
   if(NOT rc3 EQUAL 0 OR NOT python_sigma STREQUAL consumer)
     message(FATAL_ERROR "installed Python package: '${python_sigma}' (${rc3}) ${python_err}, C++: '${consumer}'")

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "DataQE.h"
+#include "qekit/dataqe/DataQE.h"
 
 // Sends std::cout into a string while alive.
 class CoutCapture {

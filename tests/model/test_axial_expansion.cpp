@@ -12,9 +12,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Band.h"
-#include "Kit.h"
-#include "ZExpansion.h"
+#include "qekit/model/Band.h"
+#include "qekit/model/Kit.h"
+#include "qekit/model/ZExpansion.h"
 
 namespace {
 

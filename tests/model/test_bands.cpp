@@ -10,9 +10,9 @@
 #include <cmath>
 #include <memory>
 
-#include "Band.h"
-#include "Kit.h"
-#include "ZExpansion.h"
+#include "qekit/model/Band.h"
+#include "qekit/model/Kit.h"
+#include "qekit/model/ZExpansion.h"
 
 namespace {
 

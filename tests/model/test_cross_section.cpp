@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Kit.h"
+#include "qekit/model/Kit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "Kit.h"
+#include "qekit/model/Kit.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 // definitions conflict, and this file would not compile).
 #include <gtest/gtest.h>
 
-#include "Band.h"
-#include "Elastic.h"
-#include "FormFactorRegistry.h"
-#include "KitConstants.h"
-#include "NucleonConstants.h"
-#include "Rfg.h"
-#include "TrapezoidRefinement.h"
-#include "ZExpansion.h"
+#include "qekit/model/Band.h"
+#include "qekit/model/Elastic.h"
+#include "qekit/model/FormFactorRegistry.h"
+#include "qekit/model/KitConstants.h"
+#include "qekit/model/NucleonConstants.h"
+#include "qekit/model/Rfg.h"
+#include "qekit/model/TrapezoidRefinement.h"
+#include "qekit/model/ZExpansion.h"
 
 const double pi = 3.0;
 const double M2 = 1.0;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Elastic.h"
-#include "FormFactorRegistry.h"
+#include "qekit/model/Elastic.h"
+#include "qekit/model/FormFactorRegistry.h"
 
 namespace {
 

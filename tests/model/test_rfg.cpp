@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "Rfg.h"
+#include "qekit/model/Rfg.h"
 
 namespace {
 

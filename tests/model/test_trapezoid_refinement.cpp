@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "TrapezoidRefinement.h"
+#include "qekit/model/TrapezoidRefinement.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "Bbba05.h"
-#include "Kelly.h"
-#include "Kit.h"
+#include "qekit/model/Bbba05.h"
+#include "qekit/model/Kelly.h"
+#include "qekit/model/Kit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Quadrature.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace n = qekit::numerics;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Solve.h"
+#include "qekit/numerics/Solve.h"
 
 namespace n = qekit::numerics;
 

@@ -24,10 +24,10 @@
 #include <iostream>
 #include <string>
 
-#include "Band.h"
-#include "Config.h"
-#include "FermiGasTables.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/FermiGasTables.h"
+#include "qekit/compute/Tables.h"
+#include "qekit/model/Band.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import qekit
-from conftest import qe_tables_message
+from conftest import qe_tables, qe_tables_message
 
 # The Python keyword of each qe_tables option.
 KEYWORDS = {"--nuclear": "nuclear", "--gep": "gep", "--gen": "gen", "--gmp": "gmp", "--gmn": "gmn",
@@ -153,3 +153,15 @@ def test_a_process_survives_every_bad_input():
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert run.returncode == 0, run.stdout + run.stderr
     assert 0.5 < float(run.stdout) < 2.0
+
+
+def test_the_docstring_names_every_parametrization_the_command_line_takes():
+    """Model's docstring lists each slot's names from the same registry as
+    qe_tables --help: a parametrization added there cannot be missing here."""
+    import re
+    help_text = qe_tables("--help")
+    for option, keyword in [("--gep", "gep"), ("--gen", "gen"), ("--gmp", "gmp"), ("--gmn", "gmn"),
+                            ("--axial", "axial")]:
+        names = re.search(option + r" TEXT:([A-Za-z0-9_|]+)", help_text).group(1).split("|")
+        line = re.search(r"^  " + keyword + r" +.*\(" + option + r"\): (.*)$", qekit.Model.__doc__, re.M).group(1)
+        assert line == ", ".join(f"'{n}'" for n in names)

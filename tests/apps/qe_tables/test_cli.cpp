@@ -14,8 +14,8 @@
 
 #include "Cli.h"
 #include "CliRun.h"
-#include "Config.h"
 #include "Plot.h"
+#include "qekit/compute/Config.h"
 
 namespace qe_tables {
 namespace {

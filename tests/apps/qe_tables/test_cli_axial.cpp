@@ -11,7 +11,7 @@
 
 #include "Cli.h"
 #include "CliRun.h"
-#include "Config.h"
+#include "qekit/compute/Config.h"
 
 namespace qe_tables {
 namespace {

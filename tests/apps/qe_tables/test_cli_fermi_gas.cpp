@@ -9,7 +9,7 @@
 
 #include "Cli.h"
 #include "CliRun.h"
-#include "Rfg.h"
+#include "qekit/model/Rfg.h"
 
 namespace qe_tables {
 namespace {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "Config.h"
 #include "FitPlot.h"
-#include "Grid.h"
 #include "Plot.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Grid.h"
+#include "qekit/compute/Tables.h"
 
 namespace qe_tables {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ConfigProblem.h"
-#include "Elastic.h"
-#include "NucleonConstants.h"
-#include "Rfg.h"
+#include "qekit/compute/ConfigProblem.h"
+#include "qekit/model/Elastic.h"
+#include "qekit/model/NucleonConstants.h"
+#include "qekit/model/Rfg.h"
 
 namespace compute {
 

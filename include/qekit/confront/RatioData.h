@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Tables.h"
+#include "qekit/compute/Tables.h"
 
 namespace confront {
 

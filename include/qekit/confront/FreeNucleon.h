@@ -2,8 +2,8 @@
 // CrossSection for the predictions.
 #pragma once
 
-#include "Elastic.h"
-#include "Predict.h"
+#include "qekit/confront/Predict.h"
+#include "qekit/model/Elastic.h"
 
 namespace confront {
 

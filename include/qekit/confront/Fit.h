@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "Chi2.h"
-#include "Datasets.h"
-#include "Predict.h"
+#include "qekit/confront/Chi2.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/Predict.h"
 
 namespace confront {
 

@@ -7,7 +7,7 @@
 // into the global namespace but the class.
 #pragma once
 
-#include "Elastic.h"
+#include "qekit/model/Elastic.h"
 
 using qekit::accur_int;
 using qekit::cos2Cabibo;

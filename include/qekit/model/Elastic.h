@@ -39,9 +39,9 @@
 
 #include <optional>
 
-#include "KitConstants.h"
-#include "TrapezoidRefinement.h"
-#include "ZExpansion.h"
+#include "qekit/model/KitConstants.h"
+#include "qekit/model/TrapezoidRefinement.h"
+#include "qekit/model/ZExpansion.h"
 
 namespace qekit {
 

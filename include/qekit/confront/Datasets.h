@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Readers.h"
+#include "qekit/confront/Readers.h"
 
 namespace confront {
 

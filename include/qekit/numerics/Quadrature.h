@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "Gsl.h"
+#include "qekit/numerics/Gsl.h"
 
 namespace qekit::numerics {
 

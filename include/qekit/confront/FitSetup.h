@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Datasets.h"
-#include "Elastic.h"
-#include "Fit.h"
-#include "NucleonConstants.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/model/Elastic.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace confront {
 

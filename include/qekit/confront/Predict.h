@@ -26,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-#include "Datasets.h"
-#include "Readers.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/Readers.h"
 
 namespace confront {
 

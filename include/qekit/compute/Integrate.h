@@ -2,7 +2,7 @@
 // by the model's two fixed rules and by adaptive Gauss-Kronrod integration.
 #pragma once
 
-#include "Elastic.h"
+#include "qekit/model/Elastic.h"
 
 namespace compute {
 

@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "Elastic.h"
+#include "qekit/model/Elastic.h"
 
 namespace rfg {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Datasets.h"
+#include "qekit/confront/Datasets.h"
 
 namespace confront {
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <string>
 
-#include "Config.h"
-#include "Datasets.h"
-#include "Fit.h"
-#include "FitSetup.h"
+#include "qekit/compute/Config.h"
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/confront/FitSetup.h"
 
 namespace confront {
 

@@ -2,7 +2,7 @@
 // each returning GSL's status with its result.
 #pragma once
 
-#include "Gsl.h"
+#include "qekit/numerics/Gsl.h"
 
 namespace qekit::numerics {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Tables.h"
+#include "qekit/compute/Tables.h"
 
 namespace confront {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "Config.h"
-#include "Parallel.h"
-#include "Tables.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Parallel.h"
+#include "qekit/compute/Tables.h"
 
 namespace compute {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Config.h"
-#include "Grid.h"
-#include "Parallel.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/Grid.h"
+#include "qekit/compute/Parallel.h"
 
 namespace compute {
 

@@ -13,7 +13,7 @@
 // sigma in 1e-38 cm^2.  With the dipole axial form factor every error is 0.
 #pragma once
 
-#include "Elastic.h"
+#include "qekit/model/Elastic.h"
 
 namespace qekit {
 

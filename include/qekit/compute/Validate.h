@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "Config.h"
-#include "ConfigProblem.h"
+#include "qekit/compute/Config.h"
+#include "qekit/compute/ConfigProblem.h"
 
 namespace compute {
 

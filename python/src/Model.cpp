@@ -371,12 +371,11 @@ and sigma --nuclear rfg; dsigma_dq2qe gives dsigma/dQ2_QE; e_nu at most
 // registry lists for it, quoted, in the order of qe_tables --help: a new
 // parametrization appears here by its registry row alone.
 std::string with_names(std::string doc) {
-    const std::pair<const char*, const compute::Vocabulary*> slots[] = {
-        {"{gep}", &compute::gep_names()},
-        {"{gmp}", &compute::gmp_names()},
-        {"{gen}", &compute::gen_names()},
-        {"{gmn}", &compute::gmn_names()},
-        {"{axial}", &compute::axial_names()}};
+    const std::pair<const char*, const compute::Vocabulary*> slots[] = {{"{gep}", &compute::gep_names()},
+                                                                        {"{gmp}", &compute::gmp_names()},
+                                                                        {"{gen}", &compute::gen_names()},
+                                                                        {"{gmn}", &compute::gmn_names()},
+                                                                        {"{axial}", &compute::axial_names()}};
     for (const auto& [key, vocabulary] : slots) {
         std::string names;
         for (const std::string& name : vocabulary->names) names += (names.empty() ? "'" : ", '") + name + "'";

@@ -34,6 +34,10 @@ double G_E_p_Kelly(const Elastic& m, double q2);
 double G_E_n_Kelly(const Elastic& m, double q2);
 double G_M_p_Kelly(const Elastic& m, double q2);
 double G_M_n_Kelly(const Elastic& m, double q2);
+double G_E_p_Ye2018(const Elastic& m, double q2);
+double G_E_n_Ye2018(const Elastic& m, double q2);
+double G_M_p_Ye2018(const Elastic& m, double q2);
+double G_M_n_Ye2018(const Elastic& m, double q2);
 
 // NucleonCurrent.cpp
 double F_A_dipole(const Elastic& m, double q2);

@@ -9,6 +9,7 @@
 #include "qekit/model/Elastic.h"
 #include "qekit/model/Kelly.h"
 #include "qekit/model/NucleonConstants.h"
+#include "qekit/model/Ye2018.h"
 
 namespace qekit {
 
@@ -23,6 +24,10 @@ double G_E_p_Kelly(const Elastic&, double q2) { return kelly::G_E_p(-q2); }
 double G_E_n_Kelly(const Elastic&, double q2) { return kelly::G_E_n(-q2); }
 double G_M_p_Kelly(const Elastic&, double q2) { return kelly::G_M_p(-q2); }
 double G_M_n_Kelly(const Elastic&, double q2) { return kelly::G_M_n(-q2); }
+double G_E_p_Ye2018(const Elastic&, double q2) { return ye2018::G_E_p(-q2); }
+double G_E_n_Ye2018(const Elastic&, double q2) { return ye2018::G_E_n(-q2); }
+double G_M_p_Ye2018(const Elastic&, double q2) { return ye2018::G_M_p(-q2); }
+double G_M_n_Ye2018(const Elastic&, double q2) { return ye2018::G_M_n(-q2); }
 
 }  // namespace evaluators
 
@@ -39,6 +44,9 @@ constexpr const char* bbba05_paper =
 constexpr const char* kelly_paper =
     "J. J. Kelly, Phys. Rev. C 70, 068202 (2004): G = (1 + a1 tau)/(1 + b1 tau + b2 tau^2 + b3 tau^3), "
     "G_E^n = A tau/(1 + B tau) G_D, the paper's parameter table";
+constexpr const char* ye2018_paper =
+    "Z. Ye, J. Arrington, R. J. Hill, G. Lee, Phys. Lett. B 777, 8 (2018): G = sum_k a_k z^k, t_cut = 4 m_pi^2, "
+    "t0 = -0.7 GeV^2, the supplementary material's coefficients";
 constexpr const char* olsson_form =
     "the original model's Olsson form G0 G_D [1 - (a + b Q) sin(c Q/(1 + d Q))], 0.4 G0/q2^2 beyond q2 = -500.8 GeV^2";
 constexpr const char* galster_form =
@@ -53,6 +61,7 @@ constexpr FormFactorRow rows[] = {
     {Slot::G_E_p, "Olsson", ev::G_E_p_Olsson, 0.0, nullptr, olsson_form},
     {Slot::G_E_p, "BBBA05", ev::G_E_p_BBBA05, 0.0, nullptr, bbba05_paper},
     {Slot::G_E_p, "Kelly", ev::G_E_p_Kelly, 0.0, nullptr, kelly_paper},
+    {Slot::G_E_p, "Ye2018", ev::G_E_p_Ye2018, 0.0, nullptr, ye2018_paper},
 
     {Slot::G_E_n, "zero", ev::G_E_n_zero, 0.0, nullptr, "G_E^n = 0"},
     {Slot::G_E_n, "Krutov", ev::G_E_n_Krutov, 0.0, nullptr, galster_form},
@@ -60,6 +69,7 @@ constexpr FormFactorRow rows[] = {
     {Slot::G_E_n, "Zorv", ev::G_E_n_Zorv, 0.0, nullptr, galster_form},
     {Slot::G_E_n, "BBBA05", ev::G_E_n_BBBA05, 0.0, nullptr, bbba05_paper},
     {Slot::G_E_n, "Kelly", ev::G_E_n_Kelly, 0.0, nullptr, kelly_paper},
+    {Slot::G_E_n, "Ye2018", ev::G_E_n_Ye2018, 0.0, nullptr, ye2018_paper},
 
     {Slot::G_M_p, "dipole", ev::G_M_p_dipole, original_proton_moment, nullptr, "(1 + mu_p) G_D"},
     {Slot::G_M_p, "Zorv_CS", ev::G_M_p_Zorv_CS, original_proton_moment, nullptr,
@@ -69,6 +79,7 @@ constexpr FormFactorRow rows[] = {
     {Slot::G_M_p, "Olsson", ev::G_M_p_Olsson, original_proton_moment, nullptr, olsson_form},
     {Slot::G_M_p, "BBBA05", ev::G_M_p_BBBA05, proton_moment, nullptr, bbba05_paper},
     {Slot::G_M_p, "Kelly", ev::G_M_p_Kelly, proton_moment, nullptr, kelly_paper},
+    {Slot::G_M_p, "Ye2018", ev::G_M_p_Ye2018, proton_moment, nullptr, ye2018_paper},
 
     {Slot::G_M_n, "dipole", ev::G_M_n_dipole, mu_n, nullptr, "mu_n G_D"},
     {Slot::G_M_n, "Zorv", ev::G_M_n_Zorv, mu_n, nullptr,
@@ -78,6 +89,7 @@ constexpr FormFactorRow rows[] = {
     {Slot::G_M_n, "Olsson", ev::G_M_n_Olsson, mu_n, nullptr, olsson_form},
     {Slot::G_M_n, "BBBA05", ev::G_M_n_BBBA05, neutron_moment, nullptr, bbba05_paper},
     {Slot::G_M_n, "Kelly", ev::G_M_n_Kelly, neutron_moment, nullptr, kelly_paper},
+    {Slot::G_M_n, "Ye2018", ev::G_M_n_Ye2018, neutron_moment, nullptr, ye2018_paper},
 
     {Slot::axial, "dipole", ev::F_A_dipole, 0.0, nullptr, "F_A = g_A (1 - q2/m_A^2)^-2"},
     {Slot::axial, "zexp_deuterium", ev::F_A_z_expansion, 0.0, &meyer2016_deuterium,

@@ -393,7 +393,7 @@ TEST(Parallel, EveryIndexOnceWithProgressShownAndCleared) {
 
 TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
     const Table table = build_ratio_table(make_grid(0.0, 9.0, 10, Spacing::linear), {}, "");
-    ASSERT_EQ(table.columns.size(), 7u);
+    ASSERT_EQ(table.columns.size(), 8u);
     const Elastic model = ModelConfig{}.make_elastic();
     for (const std::vector<double>& row : table.rows) {
         const double q2 = -row[0];
@@ -411,6 +411,12 @@ TEST(RatioTable, CurvesAreEachParametrizationsRatio) {
     }
     EXPECT_NEAR(table.rows.front()[5], 1.0, 1e-15);
     EXPECT_NEAR(table.rows.front()[6], 1.0, 1e-15);
+    // Ye et al. 2018: 1 at Q2 = 0 to the 12 digits of its coefficients, and
+    // at Q2 = 1 GeV^2 the ratio of the independent reference values
+    // (data/form_factors/ff_reference_output.txt): 2.79284734 x
+    // 0.158587673 / 0.512164235 = 0.864785.
+    EXPECT_NEAR(table.rows.front()[7], 1.0, 1e-11);
+    EXPECT_NEAR(table.rows[1][7], 2.79284734 * 0.158587673 / 0.512164235, 1e-7);
     EXPECT_EQ(table.rows.front()[2], 1.0);
 }
 

@@ -31,9 +31,9 @@ TEST(Validate, EveryRuleNamesItsFieldInBothSpellings) {
     const Case cases[] = {
         {"unknown G_E^p", with([](ModelRequest& r) { r.gep = "Dipole"; }), Field::gep, Kind::value,
          "--gep: 'Dipole' is not a G_E^p parametrization; valid names: dipole, Zorv_CS, Zorv_CS_HallA, Olsson, "
-         "BBBA05, Kelly",
+         "BBBA05, Kelly, Ye2018",
          "gep: 'Dipole' is not a G_E^p parametrization; valid names: dipole, Zorv_CS, Zorv_CS_HallA, Olsson, "
-         "BBBA05, Kelly"},
+         "BBBA05, Kelly, Ye2018"},
         {"m_A at zero", with([](ModelRequest& r) { r.m_A = 0.0; }), Field::m_A, Kind::value,
          "--ma: 0 is out of range: it must be above 0 and at most 100",
          "m_A: 0 is out of range: it must be above 0 and at most 100"},

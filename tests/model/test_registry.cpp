@@ -149,7 +149,11 @@ TEST(FormFactorRegistry, EachRowStartsAtTheStaticValueOfItsFormFactor) {
         if (row.slot != Slot::G_M_p && row.slot != Slot::G_M_n) {
             EXPECT_EQ(row.magnetic_moment, 0.0);
         }
-        for (double q2 : {0.0, -0.0}) EXPECT_NEAR(row.evaluate(model, q2), expected, 1e-12) << "q2 " << q2;
+        // 1e-11: the z expansions' coefficients are published to 12 digits,
+        // so their sums meet the normalisation to a few 1e-12 (Ye et al.
+        // 2018: G_E^p(0) = 1 - 1.2e-12, G_E^n(0) = 5e-13); a wrong
+        // coefficient or formula misses it by far more.
+        for (double q2 : {0.0, -0.0}) EXPECT_NEAR(row.evaluate(model, q2), expected, 1e-11) << "q2 " << q2;
     }
 }
 
@@ -218,11 +222,13 @@ TEST(FormFactorRegistry, NuclearFactorsAreSuppressionsThatVanishAtLargeTransfer)
 TEST(FormFactorRegistry, NamesOfEachSlotInTheirListedOrder) {
     using Names = std::vector<std::string>;
     EXPECT_EQ(qekit::form_factor_names(Slot::G_E_p),
-              (Names{"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}));
-    EXPECT_EQ(qekit::form_factor_names(Slot::G_E_n), (Names{"zero", "Krutov", "Galster", "Zorv", "BBBA05", "Kelly"}));
+              (Names{"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly", "Ye2018"}));
+    EXPECT_EQ(qekit::form_factor_names(Slot::G_E_n),
+              (Names{"zero", "Krutov", "Galster", "Zorv", "BBBA05", "Kelly", "Ye2018"}));
     EXPECT_EQ(qekit::form_factor_names(Slot::G_M_p),
-              (Names{"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly"}));
-    EXPECT_EQ(qekit::form_factor_names(Slot::G_M_n), (Names{"dipole", "Zorv", "Kubon", "Olsson", "BBBA05", "Kelly"}));
+              (Names{"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly", "Ye2018"}));
+    EXPECT_EQ(qekit::form_factor_names(Slot::G_M_n),
+              (Names{"dipole", "Zorv", "Kubon", "Olsson", "BBBA05", "Kelly", "Ye2018"}));
     EXPECT_EQ(qekit::form_factor_names(Slot::axial), (Names{"dipole", "zexp_deuterium", "zexp_hydrogen"}));
     EXPECT_EQ(qekit::form_factor_names(Slot::nuclear), (Names{"one", "SinghD", "Gatto"}));
 

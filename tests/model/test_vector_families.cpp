@@ -11,6 +11,7 @@
 #include "qekit/model/Bbba05.h"
 #include "qekit/model/Kelly.h"
 #include "qekit/model/Kit.h"
+#include "qekit/model/Ye2018.h"
 
 namespace {
 
@@ -122,6 +123,55 @@ TEST(VectorFamilies, ShapesOfTheFits) {
             previous = ratio;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Ye, Arrington, Hill, Lee 2018 against the same independent evaluation
+// (its z depends on Q2 alone: no mass convention to fix).  G_E^n(0) is the
+// published series' 5.2e-13, not 0.
+constexpr Point ye2018_reference[] = {
+    {0.0, 1.00000000e+00, 2.79284734e+00, 5.20248856e-13, -1.91304273e+00},
+    {0.5, 3.29148023e-01, 9.82424795e-01, 5.22313154e-02, -6.58073353e-01},
+    {1.0, 1.58587673e-01, 5.12164235e-01, 4.22979304e-02, -3.40655732e-01},
+    {2.0, 5.56978646e-02, 2.09112571e-01, 2.53607740e-02, -1.35727139e-01},
+    {5.0, 7.00468907e-03, 4.53917717e-02, 8.29963297e-03, -2.70129714e-02},
+};
+
+// The reference prints 9 significant digits: 1e-8 relative, and at Q2 = 0
+// the truncation's 5e-13 of G_E^n to 1e-14 absolute.
+bool ye_agrees(double value, double reference) {
+    if (std::fabs(reference) < 1e-9) return std::fabs(value - reference) < 1e-14;
+    return std::fabs(value - reference) <= 1e-8 * std::fabs(reference);
+}
+
+TEST(VectorFamilies, Ye2018GivesTheReferenceValues) {
+    const Elastic elas("one", "Ye2018", "Ye2018", "Ye2018", "Ye2018", 1.0, -1.2723, 0.0, 1.0);
+    for (const Point& p : ye2018_reference) {
+        SCOPED_TRACE("Q2 = " + std::to_string(p.Q2));
+        EXPECT_TRUE(ye_agrees(elas.G_E_p(-p.Q2), p.GEp)) << elas.G_E_p(-p.Q2);
+        EXPECT_TRUE(ye_agrees(elas.G_M_p(-p.Q2), p.GMp)) << elas.G_M_p(-p.Q2);
+        EXPECT_TRUE(ye_agrees(elas.G_E_n(-p.Q2), p.GEn)) << elas.G_E_n(-p.Q2);
+        EXPECT_TRUE(ye_agrees(elas.G_M_n(-p.Q2), p.GMn)) << elas.G_M_n(-p.Q2);
+    }
+}
+
+// The coefficients belong to t_cut = 4 (0.13957 GeV)^2: with the PDG 2024
+// pion mass the series miss G_E^p(0) = 1 by 1.3e-6, and a coefficient taken
+// with the wrong sign misses the reference by far more.
+TEST(VectorFamilies, Ye2018SeriesAreTiedToTheirCut) {
+    using namespace qekit::ye2018;
+    const double z0_fit = z_of(0.0);
+    EXPECT_NEAR(series(published.G_E_p, z0_fit), 1.0, 5e-12);
+    const double pdg_t_cut = 4.0 * 0.13957039 * 0.13957039;
+    const double a = std::sqrt(pdg_t_cut), b = std::sqrt(pdg_t_cut - t0);
+    const double z0_pdg = (a - b) / (a + b);
+    EXPECT_GT(std::fabs(series(published.G_E_p, z0_pdg) - 1.0), 5e-7);
+    Coefficients flipped = published;
+    flipped.G_M_n_over_mu[3] = -flipped.G_M_n_over_mu[3];
+    EXPECT_FALSE(ye_agrees(G_M_n(1.0, flipped), -3.40655732e-01));
 }
 
 }  // namespace

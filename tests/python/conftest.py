@@ -25,9 +25,10 @@ CONFIGS = [
          lepton="mu"),
     dict(nuclear="one", gep="Kelly", gen="Kelly", gmp="Kelly", gmn="Kelly", axial="zexp_hydrogen", g_A=-1.2754,
          antineutrino=True, lepton="e"),
+    dict(gep="Ye2018", gen="Ye2018", gmp="Ye2018", gmn="Ye2018", axial="zexp_deuterium", g_A=-1.2723, lepton="mu"),
 ]
 CONFIG_IDS = ["testkit", "Gatto-mu-antinu", "dipole-tau", "HallA-ml0.2-antinu", "BBBA05-zexpD-Vud-mu",
-              "Kelly-zexpH-e-antinu"]
+              "Kelly-zexpH-e-antinu", "Ye2018-zexpD-mu"]
 # The configurations whose axial form factor has a band (a z expansion).
 BAND_CONFIGS = [(c, i) for c, i in zip(CONFIGS, CONFIG_IDS) if c.get("axial", "dipole") != "dipole"]
 

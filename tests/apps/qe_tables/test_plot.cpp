@@ -175,14 +175,14 @@ bool all_different(const std::vector<std::string>& items) {
 }
 
 TEST(PlotColours, NoTwoCurvesOrDataSetsShareOne) {
-    // The shipped ratio plot: six parametrizations, four experiments.
+    // The shipped ratio plot: seven parametrizations, four experiments.
     Environment env;
     env.data_file = std::string(QEKIT_EXAMPLES_DIR) + "/ratio_p.dat";
     env.plot_list = std::string(QEKIT_EXAMPLES_DIR) + "/ratio_p_plot.txt";
     const std::vector<std::string> shipped = element_colours(script_of("ratio_colours", {"ratio"}, env));
-    EXPECT_EQ(shipped.size(), 10u);
+    EXPECT_EQ(shipped.size(), 11u);
     EXPECT_TRUE(all_different(shipped));
-    // The six proton parametrizations with 6 and with 14 experiments: more
+    // The seven proton parametrizations with 6 and with 14 experiments: more
     // than any fixed palette of eight.
     for (std::size_t experiments : {6u, 14u}) {
         std::vector<Measurement> data;

@@ -42,8 +42,10 @@ void ModelOptions::add_to(CLI::App& app) {
     vocabulary_option("--gen", config_.gen, gen_names(), "G_E^n parametrization");
     vocabulary_option("--gmp", config_.gmp, gmp_names(), "G_M^p parametrization");
     vocabulary_option("--gmn", config_.gmn, gmn_names(), "G_M^n parametrization");
-    vocabulary_option("--axial", config_.axial, axial_names(),
-                      "Axial form factor: dipole in m_A, or a z expansion fitted to deuterium or hydrogen data");
+    vocabulary_option(
+        "--axial", config_.axial, axial_names(),
+        "Axial form factor: dipole in m_A, a z expansion fitted to deuterium or hydrogen data, or zexp, a "
+        "z expansion of your own (--kmax, --tcut, --t0, --sum-rules, --zexp-a)");
     options_.push_back(app.add_option("--vud", config_.V_ud,
                                       "|V_ud|, 0 to 1 (PDG 2024: 0.97373): G_F^2 is multiplied by |V_ud|^2 instead "
                                       "of the original model's 0.9737")

@@ -351,8 +351,8 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   gen           G_E^n (--gen): {gen}
   gmn           G_M^n (--gmn): {gmn}
   axial         F_A (--axial): {axial}
-                ('dipole' in m_A; the z expansions have 1-sigma bands: the
-                band=True of the methods)
+                ('dipole' in m_A; the fitted z expansions have 1-sigma bands:
+                the band=True of the methods; 'zexp' is one's own, below)
   m_A           axial mass, GeV, above 0, at most 100 (the dipole's)             (--ma)
   g_A           axial coupling F_A(0), dimensionless, |g_A| <= 100               (--ga)
   m_l           charged-lepton mass, GeV, 0 to 100                               (--ml)

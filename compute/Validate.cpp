@@ -281,26 +281,26 @@ std::vector<double> zexp_coefficients(const std::string& text) {
 
 // The shape first (k_max, the cut, the expansion point), then the number and
 // the values of the free coefficients it needs.
-std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionSpec& spec, const std::vector<double>& a) {
-    const std::string rules = spec.sum_rules ? "with the sum rules on" : "with the sum rules off";
-    if (spec.kmax < spec.smallest_kmax() || spec.kmax > qekit::zexp_largest_kmax)
+std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, const std::vector<double>& a) {
+    const std::string rules = shape.sum_rules ? "with the sum rules on" : "with the sum rules off";
+    if (shape.kmax < shape.smallest_kmax() || shape.kmax > qekit::zexp_largest_kmax)
         return ConfigProblem{ConfigProblem::Kind::value, Field::kmax,
-                             std::to_string(spec.kmax) + " is out of range: " + rules + " it must be from " +
-                                 std::to_string(spec.smallest_kmax()) + " to " +
+                             std::to_string(shape.kmax) + " is out of range: " + rules + " it must be from " +
+                                 std::to_string(shape.smallest_kmax()) + " to " +
                                  std::to_string(qekit::zexp_largest_kmax)};
-    if (auto p = range_check(Field::t_cut, spec.t_cut, zexp_t_cut_range)) return p;
-    if (!std::isfinite(spec.t0))
+    if (auto p = range_check(Field::t_cut, shape.t_cut, zexp_t_cut_range)) return p;
+    if (!std::isfinite(shape.t0))
         return ConfigProblem{ConfigProblem::Kind::value, Field::t0,
-                             "'" + number_text(spec.t0) + "' is not a finite number"};
-    if (!(spec.t0 < spec.t_cut))
+                             "'" + number_text(shape.t0) + "' is not a finite number"};
+    if (!(shape.t0 < shape.t_cut))
         return ConfigProblem{ConfigProblem::Kind::value, Field::t0,
-                             number_text(spec.t0) + " GeV^2 is not below t_cut = " + number_text(spec.t_cut) +
+                             number_text(shape.t0) + " GeV^2 is not below t_cut = " + number_text(shape.t_cut) +
                                  " GeV^2: z(Q2) needs t0 < t_cut"};
-    const int needed = spec.free_count();
+    const int needed = shape.free_count();
     if (static_cast<int>(a.size()) != needed)
         return ConfigProblem{ConfigProblem::Kind::value, Field::zexp_a,
                              std::to_string(a.size()) + " coefficient" + (a.size() == 1 ? "" : "s") + " given; k_max " +
-                                 std::to_string(spec.kmax) + " " + rules + " needs " + std::to_string(needed) +
+                                 std::to_string(shape.kmax) + " " + rules + " needs " + std::to_string(needed) +
                                  " (a_1..a_" + std::to_string(needed) + ")"};
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!std::isfinite(a[i]))

@@ -25,7 +25,7 @@ double falling(int k, int n) {
 // the (r-1)-th derivative at z = 1.
 double condition(int r, int k, double z0) { return r == 0 ? std::pow(z0, k) : falling(k, r - 1); }
 
-ZExpansionSpec preset_spec(const ZExpansionFit& fit) { return {zexp_kmax, fit.t_cut, fit.t0, true}; }
+ZExpansionShape preset_shape(const ZExpansionFit& fit) { return {zexp_kmax, fit.t_cut, fit.t0, true}; }
 
 std::vector<double> free_of(const ZExpansionFit& fit) { return {fit.free.begin(), fit.free.end()}; }
 
@@ -64,37 +64,38 @@ double z_series(const std::vector<double>& a, double z) {
 }
 
 ZExpansion::ZExpansion(const ZExpansionFit& fit, double g_A)
-    : ZExpansion(preset_spec(fit), free_of(fit), g_A, covariance_of(fit)) {}
+    : ZExpansion(preset_shape(fit), free_of(fit), g_A, covariance_of(fit)) {}
 
 // The conditions M x = rhs for the dependent coefficients x (a_0, and with
 // the sum rules a_{k_max-3}..a_{k_max}) are solved once by LU decomposition
 // for N + 1 right-hand sides: the one of the given coefficients and, for each
 // free a_i, minus its own column (the derivative dx/da_i).
-ZExpansion::ZExpansion(const ZExpansionSpec& spec, std::vector<double> free, double g_A, std::vector<double> covariance)
-    : spec_(spec),
+ZExpansion::ZExpansion(const ZExpansionShape& shape, std::vector<double> free, double g_A,
+                       std::vector<double> covariance)
+    : shape_(shape),
       free_(std::move(free)),
       g_A_(g_A),
-      sqrt_t_cut_t0_(std::sqrt(spec.t_cut - spec.t0)),
+      sqrt_t_cut_t0_(std::sqrt(shape.t_cut - shape.t0)),
       a_(),
       da_(),
       cov_(std::move(covariance)) {
-    if (spec.kmax < spec.smallest_kmax() || spec.kmax > zexp_largest_kmax)
-        throw std::invalid_argument("z expansion: k_max " + std::to_string(spec.kmax) + " is outside " +
-                                    std::to_string(spec.smallest_kmax()) + ".." + std::to_string(zexp_largest_kmax));
-    const int n_free = spec.free_count();
+    if (shape.kmax < shape.smallest_kmax() || shape.kmax > zexp_largest_kmax)
+        throw std::invalid_argument("z expansion: k_max " + std::to_string(shape.kmax) + " is outside " +
+                                    std::to_string(shape.smallest_kmax()) + ".." + std::to_string(zexp_largest_kmax));
+    const int n_free = shape.free_count();
     if (static_cast<int>(free_.size()) != n_free)
         throw std::invalid_argument("z expansion: " + std::to_string(free_.size()) + " free coefficients given, " +
                                     std::to_string(n_free) + " needed");
     if (!cov_.empty() && cov_.size() != free_.size() * free_.size())
         throw std::invalid_argument("z expansion: the covariance is not " + std::to_string(n_free) + " x " +
                                     std::to_string(n_free));
-    if (!(spec.t_cut > 0.0 && spec.t0 < spec.t_cut))
+    if (!(shape.t_cut > 0.0 && shape.t0 < shape.t_cut))
         throw std::runtime_error("z expansion: needs t_cut > 0 and t0 < t_cut");
 
-    const int n_conditions = spec.sum_rules ? 1 + zexp_sum_rule_count : 1;
+    const int n_conditions = shape.sum_rules ? 1 + zexp_sum_rule_count : 1;
     std::vector<int> dependent{0};
-    for (int k = spec.kmax - zexp_sum_rule_count + 1; spec.sum_rules && k <= spec.kmax; ++k) dependent.push_back(k);
-    const double z0 = z_of(0.0, spec.t_cut, spec.t0);
+    for (int k = shape.kmax - zexp_sum_rule_count + 1; shape.sum_rules && k <= shape.kmax; ++k) dependent.push_back(k);
+    const double z0 = z_of(0.0, shape.t_cut, shape.t0);
     const numerics::Matrix M = numerics::make_matrix(n_conditions, n_conditions);
     const numerics::Vector rhs = numerics::make_vector(n_conditions);
     const numerics::Vector x = numerics::make_vector(n_conditions);
@@ -111,8 +112,8 @@ ZExpansion::ZExpansion(const ZExpansionSpec& spec, std::vector<double> free, dou
             throw std::runtime_error("z expansion: the sum-rule conditions could not be solved");
     };
 
-    a_.assign(spec.kmax + 1, 0.0);
-    da_.assign(spec.kmax + 1, std::vector<double>(n_free, 0.0));
+    a_.assign(shape.kmax + 1, 0.0);
+    da_.assign(shape.kmax + 1, std::vector<double>(n_free, 0.0));
     for (int i = 0; i < n_free; ++i) a_[i + 1] = free_[i];
     solve([&](int r) {
         double given = 0.0;
@@ -128,21 +129,21 @@ ZExpansion::ZExpansion(const ZExpansionSpec& spec, std::vector<double> free, dou
     }
 }
 
-ZExpansion ZExpansion::with_g_A(double g_A) const { return ZExpansion(spec_, free_, g_A, cov_); }
+ZExpansion ZExpansion::with_g_A(double g_A) const { return ZExpansion(shape_, free_, g_A, cov_); }
 
 double ZExpansion::z(double Q2) const {
-    const double a = std::sqrt(spec_.t_cut + Q2);
+    const double a = std::sqrt(shape_.t_cut + Q2);
     return (a - sqrt_t_cut_t0_) / (a + sqrt_t_cut_t0_);
 }
 
 // z = (a - b)/(a + b) with a = sqrt(t_cut + Q2), b = sqrt(t_cut - t0):
 // dz/dQ2 = dz/da da/dQ2 = 2b/(a + b)^2 * 1/(2a) = b/(a (a + b)^2).
 double ZExpansion::dF_A_dQ2(double Q2) const {
-    const double a = std::sqrt(spec_.t_cut + Q2);
+    const double a = std::sqrt(shape_.t_cut + Q2);
     const double b = sqrt_t_cut_t0_;
     const double zq = (a - b) / (a + b);
     double dF_dz = 0.0;
-    for (int k = spec_.kmax; k >= 1; --k) dF_dz = dF_dz * zq + k * a_[k];
+    for (int k = shape_.kmax; k >= 1; --k) dF_dz = dF_dz * zq + k * a_[k];
     return dF_dz * b / (a * (a + b) * (a + b));
 }
 
@@ -151,7 +152,7 @@ std::vector<double> ZExpansion::gradient(double Q2) const {
     const std::size_t n = free_.size();
     std::vector<double> g(n, 0.0);
     double zk = 1.0;
-    for (int k = 0; k <= spec_.kmax; ++k, zk *= zq)
+    for (int k = 0; k <= shape_.kmax; ++k, zk *= zq)
         for (std::size_t i = 0; i < n; ++i) g[i] += da_[k][i] * zk;
     return g;
 }

@@ -17,7 +17,7 @@
 namespace {
 
 using qekit::ZExpansion;
-using qekit::ZExpansionSpec;
+using qekit::ZExpansionShape;
 
 constexpr double g_A = -1.2723;
 
@@ -50,8 +50,8 @@ const Shape shapes[] = {
 TEST(GeneralZExpansion, SumRulesAndNormalisationHold) {
     for (const Shape& s : shapes) {
         SCOPED_TRACE("k_max " + std::to_string(s.kmax) + ", t0 " + std::to_string(s.t0));
-        const ZExpansionSpec spec{s.kmax, s.t_cut, s.t0, true};
-        const ZExpansion z(spec, some_coefficients(spec.free_count()), g_A);
+        const ZExpansionShape shape{s.kmax, s.t_cut, s.t0, true};
+        const ZExpansion z(shape, some_coefficients(shape.free_count()), g_A);
         const std::vector<double>& a = z.coefficients();
         ASSERT_EQ(a.size(), static_cast<std::size_t>(s.kmax + 1));
         for (int n = 0; n <= 3; ++n) {
@@ -62,8 +62,8 @@ TEST(GeneralZExpansion, SumRulesAndNormalisationHold) {
             }
             EXPECT_LE(std::fabs(sum), 1e-12 * scale) << "n = " << n;
         }
-        const std::vector<double> free = some_coefficients(spec.free_count());
-        for (int i = 0; i < spec.free_count(); ++i) EXPECT_EQ(a[i + 1], free[i]) << "a_" << i + 1;
+        const std::vector<double> free = some_coefficients(shape.free_count());
+        for (int i = 0; i < shape.free_count(); ++i) EXPECT_EQ(a[i + 1], free[i]) << "a_" << i + 1;
         EXPECT_NEAR(z.F_A(0.0), g_A, 1e-15 * std::fabs(g_A));
         const double z0 = z_closed(0.0, s.t_cut, s.t0);
         double F0 = 0.0;
@@ -80,8 +80,8 @@ TEST(GeneralZExpansion, SumRulesAndNormalisationHold) {
 TEST(GeneralZExpansion, FallsLikeQToTheMinusFourWithTheSumRules) {
     for (const Shape& s : shapes) {
         SCOPED_TRACE("k_max " + std::to_string(s.kmax) + ", t0 " + std::to_string(s.t0));
-        const ZExpansionSpec spec{s.kmax, s.t_cut, s.t0, true};
-        const ZExpansion z(spec, some_coefficients(spec.free_count()), g_A);
+        const ZExpansionShape shape{s.kmax, s.t_cut, s.t0, true};
+        const ZExpansion z(shape, some_coefficients(shape.free_count()), g_A);
         const std::vector<double>& a = z.coefficients();
         double d4 = 0.0;
         for (int k = 4; k <= s.kmax; ++k) d4 += k * (k - 1.0) * (k - 2.0) * (k - 3.0) * a[k];
@@ -94,7 +94,7 @@ TEST(GeneralZExpansion, FallsLikeQToTheMinusFourWithTheSumRules) {
             EXPECT_NEAR(Q2 * Q2 * z.F_A(Q2) / limit, 1.0, tolerance) << "Q2 " << Q2;
         }
 
-        const ZExpansionSpec off{s.kmax, s.t_cut, s.t0, false};
+        const ZExpansionShape off{s.kmax, s.t_cut, s.t0, false};
         const ZExpansion free(off, some_coefficients(off.free_count()), g_A);
         double sum = 0.0;
         for (double ak : free.coefficients()) sum += ak;
@@ -106,7 +106,7 @@ TEST(GeneralZExpansion, FallsLikeQToTheMinusFourWithTheSumRules) {
 // a_0 = g_A - a_1 z(0).
 TEST(GeneralZExpansion, LinearExpansionWithoutSumRulesIsClosedForm) {
     const double t_cut = 0.1764, t0 = -0.28, a1 = 2.3;
-    const ZExpansion z(ZExpansionSpec{1, t_cut, t0, false}, {a1}, g_A);
+    const ZExpansion z(ZExpansionShape{1, t_cut, t0, false}, {a1}, g_A);
     const double a0 = g_A - a1 * z_closed(0.0, t_cut, t0);
     for (double Q2 : {0.0, 0.1, 0.5, 1.0, 3.0, 10.0, 100.0}) {
         const double expected = a0 + a1 * z_closed(Q2, t_cut, t0);
@@ -140,7 +140,7 @@ TEST(GeneralZExpansion, ReproducesThePresets) {
     };
     const double Q2s[4] = {0.5, 1.0, 2.0, 5.0};
     for (const auto& c : cases) {
-        const ZExpansion general(ZExpansionSpec{8, c.t_cut, c.t0, true}, c.free, g_A);
+        const ZExpansion general(ZExpansionShape{8, c.t_cut, c.t0, true}, c.free, g_A);
         const ZExpansion preset(*c.fit, g_A);
         for (int k = 0; k <= 8; ++k) EXPECT_NEAR(general.coefficients()[k], c.completed[k], 5e-7) << "a_" << k;
         for (int i = 0; i < 4; ++i) {
@@ -159,16 +159,16 @@ TEST(GeneralZExpansion, ReproducesThePresets) {
 // difference (step 1e-5 GeV^2, error below 1e-8 relative).
 TEST(GeneralZExpansion, GradientAndSlope) {
     for (bool rules : {true, false}) {
-        const ZExpansionSpec spec{7, 0.1764, -0.5, rules};
-        const std::vector<double> free = some_coefficients(spec.free_count());
-        const ZExpansion z(spec, free, g_A);
+        const ZExpansionShape shape{7, 0.1764, -0.5, rules};
+        const std::vector<double> free = some_coefficients(shape.free_count());
+        const ZExpansion z(shape, free, g_A);
         for (double Q2 : {0.05, 0.7, 4.0}) {
             const std::vector<double> J = z.gradient(Q2);
             ASSERT_EQ(J.size(), free.size());
             for (std::size_t i = 0; i < free.size(); ++i) {
                 std::vector<double> moved = free;
                 moved[i] += 1.0;
-                const double step = ZExpansion(spec, moved, g_A).F_A(Q2) - z.F_A(Q2);
+                const double step = ZExpansion(shape, moved, g_A).F_A(Q2) - z.F_A(Q2);
                 EXPECT_NEAR(J[i], step, 1e-12) << "a_" << i + 1 << ", Q2 " << Q2;
             }
             const double h = 1e-5;
@@ -183,9 +183,9 @@ TEST(GeneralZExpansion, GradientAndSlope) {
 // A covariance given with the coefficients propagates as sqrt(J C J^T): for
 // a diagonal C that is sqrt(sum_i J_i^2 sigma_i^2).
 TEST(GeneralZExpansion, CovariancePropagates) {
-    const ZExpansionSpec spec{6, 0.1764, -0.28, true};
+    const ZExpansionShape shape{6, 0.1764, -0.28, true};
     const std::vector<double> sigma{0.2, 0.5};
-    const ZExpansion z(spec, {1.0, -2.0}, g_A, {sigma[0] * sigma[0], 0.0, 0.0, sigma[1] * sigma[1]});
+    const ZExpansion z(shape, {1.0, -2.0}, g_A, {sigma[0] * sigma[0], 0.0, 0.0, sigma[1] * sigma[1]});
     for (double Q2 : {0.3, 2.0}) {
         const std::vector<double> J = z.gradient(Q2);
         EXPECT_NEAR(z.F_A_error(Q2), std::hypot(J[0] * sigma[0], J[1] * sigma[1]), 1e-15) << "Q2 " << Q2;
@@ -194,27 +194,27 @@ TEST(GeneralZExpansion, CovariancePropagates) {
 
 // Shapes the expansion cannot take are refused at construction.
 TEST(GeneralZExpansion, RefusesImpossibleShapes) {
-    EXPECT_THROW(ZExpansion(ZExpansionSpec{4, 0.1764, -0.28, true}, {}, g_A), std::invalid_argument);
-    EXPECT_THROW(ZExpansion(ZExpansionSpec{13, 0.1764, -0.28, false}, some_coefficients(13), g_A),
+    EXPECT_THROW(ZExpansion(ZExpansionShape{4, 0.1764, -0.28, true}, {}, g_A), std::invalid_argument);
+    EXPECT_THROW(ZExpansion(ZExpansionShape{13, 0.1764, -0.28, false}, some_coefficients(13), g_A),
                  std::invalid_argument);
-    EXPECT_THROW(ZExpansion(ZExpansionSpec{0, 0.1764, -0.28, false}, {}, g_A), std::invalid_argument);
-    EXPECT_THROW(ZExpansion(ZExpansionSpec{8, 0.1764, -0.28, true}, {1.0, 2.0, 3.0}, g_A), std::invalid_argument);
-    EXPECT_THROW(ZExpansion(ZExpansionSpec{6, 0.1764, -0.28, true}, {1.0, 2.0}, g_A, {1.0}), std::invalid_argument);
-    EXPECT_THROW(ZExpansion(ZExpansionSpec{6, 0.1764, 0.1764, true}, {1.0, 2.0}, g_A), std::runtime_error);
-    EXPECT_THROW(ZExpansion(ZExpansionSpec{6, 0.0, -0.28, true}, {1.0, 2.0}, g_A), std::runtime_error);
+    EXPECT_THROW(ZExpansion(ZExpansionShape{0, 0.1764, -0.28, false}, {}, g_A), std::invalid_argument);
+    EXPECT_THROW(ZExpansion(ZExpansionShape{8, 0.1764, -0.28, true}, {1.0, 2.0, 3.0}, g_A), std::invalid_argument);
+    EXPECT_THROW(ZExpansion(ZExpansionShape{6, 0.1764, -0.28, true}, {1.0, 2.0}, g_A, {1.0}), std::invalid_argument);
+    EXPECT_THROW(ZExpansion(ZExpansionShape{6, 0.1764, 0.1764, true}, {1.0, 2.0}, g_A), std::runtime_error);
+    EXPECT_THROW(ZExpansion(ZExpansionShape{6, 0.0, -0.28, true}, {1.0, 2.0}, g_A), std::runtime_error);
 }
 
 // The model normalises a general expansion to its own g_A, whatever g_A it
 // was built with, and keeps the shape when g_A changes.
 TEST(GeneralZExpansion, ModelNormalisesToItsCoupling) {
     Elastic model("one", "dipole", "zero", "dipole", "dipole", 1.05, -1.23, 0.0, 1.0);
-    const ZExpansionSpec spec{9, 0.1764, -0.28, true};
-    model.set_axial(ZExpansion(spec, some_coefficients(spec.free_count()), 7.0), "zexp");
+    const ZExpansionShape shape{9, 0.1764, -0.28, true};
+    model.set_axial(ZExpansion(shape, some_coefficients(shape.free_count()), 7.0), "zexp");
     EXPECT_STREQ(model.ret_axial(), "zexp");
     EXPECT_NEAR(model.F_A(0.0), -1.23, 1e-15);
     model.set_g_A_con(g_A);
     EXPECT_NEAR(model.F_A(0.0), g_A, 1e-15);
-    const ZExpansion same(spec, some_coefficients(spec.free_count()), g_A);
+    const ZExpansion same(shape, some_coefficients(shape.free_count()), g_A);
     for (double q2 : {-0.4, -2.5}) EXPECT_EQ(model.F_A(q2), same.F_A(-q2)) << "q2 " << q2;
 }
 

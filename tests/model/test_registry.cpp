@@ -66,7 +66,8 @@ Elastic configured(const FormFactorRow& row) {
             // The general expansion takes its coefficients: here one free
             // coefficient at k_max = 5 with the sum rules.
             if (std::string(row.name) == "zexp")
-                model.set_axial(qekit::ZExpansion(qekit::ZExpansionSpec{5, 0.1764, -0.28, true}, {1.5}, g_A), row.name);
+                model.set_axial(qekit::ZExpansion(qekit::ZExpansionShape{5, 0.1764, -0.28, true}, {1.5}, g_A),
+                                row.name);
             else
                 model.set_axial(row.name);
             break;

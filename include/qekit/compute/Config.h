@@ -69,7 +69,7 @@ struct ModelConfig {
     rfg::Parameters gas;           // p_F, E_B, kappa of nuclear "rfg" (carbon defaults)
     // The general z expansion of axial "zexp": its shape and its free
     // coefficients a_1..a_N (N = zexp.free_count()); no covariance.
-    qekit::ZExpansionSpec zexp;
+    qekit::ZExpansionShape zexp;
     std::vector<double> zexp_a;
 
     bool fermi_gas() const { return nuclear == "rfg"; }

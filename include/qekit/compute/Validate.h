@@ -81,7 +81,7 @@ std::vector<double> zexp_coefficients(const std::string& text);
 // The shape of a general z expansion (k_max from its smallest to 12, t_cut
 // above 0, t0 below t_cut) and its free coefficients (as many as the shape
 // leaves free, each finite), or nothing.
-std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionSpec& spec, const std::vector<double>& a);
+std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, const std::vector<double>& a);
 
 // A charged lepton's name: e, mu or tau.
 std::string lepton_problem(const std::string& lepton);

@@ -20,7 +20,7 @@
 // F_A exactly by sigma^2 = J C J^T, J_i = dF_A/da_i with the dependent
 // coefficients following their sum rules.
 //
-// The general expansion (ZExpansionSpec) takes any k_max and may drop the
+// The general expansion (ZExpansionShape) takes any k_max and may drop the
 // sum rules: with them the free coefficients are a_1..a_{k_max-4} and
 // a_0, a_{k_max-3}..a_{k_max} follow; without them a_1..a_{k_max} are free and
 // only a_0 follows from F_A(0) = g_A.  The two published fits are this
@@ -98,7 +98,7 @@ constexpr double zexp_default_t0 = -0.28;  // GeV^2
 
 // The shape of a general z expansion: its highest power, cut, expansion
 // point (GeV^2) and whether the Q^-4 sum rules hold.
-struct ZExpansionSpec {
+struct ZExpansionShape {
     int kmax = zexp_default_kmax;
     double t_cut = zexp_default_t_cut;  // GeV^2
     double t0 = zexp_default_t0;        // GeV^2
@@ -127,13 +127,13 @@ public:
     // are singular (t0 >= t_cut or t_cut <= 0 make z(0) meaningless).
     ZExpansion(const ZExpansionFit& fit, double g_A);
 
-    // A general expansion: free = a_1..a_N, N = spec.free_count(), completed
-    // by F_A(0) = g_A and, when spec.sum_rules, the four sum rules.
+    // A general expansion: free = a_1..a_N, N = shape.free_count(), completed
+    // by F_A(0) = g_A and, when shape.sum_rules, the four sum rules.
     // covariance: N x N row by row, or empty when the coefficients have none.
     // Throws std::invalid_argument for k_max outside smallest_kmax()..12 or a
     // free vector or covariance of the wrong size, std::runtime_error for
     // t_cut <= 0 or t0 >= t_cut.
-    ZExpansion(const ZExpansionSpec& spec, std::vector<double> free, double g_A, std::vector<double> covariance = {});
+    ZExpansion(const ZExpansionShape& shape, std::vector<double> free, double g_A, std::vector<double> covariance = {});
 
     double F_A(double Q2) const { return z_series(a_, z(Q2)); }
 
@@ -164,11 +164,11 @@ public:
     const std::vector<double>& free() const { return free_; }
     // N x N row by row; empty without one.
     const std::vector<double>& covariance() const { return cov_; }
-    const ZExpansionSpec& spec() const { return spec_; }
+    const ZExpansionShape& shape() const { return shape_; }
     double g_A() const { return g_A_; }
 
 private:
-    ZExpansionSpec spec_;
+    ZExpansionShape shape_;
     std::vector<double> free_;
     double g_A_;
     double sqrt_t_cut_t0_;  // sqrt(t_cut - t0), GeV

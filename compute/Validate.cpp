@@ -289,9 +289,7 @@ std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, c
                                  std::to_string(shape.smallest_kmax()) + " to " +
                                  std::to_string(qekit::zexp_largest_kmax)};
     if (auto p = range_check(Field::t_cut, shape.t_cut, zexp_t_cut_range)) return p;
-    if (!std::isfinite(shape.t0))
-        return ConfigProblem{ConfigProblem::Kind::value, Field::t0,
-                             "'" + number_text(shape.t0) + "' is not a finite number"};
+    if (auto p = value_problem(Field::t0, magnitude_problem(number_text(shape.t0), shape.t0, largest_t_cut))) return p;
     if (!(shape.t0 < shape.t_cut))
         return ConfigProblem{ConfigProblem::Kind::value, Field::t0,
                              number_text(shape.t0) + " GeV^2 is not below t_cut = " + number_text(shape.t_cut) +

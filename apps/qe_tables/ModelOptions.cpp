@@ -109,7 +109,9 @@ void ModelOptions::add_to(CLI::App& app) {
             ->capture_default_str()
             ->group("Model"));
     zexp_options_.push_back(
-        app.add_option("--t0", zexp_t0_, "Expansion point t0 of --axial zexp, GeV^2, below t_cut (Meyer et al. 2016)")
+        app.add_option("--t0", zexp_t0_,
+                       "Expansion point t0 of --axial zexp, GeV^2, below t_cut, |t0| <= 100 (Meyer et al. 2016)")
+            ->check(magnitude_check(largest_t_cut))
             ->capture_default_str()
             ->group("Model"));
     zexp_options_.push_back(app.add_option("--sum-rules", zexp_sum_rules_,

@@ -369,7 +369,7 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
                 1 to 12 without (None: 8)
   t_cut         cut of axial='zexp', GeV^2, above 0, at most 100              (--tcut)
                 (None: 9 m_pi0^2 = 0.16397 GeV^2, m_pi0 of PDG 2024)
-  t0            expansion point of axial='zexp', GeV^2, below t_cut           (--t0)
+  t0            expansion point of axial='zexp', GeV^2, below t_cut, |t0|<=100 (--t0)
                 (None: -0.28, Meyer et al. 2016)
   sum_rules     the Q^-4 sum rules of axial='zexp' (None: True)               (--sum-rules)
   zexp_a        free coefficients a_1, a_2, ... of axial='zexp': kmax - 4      (--zexp-a)

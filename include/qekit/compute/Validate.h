@@ -30,7 +30,8 @@ constexpr double largest_kappa = 2.0;
 // Highest energy of the Fermi gas: its integrals are verified up to here.
 constexpr double highest_fermi_gas_energy = 100.0;  // GeV
 // The cut t_cut of a general z expansion: above 0 and at most 100 GeV^2 (the
-// physical one is (3 m_pi)^2 = 0.16-0.18 GeV^2).
+// physical one is (3 m_pi)^2 = 0.16-0.18 GeV^2); its expansion point t0 lies
+// within +-100 GeV^2 (and below t_cut).
 constexpr double largest_t_cut = 100.0;  // GeV^2
 // Most worker threads a call may ask for.
 constexpr int most_threads = 1024;

@@ -68,6 +68,8 @@ TEST(CliAxial, UsageErrors) {
         {{"--axial", "zexp", "--tcut", "0.2", "--t0", "0.2", "--zexp-a", "1,2,3,4", "ff"},
          "--t0: 0.2 GeV^2 is not below t_cut = 0.2 GeV^2"},
         {{"--axial", "zexp", "--tcut", "0", "--zexp-a", "1,2,3,4", "ff"}, "--tcut"},
+        {{"--axial", "zexp", "--t0", "nan", "--zexp-a", "1,2,3,4", "ff"}, "--t0"},
+        {{"--axial", "zexp", "--t0", "-1e3", "--zexp-a", "1,2,3,4", "ff"}, "--t0"},
         {{"--axial", "zexp", "--zexp-a", "1,x,3,4", "ff"}, "--zexp-a: 'x' is not a number"},
         {{"--axial", "zexp", "--zexp-a", "1,,3,4", "ff"}, "--zexp-a: empty value in '1,,3,4'"},
         {{"--axial", "zexp", "--sum-rules", "yes", "--zexp-a", "1,2,3,4", "ff"}, "--sum-rules"},

@@ -63,7 +63,10 @@ double lepton_mass(const std::string& name) {
 Elastic ModelConfig::make_elastic() const {
     Elastic elastic(fermi_gas() ? "one" : nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A,
                     m_l, g_P_fact);
-    elastic.set_axial(axial.c_str());
+    if (general_zexp())
+        elastic.set_axial(qekit::ZExpansion(zexp, zexp_a, g_A), axial.c_str());
+    else
+        elastic.set_axial(axial.c_str());
     if (V_ud > 0.0) elastic.set_V_ud(V_ud);
     return elastic;
 }
@@ -100,7 +103,12 @@ std::vector<std::string> ModelConfig::describe() const {
         coupling << " (Meyer et al. 2016; m_A unused)";
     else if (axial == "zexp_hydrogen")
         coupling << " (MINERvA 2023; m_A unused)";
-    else
+    else if (general_zexp()) {
+        coupling << " (k_max " << zexp.kmax << ", t_cut " << zexp.t_cut << " GeV^2, t0 " << zexp.t0
+                 << " GeV^2, sum rules " << (zexp.sum_rules ? "on" : "off") << ", a_1..a_" << zexp_a.size() << " =";
+        for (std::size_t i = 0; i < zexp_a.size(); ++i) coupling << (i ? ", " : " ") << zexp_a[i];
+        coupling << "; m_A unused)";
+    } else
         coupling << " in m_A";
     coupling << "; coupling G_F^2 x ";
     if (V_ud > 0.0)

@@ -68,6 +68,7 @@ constexpr Range V_ud_range{0.0, Bound::above, 1.0};
 constexpr Range fermi_momentum_range{0.0, Bound::above, largest_fermi_momentum};
 constexpr Range binding_range{0.0, Bound::at_least, largest_binding};
 constexpr Range kappa_range{0.0, Bound::above, largest_kappa};
+constexpr Range zexp_t_cut_range{0.0, Bound::above, largest_t_cut};
 
 std::optional<ConfigProblem> value_problem(Field field, std::string detail) {
     if (detail.empty()) return std::nullopt;
@@ -148,6 +149,16 @@ const char* keyword_of(Field field) {
             return "E_B";
         case Field::kappa:
             return "kappa";
+        case Field::kmax:
+            return "kmax";
+        case Field::t_cut:
+            return "t_cut";
+        case Field::t0:
+            return "t0";
+        case Field::sum_rules:
+            return "sum_rules";
+        case Field::zexp_a:
+            return "zexp_a";
     }
     return "?";
 }
@@ -184,12 +195,22 @@ const char* option_of(Field field) {
             return "--eb";
         case Field::kappa:
             return "--kappa";
+        case Field::kmax:
+            return "--kmax";
+        case Field::t_cut:
+            return "--tcut";
+        case Field::t0:
+            return "--t0";
+        case Field::sum_rules:
+            return "--sum-rules";
+        case Field::zexp_a:
+            return "--zexp-a";
     }
     return "?";
 }
 
-const Spelling option_spelling{option_of, "--nuclear rfg"};
-const Spelling keyword_spelling{keyword_of, "nuclear='rfg'"};
+const Spelling option_spelling{option_of, "--nuclear rfg", "--axial zexp"};
+const Spelling keyword_spelling{keyword_of, "nuclear='rfg'", "axial='zexp'"};
 
 std::string message(const ConfigProblem& problem, const Spelling& spelling) {
     const std::string field = spelling.field(problem.field);
@@ -198,6 +219,8 @@ std::string message(const ConfigProblem& problem, const Spelling& spelling) {
             return field + ": " + problem.detail;
         case ConfigProblem::Kind::gas_only:
             return field + " applies to " + spelling.fermi_gas + " only";
+        case ConfigProblem::Kind::zexp_only:
+            return field + " applies to " + spelling.zexp + " only";
         case ConfigProblem::Kind::excludes:
             return field + " excludes " + spelling.field(problem.other);
     }
@@ -225,6 +248,62 @@ std::optional<ConfigProblem> ModelConfig::validate() const {
     if (isign != -1 && isign != +1)
         return ConfigProblem{ConfigProblem::Kind::value, Field::nuclear,
                              "isign " + std::to_string(isign) + " is neither -1 (neutrino) nor +1 (antineutrino)"};
+    if (general_zexp()) return zexp_problem(zexp, zexp_a);
+    return std::nullopt;
+}
+
+std::string zexp_coefficients_problem(const std::string& text) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty()) return "empty value in '" + text + "': give the coefficients as 2.3,-0.6,-3.8,2.3";
+        double value = 0.0;
+        if (!parse_number(item, value)) return "'" + item + "' is not a number";
+        if (!std::isfinite(value)) return "'" + item + "' is not a finite number";
+        if (comma == std::string::npos) return {};
+        start = comma + 1;
+    }
+}
+
+std::vector<double> zexp_coefficients(const std::string& text) {
+    std::vector<double> values;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        double value = 0.0;
+        parse_number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), value);
+        values.push_back(value);
+        if (comma == std::string::npos) return values;
+        start = comma + 1;
+    }
+}
+
+// The shape first (k_max, the cut, the expansion point), then the number and
+// the values of the free coefficients it needs.
+std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, const std::vector<double>& a) {
+    const std::string rules = shape.sum_rules ? "with the sum rules on" : "with the sum rules off";
+    if (shape.kmax < shape.smallest_kmax() || shape.kmax > qekit::zexp_largest_kmax)
+        return ConfigProblem{ConfigProblem::Kind::value, Field::kmax,
+                             std::to_string(shape.kmax) + " is out of range: " + rules + " it must be from " +
+                                 std::to_string(shape.smallest_kmax()) + " to " +
+                                 std::to_string(qekit::zexp_largest_kmax)};
+    if (auto p = range_check(Field::t_cut, shape.t_cut, zexp_t_cut_range)) return p;
+    if (auto p = value_problem(Field::t0, magnitude_problem(number_text(shape.t0), shape.t0, largest_t_cut))) return p;
+    if (!(shape.t0 < shape.t_cut))
+        return ConfigProblem{ConfigProblem::Kind::value, Field::t0,
+                             number_text(shape.t0) + " GeV^2 is not below t_cut = " + number_text(shape.t_cut) +
+                                 " GeV^2: z(Q2) needs t0 < t_cut"};
+    const int needed = shape.free_count();
+    if (static_cast<int>(a.size()) != needed)
+        return ConfigProblem{ConfigProblem::Kind::value, Field::zexp_a,
+                             std::to_string(a.size()) + " coefficient" + (a.size() == 1 ? "" : "s") + " given; k_max " +
+                                 std::to_string(shape.kmax) + " " + rules + " needs " + std::to_string(needed) +
+                                 " (a_1..a_" + std::to_string(needed) + ")"};
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!std::isfinite(a[i]))
+            return ConfigProblem{ConfigProblem::Kind::value, Field::zexp_a,
+                                 "a_" + std::to_string(i + 1) + " = " + number_text(a[i]) + " is not a finite number"};
     return std::nullopt;
 }
 
@@ -251,6 +330,15 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
     if (r.nuclear != "rfg")
         for (const auto& [field, value] : gas)
             if (*value) return ConfigProblem{ConfigProblem::Kind::gas_only, field, {}};
+    if (r.axial != "zexp") {
+        const std::pair<Field, bool> shape[] = {{Field::kmax, r.kmax.has_value()},
+                                                {Field::t_cut, r.t_cut.has_value()},
+                                                {Field::t0, r.t0.has_value()},
+                                                {Field::sum_rules, r.sum_rules.has_value()},
+                                                {Field::zexp_a, r.zexp_a.has_value()}};
+        for (const auto& [field, given] : shape)
+            if (given) return ConfigProblem{ConfigProblem::Kind::zexp_only, field, {}};
+    }
     return config_of(r).validate();
 }
 
@@ -275,6 +363,11 @@ ModelConfig config_of(const ModelRequest& r) {
     if (r.p_F) c.gas.p_F = *r.p_F;
     if (r.E_B) c.gas.E_B = *r.E_B;
     if (r.kappa) c.gas.kappa = *r.kappa;
+    if (r.kmax) c.zexp.kmax = *r.kmax;
+    if (r.t_cut) c.zexp.t_cut = *r.t_cut;
+    if (r.t0) c.zexp.t0 = *r.t0;
+    if (r.sum_rules) c.zexp.sum_rules = *r.sum_rules;
+    if (r.zexp_a) c.zexp_a = *r.zexp_a;
     return c;
 }
 

@@ -92,6 +92,9 @@ void Elastic::set_axial(const char* name) {
         set_axial(*row->expansion, name);
         return;
     }
+    if (row->evaluate == qekit::evaluators::F_A_z_expansion)
+        throw std::invalid_argument("axial form factor '" + std::string(name) +
+                                    "' takes its shape and coefficients: set it with set_axial(ZExpansion, name)");
     zexp.reset();
     eval_F_A = row->evaluate;
     copy_name(axial_name, name);
@@ -103,8 +106,14 @@ void Elastic::set_axial(const qekit::ZExpansionFit& fit, const char* name) {
     copy_name(axial_name, name);
 }
 
+void Elastic::set_axial(const qekit::ZExpansion& expansion, const char* name) {
+    zexp = expansion.with_g_A(g_A_con);  // made before anything changes
+    eval_F_A = qekit::evaluators::F_A_z_expansion;
+    copy_name(axial_name, name);
+}
+
 // The z expansion is completed by its sum rules for the new F_A(0).
 void Elastic::set_g_A_con(double gAcon) {
-    if (zexp) zexp = qekit::ZExpansion(zexp->fit(), gAcon);
+    if (zexp) zexp = zexp->with_g_A(gAcon);
     g_A_con = gAcon;
 }

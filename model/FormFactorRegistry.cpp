@@ -97,6 +97,9 @@ constexpr FormFactorRow rows[] = {
      "B. Bhattacharya, R. J. Hill, G. Paz, Phys. Rev. D 84, 073006 (2011), with the Q^-4 sum rules"},
     {Slot::axial, "zexp_hydrogen", ev::F_A_z_expansion, 0.0, &minerva2023_hydrogen,
      "T. Cai et al. (MINERvA), Nature 614, 48 (2023), Supplementary Tables 4-5, with the Q^-4 sum rules"},
+    {Slot::axial, "zexp", ev::F_A_z_expansion, 0.0, nullptr,
+     "z expansion of B. Bhattacharya, R. J. Hill, G. Paz, Phys. Rev. D 84, 073006 (2011), eq. (13), with any k_max, "
+     "t_cut, t0 and coefficients, and optionally the Q^-4 sum rules of Meyer et al., Phys. Rev. D 93, 113015 (2016)"},
 
     {Slot::nuclear, "one", ev::nuclear_one, 0.0, nullptr, "no nuclear correction"},
     {Slot::nuclear, "SinghD", ev::nuclear_SinghD, 0.0, nullptr,

@@ -5,16 +5,14 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "qekit/numerics/Gsl.h"
 
 namespace qekit {
 
 namespace {
-
-// Coefficients fixed by the conditions: a_0 and a_5..a_8.
-constexpr int dependent[] = {0, 5, 6, 7, 8};
-constexpr int n_conditions = 5;
 
 // k (k-1) ... (k-n+1), the n-th z-derivative of z^k at z = 1.
 double falling(int k, int n) {
@@ -26,6 +24,17 @@ double falling(int k, int n) {
 // Row r of the conditions applied to z^k: r = 0 the value at z0, r = 1..4
 // the (r-1)-th derivative at z = 1.
 double condition(int r, int k, double z0) { return r == 0 ? std::pow(z0, k) : falling(k, r - 1); }
+
+ZExpansionShape preset_shape(const ZExpansionFit& fit) { return {zexp_kmax, fit.t_cut, fit.t0, true}; }
+
+std::vector<double> free_of(const ZExpansionFit& fit) { return {fit.free.begin(), fit.free.end()}; }
+
+std::vector<double> covariance_of(const ZExpansionFit& fit) {
+    const ZMatrix c = covariance(fit);
+    std::vector<double> flat;
+    for (const auto& row : c) flat.insert(flat.end(), row.begin(), row.end());
+    return flat;
+}
 
 }  // namespace
 
@@ -48,21 +57,45 @@ double z_series(const ZCoefficients& a, double z) {
     return sum;
 }
 
-// The five conditions M x = rhs for x = (a_0, a_5..a_8) are solved once by LU
-// decomposition for six right-hand sides: the one of the given coefficients
-// and, for each free a_i, minus its own column (the derivative dx/da_i).
+double z_series(const std::vector<double>& a, double z) {
+    double sum = a.back();
+    for (int k = static_cast<int>(a.size()) - 2; k >= 0; --k) sum = sum * z + a[k];
+    return sum;
+}
+
 ZExpansion::ZExpansion(const ZExpansionFit& fit, double g_A)
-    : fit_(fit),
-      t_cut_(fit.t_cut),
-      t0_(fit.t0),
-      sqrt_t_cut_t0_(std::sqrt(fit.t_cut - fit.t0)),
-      a_{},
-      da_{},
-      cov_(qekit::covariance(fit)) {
-    if (!(fit.t_cut > 0.0 && fit.t0 < fit.t_cut))
+    : ZExpansion(preset_shape(fit), free_of(fit), g_A, covariance_of(fit)) {}
+
+// The conditions M x = rhs for the dependent coefficients x (a_0, and with
+// the sum rules a_{k_max-3}..a_{k_max}) are solved once by LU decomposition
+// for N + 1 right-hand sides: the one of the given coefficients and, for each
+// free a_i, minus its own column (the derivative dx/da_i).
+ZExpansion::ZExpansion(const ZExpansionShape& shape, std::vector<double> free, double g_A,
+                       std::vector<double> covariance)
+    : shape_(shape),
+      free_(std::move(free)),
+      g_A_(g_A),
+      sqrt_t_cut_t0_(std::sqrt(shape.t_cut - shape.t0)),
+      a_(),
+      da_(),
+      cov_(std::move(covariance)) {
+    if (shape.kmax < shape.smallest_kmax() || shape.kmax > zexp_largest_kmax)
+        throw std::invalid_argument("z expansion: k_max " + std::to_string(shape.kmax) + " is outside " +
+                                    std::to_string(shape.smallest_kmax()) + ".." + std::to_string(zexp_largest_kmax));
+    const int n_free = shape.free_count();
+    if (static_cast<int>(free_.size()) != n_free)
+        throw std::invalid_argument("z expansion: " + std::to_string(free_.size()) + " free coefficients given, " +
+                                    std::to_string(n_free) + " needed");
+    if (!cov_.empty() && cov_.size() != free_.size() * free_.size())
+        throw std::invalid_argument("z expansion: the covariance is not " + std::to_string(n_free) + " x " +
+                                    std::to_string(n_free));
+    if (!(shape.t_cut > 0.0 && shape.t0 < shape.t_cut))
         throw std::runtime_error("z expansion: needs t_cut > 0 and t0 < t_cut");
-    const ZFree& free = fit.free;
-    const double z0 = z_of(0.0, t_cut_, t0_);
+
+    const int n_conditions = shape.sum_rules ? 1 + zexp_sum_rule_count : 1;
+    std::vector<int> dependent{0};
+    for (int k = shape.kmax - zexp_sum_rule_count + 1; shape.sum_rules && k <= shape.kmax; ++k) dependent.push_back(k);
+    const double z0 = z_of(0.0, shape.t_cut, shape.t0);
     const numerics::Matrix M = numerics::make_matrix(n_conditions, n_conditions);
     const numerics::Vector rhs = numerics::make_vector(n_conditions);
     const numerics::Vector x = numerics::make_vector(n_conditions);
@@ -79,39 +112,57 @@ ZExpansion::ZExpansion(const ZExpansionFit& fit, double g_A)
             throw std::runtime_error("z expansion: the sum-rule conditions could not be solved");
     };
 
-    for (int i = 0; i < zexp_free; ++i) a_[i + 1] = free[i];
+    a_.assign(shape.kmax + 1, 0.0);
+    da_.assign(shape.kmax + 1, std::vector<double>(n_free, 0.0));
+    for (int i = 0; i < n_free; ++i) a_[i + 1] = free_[i];
     solve([&](int r) {
         double given = 0.0;
-        for (int i = 0; i < zexp_free; ++i) given += condition(r, i + 1, z0) * free[i];
+        for (int i = 0; i < n_free; ++i) given += condition(r, i + 1, z0) * free_[i];
         return (r == 0 ? g_A : 0.0) - given;
     });
     for (int c = 0; c < n_conditions; ++c) a_[dependent[c]] = gsl_vector_get(x.get(), c);
 
-    for (int i = 0; i < zexp_free; ++i) {
+    for (int i = 0; i < n_free; ++i) {
         da_[i + 1][i] = 1.0;
         solve([&](int r) { return -condition(r, i + 1, z0); });
         for (int c = 0; c < n_conditions; ++c) da_[dependent[c]][i] = gsl_vector_get(x.get(), c);
     }
 }
 
+ZExpansion ZExpansion::with_g_A(double g_A) const { return ZExpansion(shape_, free_, g_A, cov_); }
+
 double ZExpansion::z(double Q2) const {
-    const double a = std::sqrt(t_cut_ + Q2);
+    const double a = std::sqrt(shape_.t_cut + Q2);
     return (a - sqrt_t_cut_t0_) / (a + sqrt_t_cut_t0_);
 }
 
-ZFree ZExpansion::gradient(double Q2) const {
+// z = (a - b)/(a + b) with a = sqrt(t_cut + Q2), b = sqrt(t_cut - t0):
+// dz/dQ2 = dz/da da/dQ2 = 2b/(a + b)^2 * 1/(2a) = b/(a (a + b)^2).
+double ZExpansion::dF_A_dQ2(double Q2) const {
+    const double a = std::sqrt(shape_.t_cut + Q2);
+    const double b = sqrt_t_cut_t0_;
+    const double zq = (a - b) / (a + b);
+    double dF_dz = 0.0;
+    for (int k = shape_.kmax; k >= 1; --k) dF_dz = dF_dz * zq + k * a_[k];
+    return dF_dz * b / (a * (a + b) * (a + b));
+}
+
+std::vector<double> ZExpansion::gradient(double Q2) const {
     const double zq = z(Q2);
-    ZFree g{};
+    const std::size_t n = free_.size();
+    std::vector<double> g(n, 0.0);
     double zk = 1.0;
-    for (int k = 0; k <= zexp_kmax; ++k, zk *= zq)
-        for (int i = 0; i < zexp_free; ++i) g[i] += da_[k][i] * zk;
+    for (int k = 0; k <= shape_.kmax; ++k, zk *= zq)
+        for (std::size_t i = 0; i < n; ++i) g[i] += da_[k][i] * zk;
     return g;
 }
 
-double ZExpansion::propagate(const ZFree& g) const {
+double ZExpansion::propagate(const std::vector<double>& g) const {
+    if (cov_.empty()) return 0.0;
+    const std::size_t n = free_.size();
     double var = 0.0;
-    for (int i = 0; i < zexp_free; ++i)
-        for (int j = 0; j < zexp_free; ++j) var += g[i] * cov_[i][j] * g[j];
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) var += g[i] * cov_[i * n + j] * g[j];
     return std::sqrt(var > 0.0 ? var : 0.0);
 }
 

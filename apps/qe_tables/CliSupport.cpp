@@ -21,6 +21,10 @@ void check_band(const ModelConfig& model) {
         throw UsageError{
             "--band needs a z-expansion axial form factor (--axial zexp_deuterium or zexp_hydrogen): the dipole has "
             "no covariance"};
+    if (model.general_zexp())
+        throw UsageError{
+            "--band needs a covariance of the z-expansion coefficients: --axial zexp_deuterium and zexp_hydrogen "
+            "have one, --axial zexp (coefficients given by --zexp-a) has none"};
 }
 
 namespace {

@@ -42,8 +42,10 @@ void ModelOptions::add_to(CLI::App& app) {
     vocabulary_option("--gen", config_.gen, gen_names(), "G_E^n parametrization");
     vocabulary_option("--gmp", config_.gmp, gmp_names(), "G_M^p parametrization");
     vocabulary_option("--gmn", config_.gmn, gmn_names(), "G_M^n parametrization");
-    vocabulary_option("--axial", config_.axial, axial_names(),
-                      "Axial form factor: dipole in m_A, or a z expansion fitted to deuterium or hydrogen data");
+    vocabulary_option(
+        "--axial", config_.axial, axial_names(),
+        "Axial form factor: dipole in m_A, a z expansion fitted to deuterium or hydrogen data, or zexp, a "
+        "z expansion of your own (--kmax, --tcut, --t0, --sum-rules, --zexp-a)");
     options_.push_back(app.add_option("--vud", config_.V_ud,
                                       "|V_ud|, 0 to 1 (PDG 2024: 0.97373): G_F^2 is multiplied by |V_ud|^2 instead "
                                       "of the original model's 0.9737")
@@ -94,6 +96,36 @@ void ModelOptions::add_to(CLI::App& app) {
             ->capture_default_str()
             ->group("Model"));
     for (CLI::Option* o : gas_options_) options_.push_back(o);
+
+    zexp_options_.push_back(app.add_option("--kmax", zexp_kmax_,
+                                           "Highest power k_max of --axial zexp (5 to 12 with the sum rules, 1 to 12 "
+                                           "without)")
+                                ->capture_default_str()
+                                ->group("Model"));
+    zexp_options_.push_back(
+        app.add_option("--tcut", zexp_t_cut_,
+                       "Cut t_cut of --axial zexp, GeV^2 (0 to 100; default 9 m_pi0^2, m_pi0 of PDG 2024)")
+            ->check(number_check(0.0, Bound::above, largest_t_cut))
+            ->capture_default_str()
+            ->group("Model"));
+    zexp_options_.push_back(
+        app.add_option("--t0", zexp_t0_,
+                       "Expansion point t0 of --axial zexp, GeV^2, below t_cut, |t0| <= 100 (Meyer et al. 2016)")
+            ->check(magnitude_check(largest_t_cut))
+            ->capture_default_str()
+            ->group("Model"));
+    zexp_options_.push_back(app.add_option("--sum-rules", zexp_sum_rules_,
+                                           "Q^-4 sum rules of --axial zexp: on (they fix four coefficients) or off")
+                                ->check(CLI::IsMember({"on", "off"}))
+                                ->capture_default_str()
+                                ->group("Model"));
+    zexp_options_.push_back(
+        app.add_option("--zexp-a", zexp_a_,
+                       "Free coefficients a_1,a_2,... of --axial zexp (k_max - 4 of them with the sum rules, k_max "
+                       "without); a_0 follows from --ga")
+            ->check(CLI::Validator([](std::string& text) { return zexp_coefficients_problem(text); }, "A1[,A2...]"))
+            ->group("Model"));
+    for (CLI::Option* o : zexp_options_) options_.push_back(o);
 }
 
 std::vector<ModelConfig> ModelOptions::models() const {
@@ -117,6 +149,11 @@ std::vector<ModelConfig> ModelOptions::models() const {
     const double values[] = {config_.gas.p_F, config_.gas.E_B, config_.gas.kappa};
     for (std::size_t i = 0; i < gas_options_.size(); ++i)
         if (gas_options_[i]->count() > 0) *gas[i] = values[i];
+    if (zexp_options_[0]->count() > 0) request.kmax = zexp_kmax_;
+    if (zexp_options_[1]->count() > 0) request.t_cut = zexp_t_cut_;
+    if (zexp_options_[2]->count() > 0) request.t0 = zexp_t0_;
+    if (zexp_options_[3]->count() > 0) request.sum_rules = zexp_sum_rules_ == "on";
+    if (zexp_options_[4]->count() > 0) request.zexp_a = zexp_coefficients(zexp_a_);
     // The options' validators have refused bad values already; the rules
     // between them, and any path around a validator, are checked here.
     if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
@@ -145,7 +182,9 @@ std::string ModelOptions::warning() const {
     // user is told how to get the published form factor instead.
     const auto given_names = given();
     const bool ga_given = std::find(given_names.begin(), given_names.end(), "--ga") != given_names.end();
-    if (config_.axial == "dipole" || ga_given) return {};
+    // A general expansion's coefficients are the user's own, fitted with no
+    // known g_A.
+    if (config_.axial == "dipole" || config_.axial == "zexp" || ga_given) return {};
     std::ostringstream msg;
     msg.precision(10);
     msg << "--axial " << config_.axial << " uses the default --ga " << config_.g_A

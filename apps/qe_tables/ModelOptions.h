@@ -41,6 +41,14 @@ private:
     CLI::Option* lepton_option_ = nullptr;
     CLI::Option* mass_option_ = nullptr;
     std::vector<CLI::Option*> gas_options_;  // --pf, --eb, --kappa: only with --nuclear rfg
+    // The general z expansion's shape and coefficients (only with --axial
+    // zexp): --kmax, --tcut, --t0, --sum-rules, --zexp-a, in this order.
+    int zexp_kmax_ = qekit::zexp_default_kmax;
+    double zexp_t_cut_ = qekit::zexp_default_t_cut;
+    double zexp_t0_ = qekit::zexp_default_t0;
+    std::string zexp_sum_rules_ = "on";
+    std::string zexp_a_;
+    std::vector<CLI::Option*> zexp_options_;
     std::vector<CLI::Option*> options_;
 };
 

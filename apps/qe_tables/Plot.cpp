@@ -443,6 +443,9 @@ std::string form_factor_caption(const std::vector<ModelConfig>& models, const st
         text += ", F_A: z expansion fitted to deuterium (Meyer et al. 2016)";
     else if (config.axial == "zexp_hydrogen")
         text += ", F_A: z expansion fitted to hydrogen (MINERvA 2023)";
+    else if (config.general_zexp())
+        text += ", F_A: z expansion, k_{max} = " + std::to_string(config.zexp.kmax) +
+                (config.zexp.sum_rules ? " with" : " without") + " sum rules";
     else if (!m_A_text.empty())
         text += ", " + m_A_text;
     else {

@@ -258,6 +258,10 @@ private:
             throw_value_error(
                 "band=True needs a z-expansion axial form factor (axial='zexp_deuterium' or 'zexp_hydrogen'): the "
                 "dipole has no covariance");
+        if (config_.general_zexp())
+            throw_value_error(
+                "band=True needs a covariance of the z-expansion coefficients: axial='zexp_deuterium' and "
+                "'zexp_hydrogen' have one, axial='zexp' (coefficients given by zexp_a) has none");
     }
 
     ModelConfig config_;
@@ -271,7 +275,8 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
                         const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
                         const std::optional<std::string>& lepton, bool antineutrino, double g_P,
                         const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
-                        const std::optional<double>& E_B, const std::optional<double>& kappa) {
+                        const std::optional<double>& E_B, const std::optional<double>& kappa,
+                        const compute::ModelRequest& zexp) {
     compute::ModelRequest r;
     r.nuclear = nuclear;
     r.gep = gep;
@@ -291,6 +296,11 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
     r.p_F = p_F;
     r.E_B = E_B;
     r.kappa = kappa;
+    r.kmax = zexp.kmax;
+    r.t_cut = zexp.t_cut;
+    r.t0 = zexp.t0;
+    r.sum_rules = zexp.sum_rules;
+    r.zexp_a = zexp.zexp_a;
     // One check for every face: the names first (the model ends the process
     // on a name it does not know), then the numbers, then the rules between
     // the fields.
@@ -319,6 +329,12 @@ std::string repr(const ModelConfig& c) {
     if (c.V_ud > 0.0) r += ", V_ud=" + float_text(c.V_ud);
     if (c.fermi_gas())
         r += ", p_F=" + float_text(c.gas.p_F) + ", E_B=" + float_text(c.gas.E_B) + ", kappa=" + float_text(c.gas.kappa);
+    if (c.general_zexp()) {
+        r += ", kmax=" + std::to_string(c.zexp.kmax) + ", t_cut=" + float_text(c.zexp.t_cut) +
+             ", t0=" + float_text(c.zexp.t0) + ", sum_rules=" + (c.zexp.sum_rules ? "True" : "False") + ", zexp_a=[";
+        for (std::size_t i = 0; i < c.zexp_a.size(); ++i) r += (i ? ", " : "") + float_text(c.zexp_a[i]);
+        r += "]";
+    }
     r += ")";
     return r;
 }
@@ -335,8 +351,8 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   gen           G_E^n (--gen): {gen}
   gmn           G_M^n (--gmn): {gmn}
   axial         F_A (--axial): {axial}
-                ('dipole' in m_A; the z expansions have 1-sigma bands: the
-                band=True of the methods)
+                ('dipole' in m_A; the fitted z expansions have 1-sigma bands:
+                the band=True of the methods; 'zexp' is one's own, below)
   m_A           axial mass, GeV, above 0, at most 100 (the dipole's)             (--ma)
   g_A           axial coupling F_A(0), dimensionless, |g_A| <= 100               (--ga)
   m_l           charged-lepton mass, GeV, 0 to 100                               (--ml)
@@ -349,6 +365,17 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   E_B           binding energy of 'rfg', GeV, 0 to 0.5 (None: 0.034)            (--eb)
   kappa         Pauli-blocking scale of 'rfg', dimensionless, above 0, at most  (--kappa)
                 2 (None: 1.0); p_F, E_B, kappa with another nuclear: ValueError
+  kmax          highest power of axial='zexp', 5 to 12 with the sum rules,   (--kmax)
+                1 to 12 without (None: 8)
+  t_cut         cut of axial='zexp', GeV^2, above 0, at most 100              (--tcut)
+                (None: 9 m_pi0^2 = 0.16397 GeV^2, m_pi0 of PDG 2024)
+  t0            expansion point of axial='zexp', GeV^2, below t_cut, |t0|<=100 (--t0)
+                (None: -0.28, Meyer et al. 2016)
+  sum_rules     the Q^-4 sum rules of axial='zexp' (None: True)               (--sum-rules)
+  zexp_a        free coefficients a_1, a_2, ... of axial='zexp': kmax - 4      (--zexp-a)
+                with the sum rules, kmax without; a_0 follows from g_A.
+                kmax, t_cut, t0, sum_rules, zexp_a with another axial:
+                ValueError
 
 A name or number outside its range raises ValueError with qe_tables' message,
 led by the keyword.
@@ -398,14 +425,24 @@ void bind_model(py::module_& module) {
                          const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
                          const std::optional<std::string>& lepton, bool antineutrino, double g_P,
                          const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
-                         const std::optional<double>& E_B, const std::optional<double>& kappa) {
+                         const std::optional<double>& E_B, const std::optional<double>& kappa,
+                         const std::optional<int>& kmax, const std::optional<double>& t_cut,
+                         const std::optional<double>& t0, const std::optional<bool>& sum_rules,
+                         const std::optional<std::vector<double>>& zexp_a) {
+                 compute::ModelRequest zexp;
+                 zexp.kmax = kmax;
+                 zexp.t_cut = t_cut;
+                 zexp.t0 = t0;
+                 zexp.sum_rules = sum_rules;
+                 zexp.zexp_a = zexp_a;
                  return Model(make_config(nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P, axial,
-                                          V_ud, p_F, E_B, kappa));
+                                          V_ud, p_F, E_B, kappa, zexp));
              }),
              py::kw_only(), "nuclear"_a = "SinghD", "gep"_a = "Olsson", "gen"_a = "zero", "gmp"_a = "Olsson",
              "gmn"_a = "Olsson", "m_A"_a = 1.05, "g_A"_a = -1.23, "m_l"_a = 0.0, "lepton"_a = py::none(),
              "antineutrino"_a = false, "g_P"_a = 1.0, "axial"_a = "dipole", "V_ud"_a = py::none(), "p_F"_a = py::none(),
-             "E_B"_a = py::none(), "kappa"_a = py::none())
+             "E_B"_a = py::none(), "kappa"_a = py::none(), "kmax"_a = py::none(), "t_cut"_a = py::none(),
+             "t0"_a = py::none(), "sum_rules"_a = py::none(), "zexp_a"_a = py::none())
         .def("dsigma_dq2", &Model::dsigma_dq2, "Q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
              R"(dsigma/dQ2 in 1e-38 cm^2/GeV^2 at Q2 = -q2 (GeV^2, 0 to 1e4) and neutrino energy e_nu (GeV, 0 or
 1e-6 to 1e6).
@@ -482,6 +519,13 @@ where the Fermi gas can react, both 0 where it cannot.)")
             "g_P", [](const Model& m) { return m.config().g_P_fact; }, "Factor on F_P.")
         .def_property_readonly(
             "axial", [](const Model& m) { return m.config().axial; }, "Axial form factor name.")
+        .def_property_readonly(
+            "zexp_a",
+            [](const Model& m) -> std::optional<std::vector<double>> {
+                if (!m.config().general_zexp()) return std::nullopt;
+                return m.config().zexp_a;
+            },
+            "Free coefficients a_1..a_N of axial='zexp'; None for another axial form factor.")
         .def_property_readonly(
             "V_ud",
             [](const Model& m) -> std::optional<double> {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "qekit/compute/Validate.h"
 
@@ -68,6 +69,46 @@ TEST(Validate, EveryRuleNamesItsFieldInBothSpellings) {
          "p_F -> 0 is the free nucleon)",
          "p_F: 1e-04 is below 0.001 GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit "
          "p_F -> 0 is the free nucleon)"},
+        {"z-expansion shape without the general expansion", with([](ModelRequest& r) { r.kmax = 9; }), Field::kmax,
+         Kind::zexp_only, "--kmax applies to --axial zexp only", "kmax applies to axial='zexp' only"},
+        {"coefficients with a published expansion", with([](ModelRequest& r) {
+             r.axial = "zexp_hydrogen", r.zexp_a = std::vector<double>{1, 2, 3, 4};
+         }),
+         Field::zexp_a, Kind::zexp_only, "--zexp-a applies to --axial zexp only",
+         "zexp_a applies to axial='zexp' only"},
+        {"too few coefficients", with([](ModelRequest& r) {
+             r.axial = "zexp", r.kmax = 10, r.zexp_a = std::vector<double>{1, 2, 3, 4};
+         }),
+         Field::zexp_a, Kind::value,
+         "--zexp-a: 4 coefficients given; k_max 10 with the sum rules on needs 6 (a_1..a_6)",
+         "zexp_a: 4 coefficients given; k_max 10 with the sum rules on needs 6 (a_1..a_6)"},
+        {"no coefficients", with([](ModelRequest& r) { r.axial = "zexp"; }), Field::zexp_a, Kind::value,
+         "--zexp-a: 0 coefficients given; k_max 8 with the sum rules on needs 4 (a_1..a_4)",
+         "zexp_a: 0 coefficients given; k_max 8 with the sum rules on needs 4 (a_1..a_4)"},
+        {"k_max too small for the sum rules",
+         with([](ModelRequest& r) { r.axial = "zexp", r.kmax = 4, r.zexp_a = std::vector<double>{}; }), Field::kmax,
+         Kind::value, "--kmax: 4 is out of range: with the sum rules on it must be from 5 to 12",
+         "kmax: 4 is out of range: with the sum rules on it must be from 5 to 12"},
+        {"k_max zero without the sum rules",
+         with([](ModelRequest& r) { r.axial = "zexp", r.kmax = 0, r.sum_rules = false; }), Field::kmax, Kind::value,
+         "--kmax: 0 is out of range: with the sum rules off it must be from 1 to 12",
+         "kmax: 0 is out of range: with the sum rules off it must be from 1 to 12"},
+        {"t0 at the cut", with([](ModelRequest& r) {
+             r.axial = "zexp", r.t_cut = 0.25, r.t0 = 0.25, r.zexp_a = std::vector<double>{1, 2, 3, 4};
+         }),
+         Field::t0, Kind::value, "--t0: 0.25 GeV^2 is not below t_cut = 0.25 GeV^2: z(Q2) needs t0 < t_cut",
+         "t0: 0.25 GeV^2 is not below t_cut = 0.25 GeV^2: z(Q2) needs t0 < t_cut"},
+        {"t0 far below any data", with([](ModelRequest& r) { r.axial = "zexp", r.t0 = -1e3; }), Field::t0, Kind::value,
+         "--t0: -1000 is out of range: it must lie between -100 and 100",
+         "t0: -1000 is out of range: it must lie between -100 and 100"},
+        {"negative cut", with([](ModelRequest& r) { r.axial = "zexp", r.t_cut = -0.1; }), Field::t_cut, Kind::value,
+         "--tcut: -0.1 is out of range: it must be above 0 and at most 100",
+         "t_cut: -0.1 is out of range: it must be above 0 and at most 100"},
+        {"infinite coefficient", with([](ModelRequest& r) {
+             r.axial = "zexp", r.zexp_a = std::vector<double>{1, HUGE_VAL, 3, 4};
+         }),
+         Field::zexp_a, Kind::value, "--zexp-a: a_2 = inf is not a finite number",
+         "zexp_a: a_2 = inf is not a finite number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,6 +141,38 @@ TEST(Validate, TheEdgesOfEachRangeAreAccepted) {
     r.m_l = 0.0;
     EXPECT_FALSE(check(r).has_value());
     EXPECT_DOUBLE_EQ(config_of(r).m_l, lepton_mass("tau"));
+}
+
+TEST(Validate, GeneralZExpansionRequestBecomesItsConfiguration) {
+    ModelRequest r;
+    r.axial = "zexp";
+    r.sum_rules = false;
+    r.kmax = 2;
+    r.t_cut = 0.1764;
+    r.t0 = -0.5;
+    r.zexp_a = std::vector<double>{1.5, -0.25};
+    ASSERT_FALSE(check(r).has_value());
+    const ModelConfig c = config_of(r);
+    EXPECT_FALSE(c.zexp.sum_rules);
+    EXPECT_EQ(c.zexp.kmax, 2);
+    EXPECT_EQ(c.zexp.t_cut, 0.1764);
+    EXPECT_EQ(c.zexp.t0, -0.5);
+    EXPECT_EQ(c.zexp_a, (std::vector<double>{1.5, -0.25}));
+    // F_A = a_0 + a_1 z + a_2 z^2 with a_0 from F_A(0) = g_A.
+    const Elastic model = c.make_elastic();
+    const auto z = [](double Q2) {
+        const double a = std::sqrt(0.1764 + Q2), b = std::sqrt(0.1764 + 0.5);
+        return (a - b) / (a + b);
+    };
+    const double a0 = c.g_A - 1.5 * z(0.0) + 0.25 * z(0.0) * z(0.0);
+    EXPECT_NEAR(model.F_A(-0.8), a0 + 1.5 * z(0.8) - 0.25 * z(0.8) * z(0.8), 1e-15);
+    // The defaults: k_max 8, t_cut = 9 m_pi0^2 with m_pi0 = 0.1349768 GeV
+    // (PDG 2024), t0 = -0.28 GeV^2, the sum rules on.
+    const ModelConfig d;
+    EXPECT_EQ(d.zexp.kmax, 8);
+    EXPECT_NEAR(d.zexp.t_cut, 9 * 0.1349768 * 0.1349768, 1e-16);
+    EXPECT_EQ(d.zexp.t0, -0.28);
+    EXPECT_TRUE(d.zexp.sum_rules);
 }
 
 TEST(Validate, AConfigurationBuiltAroundTheRequestIsStillChecked) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "qekit/model/Band.h"
 #include "qekit/model/Kit.h"
@@ -82,7 +83,7 @@ TEST(AxialExpansion, CompletionBySumRulesAndReferenceValues) {
         const Elastic elas = model_with(c.axial);
         EXPECT_STREQ(elas.ret_axial(), c.axial);
         ASSERT_NE(elas.axial_expansion(), nullptr);
-        const ZCoefficients& a = elas.axial_expansion()->coefficients();
+        const std::vector<double>& a = elas.axial_expansion()->coefficients();
         for (int k = 0; k <= qekit::zexp_kmax; ++k) EXPECT_NEAR(a[k], c.completed[k], 1e-6) << "a_" << k;
         // Normalisation and the four Q^-4 sum rules, to rounding.
         EXPECT_NEAR(elas.F_A(0.0), g_A, 1e-14);
@@ -124,7 +125,7 @@ TEST(AxialExpansion, FallsLikeQToTheMinusFour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axial);
         const Elastic elas = model_with(c.axial);
-        const ZCoefficients& a = elas.axial_expansion()->coefficients();
+        const std::vector<double>& a = elas.axial_expansion()->coefficients();
         double d4 = 0.0;
         for (int k = 0; k <= qekit::zexp_kmax; ++k) d4 += falling(k, 4) * a[k];
         const double dt = c.fit->t_cut - c.fit->t0;
@@ -206,7 +207,7 @@ TEST(AxialBand, AgreesWithMonteCarloThrows) {
         const ZExpansion central(*c.fit, g_A);
         std::unique_ptr<gsl_matrix, MatrixFree> L(gsl_matrix_alloc(4, 4));
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) gsl_matrix_set(L.get(), i, j, central.covariance()[i][j]);
+            for (int j = 0; j < 4; ++j) gsl_matrix_set(L.get(), i, j, central.covariance()[i * 4 + j]);
         ASSERT_EQ(gsl_linalg_cholesky_decomp1(L.get()), 0);
         std::unique_ptr<gsl_rng, RngFree> rng(gsl_rng_alloc(gsl_rng_mt19937));
         gsl_rng_set(rng.get(), 20231);

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qekit/model/Elastic.h"
@@ -62,7 +63,13 @@ Elastic configured(const FormFactorRow& row) {
             model.set_fun_G_M_n(row.name);
             break;
         case Slot::axial:
-            model.set_axial(row.name);
+            // The general expansion takes its coefficients: here one free
+            // coefficient at k_max = 5 with the sum rules.
+            if (std::string(row.name) == "zexp")
+                model.set_axial(qekit::ZExpansion(qekit::ZExpansionShape{5, 0.1764, -0.28, true}, {1.5}, g_A),
+                                row.name);
+            else
+                model.set_axial(row.name);
             break;
         case Slot::nuclear:
             model.set_nucCorrType(row.name);
@@ -106,9 +113,10 @@ TEST(FormFactorRegistry, EveryNameResolvesToItsOwnRow) {
             EXPECT_EQ(dispatched(model, row.slot, q2), row.evaluate(model, q2)) << "q2 " << q2;
         if (row.slot == Slot::axial) {
             EXPECT_STREQ(model.ret_axial(), row.name);
-            // A z expansion carries its published fit, the dipole none.
+            // A published z expansion carries its fit, the general one and
+            // the dipole none; every z expansion configures an expansion.
             EXPECT_EQ(row.expansion != nullptr, std::string(row.name).rfind("zexp_", 0) == 0);
-            EXPECT_EQ(model.axial_expansion() != nullptr, row.expansion != nullptr);
+            EXPECT_EQ(model.axial_expansion() != nullptr, std::string(row.name).rfind("zexp", 0) == 0);
         } else {
             EXPECT_EQ(row.expansion, nullptr);
         }
@@ -229,21 +237,29 @@ TEST(FormFactorRegistry, NamesOfEachSlotInTheirListedOrder) {
               (Names{"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly", "Ye2018"}));
     EXPECT_EQ(qekit::form_factor_names(Slot::G_M_n),
               (Names{"dipole", "Zorv", "Kubon", "Olsson", "BBBA05", "Kelly", "Ye2018"}));
-    EXPECT_EQ(qekit::form_factor_names(Slot::axial), (Names{"dipole", "zexp_deuterium", "zexp_hydrogen"}));
+    EXPECT_EQ(qekit::form_factor_names(Slot::axial), (Names{"dipole", "zexp_deuterium", "zexp_hydrogen", "zexp"}));
     EXPECT_EQ(qekit::form_factor_names(Slot::nuclear), (Names{"one", "SinghD", "Gatto"}));
 
     EXPECT_EQ(qekit::find_form_factor(Slot::G_E_p, "Kubon"), nullptr);  // a G_M^n name only
     EXPECT_EQ(qekit::find_form_factor(Slot::G_E_n, "dipole"), nullptr);
-    EXPECT_EQ(qekit::find_form_factor(Slot::axial, "zexp"), nullptr);
+    EXPECT_EQ(qekit::find_form_factor(Slot::axial, "zexp_"), nullptr);
     EXPECT_EQ(qekit::find_form_factor(Slot::nuclear, ""), nullptr);
 
+    // An unknown name, and the general expansion by name alone (it needs its
+    // coefficients), are refused and leave the model as it was.
     Elastic model("one", "dipole", "zero", "dipole", "dipole", 1.05, g_A, 0.0, 1.0);
-    try {
-        model.set_axial("zexp");
-        ADD_FAILURE() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(),
-                     "'zexp' is not an axial form factor; valid names: dipole, zexp_deuterium, zexp_hydrogen");
+    const std::pair<const char*, const char*> refused[] = {
+        {"zexp_", "'zexp_' is not an axial form factor; valid names: dipole, zexp_deuterium, zexp_hydrogen, zexp"},
+        {"zexp", "axial form factor 'zexp' takes its shape and coefficients: set it with set_axial(ZExpansion, name)"}};
+    for (const auto& [name, expected] : refused) {
+        try {
+            model.set_axial(name);
+            ADD_FAILURE() << "no exception for " << name;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), expected);
+        }
+        EXPECT_STREQ(model.ret_axial(), "dipole");
+        EXPECT_EQ(model.axial_expansion(), nullptr);
     }
 }
 

@@ -14,7 +14,8 @@ from conftest import qe_tables, qe_tables_message
 # The Python keyword of each qe_tables option.
 KEYWORDS = {"--nuclear": "nuclear", "--gep": "gep", "--gen": "gen", "--gmp": "gmp", "--gmn": "gmn",
             "--axial": "axial", "--ma": "m_A", "--ga": "g_A", "--gp": "g_P", "--ml": "m_l", "--lepton": "lepton",
-            "--vud": "V_ud", "--rtol": "rtol", "--threads": "threads"}
+            "--vud": "V_ud", "--rtol": "rtol", "--threads": "threads", "--kmax": "kmax", "--tcut": "t_cut",
+            "--t0": "t0", "--sum-rules": "sum_rules", "--zexp-a": "zexp_a"}
 
 
 def keyword_message(options):
@@ -42,7 +43,17 @@ BAD_MODELS = [
     (dict(m_l=-0.1), ["--ml", "-0.1"]),
     (dict(m_l=1e3), ["--ml", "1000"]),
     (dict(lepton="muon"), ["--lepton", "muon"]),
+    (dict(axial="zexp_"), ["--axial", "zexp_"]),
+    # The general z expansion: as many coefficients as its shape leaves free,
+    # a possible shape, and its keywords only with it.
     (dict(axial="zexp"), ["--axial", "zexp"]),
+    (dict(axial="zexp", zexp_a=[1, 2, 3]), ["--axial", "zexp", "--zexp-a", "1,2,3"]),
+    (dict(axial="zexp", kmax=10, zexp_a=[1, 2, 3, 4]), ["--axial", "zexp", "--kmax", "10", "--zexp-a", "1,2,3,4"]),
+    (dict(axial="zexp", kmax=3, sum_rules=False, zexp_a=[1, 2]),
+     ["--axial", "zexp", "--kmax", "3", "--sum-rules", "off", "--zexp-a", "1,2"]),
+    (dict(axial="zexp", kmax=13, zexp_a=[1]), ["--axial", "zexp", "--kmax", "13", "--zexp-a", "1"]),
+    (dict(axial="zexp", t_cut=0.2, t0=0.3, zexp_a=[1, 2, 3, 4]),
+     ["--axial", "zexp", "--tcut", "0.2", "--t0", "0.3", "--zexp-a", "1,2,3,4"]),
     (dict(V_ud=1.5), ["--vud", "1.5"]),
     (dict(V_ud=0.0), ["--vud", "0"]),
 ]
@@ -55,6 +66,18 @@ def test_bad_model_options_raise_the_command_line_message(kwargs, options):
     message = str(error.value)
     assert message == keyword_message(options + ["sigma"])
     assert "--" not in message
+
+
+@pytest.mark.parametrize("kwargs, keyword", [
+    (dict(kmax=9), "kmax"),
+    (dict(axial="zexp_deuterium", zexp_a=[1, 2, 3, 4]), "zexp_a"),
+    (dict(t0=-0.5), "t0"),
+    (dict(t_cut=0.2), "t_cut"),
+    (dict(sum_rules=False), "sum_rules"),
+])
+def test_z_expansion_keywords_need_the_general_expansion(kwargs, keyword):
+    with pytest.raises(ValueError, match=rf"^{keyword} applies to axial='zexp' only$"):
+        qekit.Model(**kwargs)
 
 
 def test_lepton_and_mass_exclude_each_other():
@@ -88,6 +111,20 @@ def test_a_band_needs_a_z_expansion(call):
     with pytest.raises(ValueError, match=r"^band=True needs a z-expansion axial form factor \(axial='zexp_deuterium' "
                                          r"or 'zexp_hydrogen'\): the dipole has no covariance$"):
         call()
+
+
+# The general z expansion's coefficients are the user's, without covariance.
+@pytest.mark.parametrize("call", [
+    lambda model: model.sigma(1.0, band=True),
+    lambda model: model.dsigma_dq2(0.1, 1.0, band=True),
+    lambda model: model.form_factors(1.0, band=True),
+])
+def test_a_band_needs_a_covariance(call):
+    model = qekit.Model(axial="zexp", zexp_a=[2.3, -0.6, -3.8, 2.3])
+    with pytest.raises(ValueError, match=r"^band=True needs a covariance of the z-expansion coefficients: "
+                                         r"axial='zexp_deuterium' and 'zexp_hydrogen' have one, axial='zexp' "
+                                         r"\(coefficients given by zexp_a\) has none$"):
+        call(model)
 
 
 def test_an_unknown_method_lists_the_methods():

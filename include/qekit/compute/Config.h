@@ -67,8 +67,13 @@ struct ModelConfig {
     std::string axial = "dipole";  // axial form factor (Elastic::set_axial)
     double V_ud = 0.0;             // |V_ud|; 0 keeps the original factor 0.9737 on G_F^2
     rfg::Parameters gas;           // p_F, E_B, kappa of nuclear "rfg" (carbon defaults)
+    // The general z expansion of axial "zexp": its shape and its free
+    // coefficients a_1..a_N (N = zexp.free_count()); no covariance.
+    qekit::ZExpansionShape zexp;
+    std::vector<double> zexp_a;
 
     bool fermi_gas() const { return nuclear == "rfg"; }
+    bool general_zexp() const { return axial == "zexp"; }
 
     Elastic make_elastic() const;
 

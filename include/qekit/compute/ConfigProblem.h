@@ -8,15 +8,36 @@
 namespace compute {
 
 // The fields of a model configuration, named in messages.
-enum class Field { nuclear, gep, gen, gmp, gmn, axial, m_A, g_A, g_P, m_l, lepton, V_ud, p_F, E_B, kappa };
+enum class Field {
+    nuclear,
+    gep,
+    gen,
+    gmp,
+    gmn,
+    axial,
+    m_A,
+    g_A,
+    g_P,
+    m_l,
+    lepton,
+    V_ud,
+    p_F,
+    E_B,
+    kappa,
+    kmax,
+    t_cut,
+    t0,
+    sum_rules,
+    zexp_a
+};
 const char* keyword_of(Field field);  // "m_A": the configuration's (and Python's) name
 const char* option_of(Field field);   // "--ma": the command line's
 
 // A configuration refused: `field` has a bad value (detail says why), or is
-// given without the Fermi gas it belongs to, or together with `other`, which
-// it excludes.
+// given without the Fermi gas or the general z expansion it belongs to, or
+// together with `other`, which it excludes.
 struct ConfigProblem {
-    enum class Kind { value, gas_only, excludes } kind;
+    enum class Kind { value, gas_only, zexp_only, excludes } kind;
     Field field;
     std::string detail;  // kind value: the problem with the value
     Field other = Field::nuclear;
@@ -26,6 +47,7 @@ struct ConfigProblem {
 struct Spelling {
     const char* (*field)(Field);
     const char* fermi_gas;  // "--nuclear rfg", "nuclear='rfg'"
+    const char* zexp;       // "--axial zexp", "axial='zexp'"
 };
 extern const Spelling option_spelling;   // the command line's
 extern const Spelling keyword_spelling;  // Python's

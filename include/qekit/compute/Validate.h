@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qekit/compute/Config.h"
 #include "qekit/compute/ConfigProblem.h"
@@ -28,6 +29,10 @@ constexpr double largest_binding = 0.5;         // GeV
 constexpr double largest_kappa = 2.0;
 // Highest energy of the Fermi gas: its integrals are verified up to here.
 constexpr double highest_fermi_gas_energy = 100.0;  // GeV
+// The cut t_cut of a general z expansion: above 0 and at most 100 GeV^2 (the
+// physical one is (3 m_pi)^2 = 0.16-0.18 GeV^2); its expansion point t0 lies
+// within +-100 GeV^2 (and below t_cut).
+constexpr double largest_t_cut = 100.0;  // GeV^2
 // Most worker threads a call may ask for.
 constexpr int most_threads = 1024;
 
@@ -68,6 +73,17 @@ std::string fermi_floor_problem(const std::string& text, double value);
 // above 0 and at most largest_mass GeV.
 std::string axial_masses_problem(const std::string& text);
 
+// The free coefficients of a general z expansion as the text of a
+// comma-separated list ("2.3,-0.6,-3.8,2.3"), each a finite number; empty
+// when valid.  zexp_coefficients reads a list that passed.
+std::string zexp_coefficients_problem(const std::string& text);
+std::vector<double> zexp_coefficients(const std::string& text);
+
+// The shape of a general z expansion (k_max from its smallest to 12, t_cut
+// above 0, t0 below t_cut) and its free coefficients (as many as the shape
+// leaves free, each finite), or nothing.
+std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, const std::vector<double>& a);
+
 // A charged lepton's name: e, mu or tau.
 std::string lepton_problem(const std::string& lepton);
 
@@ -86,11 +102,17 @@ struct ModelRequest {
     std::optional<std::string> lepton;  // "e", "mu", "tau"
     bool antineutrino = false;
     std::optional<double> V_ud, p_F, E_B, kappa;
+    // The general z expansion (axial "zexp"): present only when given.
+    std::optional<int> kmax;
+    std::optional<double> t_cut, t0;
+    std::optional<bool> sum_rules;
+    std::optional<std::vector<double>> zexp_a;
 };
 
 // The first problem of the request (the configuration's own, then the rules
 // between fields: the lepton excludes a mass given as such, p_F, E_B and
-// kappa need the Fermi gas), or nothing.
+// kappa need the Fermi gas, the shape and coefficients of a z expansion need
+// axial "zexp"), or nothing.
 std::optional<ConfigProblem> check(const ModelRequest& request);
 // The configuration of a request that check() accepts.
 ModelConfig config_of(const ModelRequest& request);

@@ -1,8 +1,8 @@
 // Band.h: 1-sigma uncertainty bands of the axial form factor, of dsigma/dq2
 // and of sigma(E) from the covariance of the z-expansion coefficients.
 //
-// F_A is linear in the free coefficients a_1..a_4 (the others follow from the
-// sum rules), and dsigma/dq2 depends on them only through F_A (and F_P, which
+// F_A is linear in the free coefficients a_1..a_N (the others follow from
+// F_A(0) = g_A and the sum rules), and dsigma/dq2 depends on them only through F_A (and F_P, which
 // follows F_A).  Linear propagation gives
 //   sigma^2(X) = g C g^T,  g_i = dX/da_i,
 // with g_i = J_i for F_A, g_i = (d(dsigma/dq2)/dF_A) J_i for dsigma/dq2, and
@@ -10,7 +10,8 @@
 // integrated alongside sigma on the same points.
 //
 // Units as in Elastic.h: q2 in GeV^2 (negative), dsigma/dq2 in 1e-38 cm^2/GeV^2,
-// sigma in 1e-38 cm^2.  With the dipole axial form factor every error is 0.
+// sigma in 1e-38 cm^2.  With the dipole axial form factor, or a z expansion
+// whose coefficients have no covariance, every error is 0.
 #pragma once
 
 #include "qekit/model/Elastic.h"

@@ -153,13 +153,17 @@ public:
 
     // Axial form factor: "dipole" in m_A (the default), "zexp_deuterium"
     // (Meyer et al. 2016) or "zexp_hydrogen" (MINERvA 2023), both normalised
-    // to F_A(0) = g_A_con.  Any other name throws std::invalid_argument and
-    // leaves the configuration unchanged.
+    // to F_A(0) = g_A_con.  Any other name, and "zexp" (the general
+    // expansion, which needs its coefficients: set_axial(ZExpansion, name)),
+    // throws std::invalid_argument and leaves the configuration unchanged.
     void set_axial(const char* name);
     // A z expansion of one's own (free coefficients, covariance, t_cut, t0),
     // completed by the sum rules for F_A(0) = g_A_con; ret_axial() then
     // gives name.  Throws std::runtime_error for t0 >= t_cut or t_cut <= 0.
     void set_axial(const qekit::ZExpansionFit& fit, const char* name);
+    // A general z expansion (any k_max, with or without the sum rules),
+    // completed for F_A(0) = g_A_con whatever g_A it was made with.
+    void set_axial(const qekit::ZExpansion& expansion, const char* name);
     const char* ret_axial() const { return axial_name; }
     // The z expansion in use, or nullptr for the dipole.
     const qekit::ZExpansion* axial_expansion() const { return zexp ? &*zexp : nullptr; }

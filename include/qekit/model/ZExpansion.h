@@ -20,11 +20,18 @@
 // F_A exactly by sigma^2 = J C J^T, J_i = dF_A/da_i with the dependent
 // coefficients following their sum rules.
 //
+// The general expansion (ZExpansionShape) takes any k_max and may drop the
+// sum rules: with them the free coefficients are a_1..a_{k_max-4} and
+// a_0, a_{k_max-3}..a_{k_max} follow; without them a_1..a_{k_max} are free and
+// only a_0 follows from F_A(0) = g_A.  The two published fits are this
+// expansion at k_max = 8 with the sum rules.
+//
 // Units: Q2 = -q2, t_cut, t0 in GeV^2; F_A dimensionless with the sign of g_A
 // (the fits below quote g_A = -1.2723, F_A(0) < 0).
 #pragma once
 
 #include <array>
+#include <vector>
 
 namespace qekit {
 
@@ -77,6 +84,32 @@ constexpr ZExpansionFit minerva2023_hydrogen{
       {0.520, -0.780, -0.270, 1.000}}},
 };
 
+// Neutral pion mass, PDG 2024 (R. L. Workman et al., Review of Particle
+// Physics, 2024 edition): the lightest three-pion state sets the default cut
+// t_cut = (3 m_pi0)^2 of the general expansion.
+constexpr double neutral_pion_mass = 0.1349768;  // GeV
+constexpr int zexp_sum_rule_count = 4;           // sum_k k^n a_k = 0, n = 0..3
+constexpr int zexp_largest_kmax = 12;
+constexpr int zexp_default_kmax = 8;                                                // Meyer et al. 2016
+constexpr double zexp_default_t_cut = 9.0 * neutral_pion_mass * neutral_pion_mass;  // GeV^2
+// Meyer et al. 2016: t0 = t_cut (1 - sqrt(1 + Q2_max/t_cut)) for Q2_max = 1 GeV^2,
+// which minimises the largest |z| over 0 <= Q2 <= 1 GeV^2.
+constexpr double zexp_default_t0 = -0.28;  // GeV^2
+
+// The shape of a general z expansion: its highest power, cut, expansion
+// point (GeV^2) and whether the Q^-4 sum rules hold.
+struct ZExpansionShape {
+    int kmax = zexp_default_kmax;
+    double t_cut = zexp_default_t_cut;  // GeV^2
+    double t0 = zexp_default_t0;        // GeV^2
+    bool sum_rules = true;
+
+    // Number of free coefficients: k_max - 4 with the sum rules, else k_max.
+    int free_count() const { return sum_rules ? kmax - zexp_sum_rule_count : kmax; }
+    // Smallest k_max: one free coefficient above the sum rules, or 1.
+    int smallest_kmax() const { return sum_rules ? zexp_sum_rule_count + 1 : 1; }
+};
+
 // Covariance C_ij = rho_ij sigma_i sigma_j of a fit's free coefficients.
 ZMatrix covariance(const ZExpansionFit& fit);
 
@@ -85,38 +118,65 @@ double z_of(double Q2, double t_cut, double t0);
 
 // sum_k a_k z^k.
 double z_series(const ZCoefficients& a, double z);
+double z_series(const std::vector<double>& a, double z);
 
 class ZExpansion {
 public:
     // The fit's free coefficients completed by the sum rules for
-    // F_A(0) = g_A.  Throws std::runtime_error if the conditions are
-    // singular (t0 >= t_cut or t_cut <= 0 make z(0) meaningless).
+    // F_A(0) = g_A (k_max = 8).  Throws std::runtime_error if the conditions
+    // are singular (t0 >= t_cut or t_cut <= 0 make z(0) meaningless).
     ZExpansion(const ZExpansionFit& fit, double g_A);
+
+    // A general expansion: free = a_1..a_N, N = shape.free_count(), completed
+    // by F_A(0) = g_A and, when shape.sum_rules, the four sum rules.
+    // covariance: N x N row by row, or empty when the coefficients have none.
+    // Throws std::invalid_argument for k_max outside smallest_kmax()..12 or a
+    // free vector or covariance of the wrong size, std::runtime_error for
+    // t_cut <= 0 or t0 >= t_cut.
+    ZExpansion(const ZExpansionShape& shape, std::vector<double> free, double g_A, std::vector<double> covariance = {});
 
     double F_A(double Q2) const { return z_series(a_, z(Q2)); }
 
-    // J_i = dF_A/da_i at Q2, the dependent coefficients following.
-    ZFree gradient(double Q2) const;
+    // dF_A/dQ2 (GeV^-2) = sum_k k a_k z^(k-1) dz/dQ2.
+    double dF_A_dQ2(double Q2) const;
 
-    // 1-sigma error of F_A(Q2): sqrt(J C J^T).
+    // J_i = dF_A/da_i at Q2 for the free a_i, the dependent coefficients
+    // following.
+    std::vector<double> gradient(double Q2) const;
+
+    // Whether the free coefficients carry a covariance (a band).
+    bool has_covariance() const { return !cov_.empty(); }
+
+    // 1-sigma error of F_A(Q2): sqrt(J C J^T); 0 without a covariance.
     double F_A_error(double Q2) const;
 
-    // sqrt(g C g^T) for a gradient g with respect to a_1..a_4 of any quantity.
-    double propagate(const ZFree& g) const;
+    // sqrt(g C g^T) for a gradient g with respect to the free coefficients of
+    // any quantity; 0 without a covariance.
+    double propagate(const std::vector<double>& g) const;
+
+    // The same expansion completed for another F_A(0).
+    ZExpansion with_g_A(double g_A) const;
 
     double z(double Q2) const;
-    const ZCoefficients& coefficients() const { return a_; }
-    const ZMatrix& covariance() const { return cov_; }
-    const ZExpansionFit& fit() const { return fit_; }
+    // a_0..a_{k_max}.
+    const std::vector<double>& coefficients() const { return a_; }
+    // a_1..a_N, the free ones.
+    const std::vector<double>& free() const { return free_; }
+    // N x N row by row; empty without one.
+    const std::vector<double>& covariance() const { return cov_; }
+    const ZExpansionShape& shape() const { return shape_; }
+    double g_A() const { return g_A_; }
 
 private:
-    ZExpansionFit fit_;
-    double t_cut_, t0_;
+    ZExpansionShape shape_;
+    std::vector<double> free_;
+    double g_A_;
     double sqrt_t_cut_t0_;  // sqrt(t_cut - t0), GeV
-    ZCoefficients a_;
-    // da_k/da_i: the identity for k = 1..4, the sum-rule solution otherwise.
-    std::array<ZFree, zexp_kmax + 1> da_;
-    ZMatrix cov_;
+    std::vector<double> a_;
+    // da_k/da_i, row k of N: the identity for the free k, the solution of the
+    // conditions otherwise.
+    std::vector<std::vector<double>> da_;
+    std::vector<double> cov_;
 };
 
 }  // namespace qekit

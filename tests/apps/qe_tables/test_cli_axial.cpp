@@ -53,7 +53,31 @@ TEST(CliAxial, UsageErrors) {
         std::vector<std::string> args;
         std::string expected;
     } cases[] = {
-        {{"--axial", "zexp", "ff"}, "valid names: dipole, zexp_deuterium, zexp_hydrogen"},
+        {{"--axial", "zexp_", "ff"}, "valid names: dipole, zexp_deuterium, zexp_hydrogen, zexp"},
+        // The general expansion: its options need it, its coefficients must
+        // be as many as its shape leaves free, its shape must be possible.
+        {{"--axial", "zexp", "ff"}, "--zexp-a: 0 coefficients given; k_max 8 with the sum rules on needs 4 (a_1..a_4)"},
+        {{"--axial", "zexp", "--zexp-a", "1,2,3", "ff"},
+         "--zexp-a: 3 coefficients given; k_max 8 with the sum rules on needs 4 (a_1..a_4)"},
+        {{"--axial", "zexp", "--sum-rules", "off", "--kmax", "3", "--zexp-a", "1,2", "ff"},
+         "--zexp-a: 2 coefficients given; k_max 3 with the sum rules off needs 3 (a_1..a_3)"},
+        {{"--axial", "zexp", "--kmax", "4", "--zexp-a", "1", "ff"},
+         "--kmax: 4 is out of range: with the sum rules on it must be from 5 to 12"},
+        {{"--axial", "zexp", "--sum-rules", "off", "--kmax", "13", "--zexp-a", "1", "ff"},
+         "--kmax: 13 is out of range: with the sum rules off it must be from 1 to 12"},
+        {{"--axial", "zexp", "--tcut", "0.2", "--t0", "0.2", "--zexp-a", "1,2,3,4", "ff"},
+         "--t0: 0.2 GeV^2 is not below t_cut = 0.2 GeV^2"},
+        {{"--axial", "zexp", "--tcut", "0", "--zexp-a", "1,2,3,4", "ff"}, "--tcut"},
+        {{"--axial", "zexp", "--t0", "nan", "--zexp-a", "1,2,3,4", "ff"}, "--t0"},
+        {{"--axial", "zexp", "--t0", "-1e3", "--zexp-a", "1,2,3,4", "ff"}, "--t0"},
+        {{"--axial", "zexp", "--zexp-a", "1,x,3,4", "ff"}, "--zexp-a: 'x' is not a number"},
+        {{"--axial", "zexp", "--zexp-a", "1,,3,4", "ff"}, "--zexp-a: empty value in '1,,3,4'"},
+        {{"--axial", "zexp", "--sum-rules", "yes", "--zexp-a", "1,2,3,4", "ff"}, "--sum-rules"},
+        {{"--kmax", "9", "sigma"}, "--kmax applies to --axial zexp only"},
+        {{"--axial", "zexp_deuterium", "--zexp-a", "1,2,3,4", "sigma"}, "--zexp-a applies to --axial zexp only"},
+        {{"--t0", "-0.5", "ff"}, "--t0 applies to --axial zexp only"},
+        {{"--axial", "zexp", "--zexp-a", "1,2,3,4", "ff", "--band"},
+         "--band needs a covariance of the z-expansion coefficients"},
         {{"--vud", "0", "sigma"}, "must be above 0"},
         {{"--vud", "1.2", "sigma"}, "at most 1"},
         {{"ff", "--band"}, "--band needs a z-expansion axial form factor"},
@@ -100,6 +124,46 @@ TEST(CliAxial, FormFactorBandColumn) {
             EXPECT_NEAR(csv.rows.at(at[i])[8], fit.error[i], 1e-6) << fit.axial;
         }
     }
+}
+
+// --axial zexp with the deuterium fit's shape and coefficients gives the
+// reference evaluation's F_A to its printed digits, and the header names the
+// shape and the coefficients; with the default cut 9 m_pi0^2 (PDG 2024) it is
+// another form factor, still F_A(0) = g_A.
+TEST(CliAxial, GeneralExpansionReproducesTheDeuteriumFit) {
+    const std::vector<std::string> deuterium{"--axial", "zexp",   "--tcut", "0.1764",   "--t0",
+                                             "-0.28",   "--kmax", "8",      "--zexp-a", "2.3,-0.6,-3.8,2.3",
+                                             "--ga",    "-1.2723"};
+    std::vector<std::string> args = deuterium;
+    for (const char* a : {"ff", "--csv", "--q2max", "5", "--points", "11"}) args.push_back(a);
+    const CliRun r = run_cli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Csv csv = csv_of(r.out);
+    ASSERT_EQ(csv.header.size(), 10u);
+    EXPECT_EQ(csv.header[7], "F_A");
+    EXPECT_EQ(csv.rows.at(0)[7], -1.2723);
+    const double reference[4] = {-0.53970139, -0.29349776, -0.12197988, -0.02289916};  // Q2 = 0.5, 1, 2, 5
+    const int at[4] = {1, 2, 4, 10};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(csv.rows.at(at[i])[7], reference[i], 5e-9) << "row " << at[i];
+
+    args = deuterium;
+    for (const char* a : {"ff", "--points", "2"}) args.push_back(a);
+    const CliRun text = run_cli(args);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("# axial F_A zexp (k_max 8, t_cut 0.1764 GeV^2, t0 -0.28 GeV^2, sum rules on, a_1..a_4 = "
+                            "2.3, -0.6, -3.8, 2.3; m_A unused)"),
+              std::string::npos)
+        << text.out;
+
+    const CliRun pion0 = run_cli({"--axial", "zexp", "--zexp-a", "2.3,-0.6,-3.8,2.3", "--ga", "-1.2723", "ff", "--csv",
+                                  "--q2max", "5", "--points", "11"});
+    ASSERT_EQ(pion0.status, 0) << pion0.err;
+    const Csv other = csv_of(pion0.out);
+    EXPECT_EQ(other.rows.at(0)[7], -1.2723);
+    EXPECT_GT(std::fabs(other.rows.at(2)[7] - reference[1]), 1e-4);
+    const CliRun header = run_cli({"--axial", "zexp", "--zexp-a", "1,2,3,4", "ff", "--points", "2"});
+    EXPECT_NE(header.out.find("t_cut 0.1639686288 GeV^2"), std::string::npos) << header.out;  // 9 x 0.1349768^2
 }
 
 // Meyer et al. 2016: sigma(nu_mu n -> mu- p, 1 GeV) = 10.1(0.9) x 10^-39 cm^2;

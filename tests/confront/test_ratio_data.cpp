@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qekit/confront/RatioData.h"
+#include "support/RatioFile.h"
 
 namespace confront {
 namespace {
@@ -16,36 +17,8 @@ using compute::Measurement;
 
 const std::string examples = QEKIT_EXAMPLES_DIR;
 
-// Proton-ratio blocks of a ratio data file, parsed here independently of
-// DataQE: "DATA!muGEp/GMp!<name>" lines, then the count, then the triples.
-std::map<std::string, Measurement> parse_blocks(const std::string& file) {
-    std::map<std::string, Measurement> blocks;
-    std::ifstream in(file);
-    const std::string key = "DATA!muGEp/GMp!";
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(key, 0) != 0) continue;
-        Measurement m;
-        m.experiment = line.substr(key.size());
-        int n = 0;
-        in >> n;
-        for (int i = 0; i < n; ++i) {
-            double x, y, e;
-            in >> x >> y >> e;
-            m.x.push_back(x);
-            m.y.push_back(y);
-            m.err.push_back(e);
-        }
-        blocks.emplace(m.experiment, m);
-    }
-    return blocks;
-}
-
-std::vector<std::string> lines_of(const std::string& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using test_support::lines_of;
+using test_support::parse_blocks;
 
 std::string write_file(const std::string& name, const std::string& text) {
     const std::string path = ::testing::TempDir() + name;

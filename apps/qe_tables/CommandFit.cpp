@@ -400,17 +400,7 @@ public:
         try {
             fitter = std::make_unique<confront::Fitter>(terms, parameters, options);
             if (coefficients_free) {
-                const qekit::ZExpansionShape shape = model.zexp;
-                const std::vector<double> fixed = model.zexp_a;
-                const double g_A = model.g_A, width = prior_width_;
-                fitter->set_prior(
-                    [shape, fixed, g_A, width, a_index](const std::vector<double>& values) {
-                        std::vector<double> a = fixed;
-                        for (std::size_t i = 0; i < a.size(); ++i)
-                            if (a_index[i] < values.size()) a[i] = values[a_index[i]];
-                        return confront::zexp_prior(shape, g_A, a, width);
-                    },
-                    width);
+                fitter->set_prior(confront::zexp_fit_prior(model, a_index, prior_width_), prior_width_);
                 table.notes.push_back(
                     "fit: prior: sum_{k=1}^{k_max} (a_k/w)^2 over every coefficient past a_0 (those of the sum rules "
                     "too), w = " +
@@ -434,7 +424,7 @@ public:
                                   std::to_string(tr.bins) + " bins, normalisation " + number(tr.norm) + "; published " +
                                   datasets_[t].info->published);
         }
-        if (coefficients_free) add_derived(model, a_index, parameters.size(), result, table);
+        if (coefficients_free) add_derived(model, a_index, result, table);
         table.notes.push_back(
             "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
             "counts or 1e-38 cm^2/GeV^2");
@@ -512,19 +502,11 @@ private:
     // The quantities derived from the fitted z expansion, in the header and
     // the JSON: the free nucleon of the fit's model on a neutron in a muon
     // neutrino beam, without a nuclear correction.
-    static void add_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index, std::size_t n,
+    static void add_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index,
                             confront::FitResult& result, Table& table) {
-        ModelConfig free = model;
-        free.nuclear = "one";
-        free.lepton = "mu";
-        free.m_l = confront::muon_mass;
-        free.isign = -1;
-        std::vector<double> a = model.zexp_a;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a_index[i] < n) a[i] = result.parameters[a_index[i]].value;
         confront::ZexpDerived d;
         try {
-            d = confront::zexp_derived(free.make_elastic(), a, a_index, result.covariance, n);
+            d = confront::zexp_fit_derived(model, a_index, result);
         } catch (const std::runtime_error& e) {
             throw RunError{e.what()};
         }

@@ -1,5 +1,6 @@
 #include "qekit/confront/FitSetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +20,12 @@ std::string text(double x) {
 }
 
 }  // namespace
+
+std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape) {
+    if (shape.kmax == 8 && shape.sum_rules)
+        return {qekit::meyer2016_deuterium.free.begin(), qekit::meyer2016_deuterium.free.end()};
+    return std::vector<double>(static_cast<std::size_t>(std::max(shape.free_count(), 0)), 0.0);
+}
 
 int zexp_coefficient_number(const std::string& name) {
     if (name.size() < 2 || name.size() > 3 || name[0] != 'a' || name[1] == '0') return 0;

@@ -301,6 +301,10 @@ public:
             ->capture_default_str();
     }
 
+    std::vector<double> zexp_default(const qekit::ZExpansionShape& shape) const override {
+        return confront::zexp_default_start(shape);
+    }
+
     Outcome run(const Context& context) override {
         check_json_target();
         const ModelConfig& model = context.models.at(0);
@@ -405,7 +409,9 @@ public:
                     "fit: prior: sum_{k=1}^{k_max} (a_k/w)^2 over every coefficient past a_0 (those of the sum rules "
                     "too), w = " +
                     number(prior_width_) + (prior_width_ == 0.0 ? " (none)" : "") + "; the coefficients start at " +
-                    "--zexp-a and are searched in -" + number(confront::zexp_coefficient_range) + " to " +
+                    (given(context, "--zexp-a") ? std::string("--zexp-a")
+                                                : "a_1..a_N = " + join_numbers(model.zexp_a) + " (no --zexp-a)") +
+                    " and are searched in -" + number(confront::zexp_coefficient_range) + " to " +
                     number(confront::zexp_coefficient_range));
             }
             result = fitter->fit();
@@ -531,6 +537,12 @@ private:
         }
         result.extra_json.push_back({"derived", json + "}"});
         result.extra_json.push_back({"unphysical", flags + "]"});
+    }
+
+    static std::string join_numbers(const std::vector<double>& values) {
+        std::string s;
+        for (double v : values) s += (s.empty() ? "" : ",") + number(v);
+        return s;
     }
 
     static std::string json_number(double x) { return std::isfinite(x) ? number(x, 10) : "null"; }

@@ -83,6 +83,11 @@ ModelAt free_nucleon_at(const Elastic& base, int isign, std::size_t m_A_index);
 constexpr double zexp_coefficient_range = 20.0;
 constexpr double zexp_coefficient_step = 0.1;  // minimiser's first step and the Hessian's difference
 
+// The start of a fit of the coefficients when none are given: the 2016
+// deuterium fit's a_1..a_4 (Meyer et al. 2016) for k_max 8 with the sum
+// rules, whatever t_cut and t0; zeros otherwise.
+std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape);
+
 // Whether `name` spells a z-expansion coefficient ("a" followed by a
 // positive integer); its index 1.. or 0.
 int zexp_coefficient_number(const std::string& name);

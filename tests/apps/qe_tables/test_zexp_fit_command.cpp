@@ -91,5 +91,35 @@ TEST(ZexpFitCommand, HeaderAndJsonSplitTheChi2AndCarryTheCovariance) {
     std::remove(file.c_str());
 }
 
+// Without --zexp-a a fit starts from the 2016 deuterium coefficients for
+// k_max 8 with the sum rules, and from zeros otherwise: the same fit as with
+// those values given, and the header says where it started.
+TEST(ZexpFitCommand, DefaultStart) {
+    const auto fit_line = [](const std::string& out) {
+        const std::size_t at = out.find("# fit: a1 = ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    struct Case {
+        std::vector<std::string> shape;
+        std::string start;
+    };
+    for (const Case& c :
+         {Case{{"--tcut", "0.1764"}, "2.3,-0.6,-3.8,2.3"}, Case{{"--kmax", "2", "--sum-rules", "off"}, "0,0"}}) {
+        std::vector<std::string> model{"--axial", "zexp", "--ga", "-1.2723"};
+        model.insert(model.end(), c.shape.begin(), c.shape.end());
+        const CliRun omitted = run_cli(with(model, {"fit", "minerva2023", "--free", "a1"}));
+        model.insert(model.end(), {"--zexp-a", c.start});
+        const CliRun given = run_cli(with(model, {"fit", "minerva2023", "--free", "a1"}));
+        ASSERT_EQ(omitted.status, 0) << omitted.err;
+        ASSERT_EQ(given.status, 0) << given.err;
+        EXPECT_FALSE(fit_line(omitted.out).empty()) << omitted.out;
+        EXPECT_EQ(fit_line(omitted.out), fit_line(given.out));
+        EXPECT_NE(omitted.out.find("start at a_1..a_N = " + c.start + " (no --zexp-a)"), std::string::npos)
+            << omitted.out;
+    }
+    // Other commands still need the coefficients.
+    EXPECT_EQ(run_cli({"--axial", "zexp", "ff"}).status, 2);
+}
+
 }  // namespace
 }  // namespace qe_tables

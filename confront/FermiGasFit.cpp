@@ -76,4 +76,31 @@ ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std
     return free_nucleon_at(config.make_elastic(), config.isign, m_A_index);
 }
 
+std::function<double(const std::vector<double>&)> zexp_fit_prior(const ModelConfig& model,
+                                                                 std::vector<std::size_t> a_index, double width) {
+    const qekit::ZExpansionShape shape = model.zexp;
+    const std::vector<double> fixed = model.zexp_a;
+    const double g_A = model.g_A;
+    return [shape, fixed, g_A, width, a_index](const std::vector<double>& values) {
+        std::vector<double> a = fixed;
+        for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
+            if (a_index[i] < values.size()) a[i] = values[a_index[i]];
+        return zexp_prior(shape, g_A, a, width);
+    };
+}
+
+ZexpDerived zexp_fit_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index,
+                             const FitResult& result) {
+    ModelConfig free = model;
+    free.nuclear = "one";
+    free.lepton = "mu";
+    free.m_l = muon_mass;
+    free.isign = -1;
+    const std::size_t n = result.parameters.size();
+    std::vector<double> a = model.zexp_a;
+    for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
+        if (a_index[i] < n) a[i] = result.parameters[a_index[i]].value;
+    return zexp_derived(free.make_elastic(), a, a_index, result.covariance, n);
+}
+
 }  // namespace confront

@@ -222,6 +222,7 @@ double Fitter::chi2(const std::vector<double>& values) {
         for (double& x : p) x *= norm;
         sum += chi2s_[t](p).chi2;
     }
+    if (prior_) sum += prior_(values);
     return sum;
 }
 
@@ -431,8 +432,11 @@ FitResult Fitter::fit(bool profile_errors) {
     std::vector<double> hessian_error(n, std::numeric_limits<double>::quiet_NaN());
     bool finite = true;
     for (std::size_t i = 0; i < n * n; ++i) finite &= std::isfinite(h->data[i]);
-    if (finite && gsl_linalg_cholesky_decomp1(h) == GSL_SUCCESS && gsl_linalg_cholesky_invert(h) == GSL_SUCCESS)
+    r.covariance.assign(n * n, std::numeric_limits<double>::quiet_NaN());
+    if (finite && gsl_linalg_cholesky_decomp1(h) == GSL_SUCCESS && gsl_linalg_cholesky_invert(h) == GSL_SUCCESS) {
         for (std::size_t i = 0; i < n; ++i) hessian_error[i] = std::sqrt(2.0 * gsl_matrix_get(h, i, i));
+        for (std::size_t i = 0; i < n * n; ++i) r.covariance[i] = 2.0 * gsl_matrix_get(h, i / n, i % n);
+    }
 
     for (std::size_t i = 0; i < n; ++i) {
         const FitParameter& p = parameters_[i];
@@ -510,6 +514,13 @@ FitResult Fitter::fit(bool profile_errors) {
         free_norms += chi2s_[t].free_normalisations();
         r.terms.push_back(std::move(tr));
     }
+    r.data_chi2 = r.chi2;
+    if (prior_) {
+        r.prior_used = true;
+        r.prior_width = prior_width_;
+        r.prior_chi2 = prior_(best);
+        r.chi2 += r.prior_chi2;
+    }
     r.ndf = bins - static_cast<int>(n) - free_norms;
     r.p_value = r.ndf > 0 ? gsl_cdf_chisq_Q(r.chi2, r.ndf) : std::numeric_limits<double>::quiet_NaN();
     r.predictions = predictions_;
@@ -546,8 +557,25 @@ std::string to_json(const FitResult& r) {
         o << "}, \"chi2\": " << number(om.chi2) << ", \"delta_chi2\": " << number(om.delta_chi2) << "}";
     }
     o << (r.other_minima.empty() ? "" : "\n  ") << "],\n  \"predictions\": " << r.predictions
-      << ",\n  \"evaluations\": " << (r.evaluations < 0 ? std::string("null") : std::to_string(r.evaluations))
-      << "\n}\n";
+      << ",\n  \"evaluations\": " << (r.evaluations < 0 ? std::string("null") : std::to_string(r.evaluations));
+    if (r.prior_used) {
+        o << ",\n  \"chi2_data\": " << number(r.data_chi2) << ",\n  \"chi2_prior\": " << number(r.prior_chi2)
+          << ",\n  \"prior_width\": " << number(r.prior_width) << ",\n  \"covariance\": {\"names\": [";
+        const std::size_t n = r.parameters.size();
+        for (std::size_t i = 0; i < n; ++i) o << (i ? ", " : "") << quoted(r.parameters[i].name);
+        o << "], \"matrix\": [";
+        for (std::size_t i = 0; i < n; ++i) {
+            o << (i ? ", [" : "[");
+            for (std::size_t j = 0; j < n; ++j)
+                o << (j ? ", " : "")
+                  << number(i * n + j < r.covariance.size() ? r.covariance[i * n + j]
+                                                            : std::numeric_limits<double>::quiet_NaN());
+            o << "]";
+        }
+        o << "]}";
+    }
+    for (const auto& [name, json] : r.extra_json) o << ",\n  " << quoted(name) << ": " << json;
+    o << "\n}\n";
     return o.str();
 }
 

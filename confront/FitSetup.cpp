@@ -1,10 +1,12 @@
 #include "qekit/confront/FitSetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
 
 #include "qekit/confront/FreeNucleon.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace confront {
 
@@ -18,6 +20,22 @@ std::string text(double x) {
 }
 
 }  // namespace
+
+std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape) {
+    if (shape.kmax == 8 && shape.sum_rules)
+        return {qekit::meyer2016_deuterium.free.begin(), qekit::meyer2016_deuterium.free.end()};
+    return std::vector<double>(static_cast<std::size_t>(std::max(shape.free_count(), 0)), 0.0);
+}
+
+int zexp_coefficient_number(const std::string& name) {
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'a' || name[1] == '0') return 0;
+    int k = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        k = 10 * k + (name[i] - '0');
+    }
+    return k;
+}
 
 const std::vector<FreeChoice>& free_choices() {
     // The ranges hold every published m_A (0.9-1.4 GeV) many errors away
@@ -45,6 +63,9 @@ std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, d
     std::vector<FitParameter> parameters;
     for (const std::string& name : free) {
         const FreeChoice* choice = find_free_choice(name);
+        if (!choice && zexp_coefficient_number(name) > 0)
+            throw std::invalid_argument("--free " + name +
+                                        ": a z-expansion coefficient is a parameter of --axial zexp only");
         if (!choice)
             throw std::invalid_argument("--free: '" + name + "' is not a parameter; the parameters are " +
                                         free_choice_names());
@@ -63,6 +84,145 @@ std::size_t parameter_index(const std::vector<FitParameter>& parameters, const s
     for (std::size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i].name == name) return i;
     return parameters.size();
+}
+
+std::vector<FitParameter> zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start) {
+    const std::size_t n = start.size();
+    std::vector<FitParameter> parameters;
+    for (const std::string& name : free) {
+        for (const FitParameter& p : parameters)
+            if (p.name == name) throw std::invalid_argument("--free names " + name + " twice");
+        const int k = zexp_coefficient_number(name);
+        if (name == "norm") {
+            const FreeChoice& c = *find_free_choice(name);
+            parameters.push_back({name, 1.0, c.step, c.lo, c.hi});
+        } else if (name == "m_A") {
+            throw std::invalid_argument("--free: m_A is not a parameter of --axial zexp");
+        } else if (k < 1 || static_cast<std::size_t>(k) > n) {
+            throw std::invalid_argument("--free: '" + name +
+                                        "' is not a parameter of this --axial zexp; its parameters are a1.." + "a" +
+                                        std::to_string(n) + " and norm");
+        } else {
+            const double a = start[static_cast<std::size_t>(k - 1)];
+            if (!(std::fabs(a) <= zexp_coefficient_range))
+                throw std::invalid_argument("--zexp-a: the fit starts a_" + std::to_string(k) + " = " + text(a) +
+                                            " inside its range -" + text(zexp_coefficient_range) + " to " +
+                                            text(zexp_coefficient_range));
+            parameters.push_back({name, a, zexp_coefficient_step, -zexp_coefficient_range, zexp_coefficient_range});
+        }
+    }
+    return parameters;
+}
+
+std::vector<std::size_t> zexp_indices(const std::vector<FitParameter>& parameters, std::size_t n) {
+    std::vector<std::size_t> index(n, parameters.size());
+    for (std::size_t j = 0; j < parameters.size(); ++j) {
+        const int k = zexp_coefficient_number(parameters[j].name);
+        if (k >= 1 && static_cast<std::size_t>(k) <= n) index[static_cast<std::size_t>(k - 1)] = j;
+    }
+    return index;
+}
+
+ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::size_t> a_index) {
+    const qekit::ZExpansion* own = base.axial_expansion();
+    if (!own) throw std::invalid_argument("fit: the z-expansion coefficients need --axial zexp");
+    return [base, isign, a_index, own = *own](const std::vector<double>& values) {
+        std::vector<double> a = own.free();
+        for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
+            if (a_index[i] < values.size()) a[i] = values[a_index[i]];
+        Elastic model = base;
+        model.set_axial(qekit::ZExpansion(own.shape(), a, own.g_A()), base.ret_axial());
+        return free_nucleon(model, isign);
+    };
+}
+
+double zexp_prior(const qekit::ZExpansion& expansion, double width) {
+    if (width == 0.0) return 0.0;
+    const std::vector<double>& a = expansion.coefficients();
+    double sum = 0.0;
+    for (std::size_t k = 1; k < a.size(); ++k) sum += (a[k] / width) * (a[k] / width);
+    return sum;
+}
+
+double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values,
+                  double width) {
+    if (width == 0.0) return 0.0;
+    return zexp_prior(qekit::ZExpansion(shape, free_values, g_A), width);
+}
+
+namespace {
+
+// sigma = integral of dsigma/dq2 over the allowed q2 at E_nu (GeV), 1e-38 cm^2,
+// by QAG to 1e-10 relative.
+double total_sigma(const Elastic& model, int isign, double e_nu) {
+    qekit::numerics::Workspace workspace(1000);
+    const auto integral =
+        qekit::numerics::integrate([&](double q2) { return model.dsigma_dq2(q2, isign, e_nu); }, model.q2_max(e_nu),
+                                   model.q2_min(e_nu), 0.0, 1e-10, qekit::numerics::KronrodRule::points21, workspace);
+    if (integral.status != 0) throw std::runtime_error("fit: the total cross-section at 1 GeV did not converge");
+    return integral.value;
+}
+
+}  // namespace
+
+ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& free_values,
+                         const std::vector<std::size_t>& a_index, const std::vector<double>& covariance,
+                         std::size_t parameter_count) {
+    const qekit::ZExpansion* own = neutrino.axial_expansion();
+    if (!own) throw std::invalid_argument("fit: derived quantities need --axial zexp");
+    const qekit::ZExpansionShape shape = own->shape();
+    const double g_A = own->g_A();
+    constexpr double e_nu = 1.0;             // GeV
+    const double q2s[3] = {0.25, 0.5, 1.0};  // GeV^2
+    // Every quantity at the coefficients a.
+    auto evaluate = [&](const std::vector<double>& a) {
+        const qekit::ZExpansion z(shape, a, g_A);
+        Elastic model = neutrino;
+        model.set_axial(z, neutrino.ret_axial());
+        std::vector<double> q;
+        q.push_back(-6.0 / g_A * z.dF_A_dQ2(0.0) * hbar_c * hbar_c);
+        for (double Q2 : q2s) q.push_back(z.F_A(Q2) / g_A);
+        q.push_back(total_sigma(model, -1, e_nu));
+        return q;
+    };
+    const std::vector<double> centre = evaluate(free_values);
+    std::vector<std::vector<double>> gradient(centre.size(), std::vector<double>(parameter_count, 0.0));
+    for (std::size_t i = 0; i < free_values.size() && i < a_index.size(); ++i) {
+        if (a_index[i] >= parameter_count) continue;
+        std::vector<double> up = free_values, down = free_values;
+        up[i] += zexp_coefficient_step;
+        down[i] -= zexp_coefficient_step;
+        const std::vector<double> qu = evaluate(up), qd = evaluate(down);
+        for (std::size_t m = 0; m < centre.size(); ++m)
+            gradient[m][a_index[i]] = (qu[m] - qd[m]) / (2.0 * zexp_coefficient_step);
+    }
+    ZexpDerived d;
+    const char* names[] = {"r_A2", "F_A_over_g_A_0.25", "F_A_over_g_A_0.5", "F_A_over_g_A_1", "sigma_numu_n_1GeV"};
+    const char* texts[] = {"r_A^2", "F_A/g_A at Q2 = 0.25 GeV^2", "F_A/g_A at Q2 = 0.5 GeV^2",
+                           "F_A/g_A at Q2 = 1 GeV^2", "sigma(nu_mu n -> mu- p) at E_nu = 1 GeV"};
+    const char* units[] = {"fm^2", "", "", "", "1e-38 cm^2"};
+    const std::size_t n = parameter_count;
+    for (std::size_t m = 0; m < centre.size(); ++m) {
+        double variance = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+                if (gradient[m][i] != 0.0 && gradient[m][j] != 0.0)
+                    variance += gradient[m][i] * covariance.at(i * n + j) * gradient[m][j];
+        d.quantities.push_back({names[m], texts[m], units[m], centre[m], std::sqrt(variance)});
+    }
+    if (centre[0] < 0.0) d.unphysical.push_back("unphysical: r_A^2 = " + text(centre[0]) + " fm^2 < 0");
+    // F_A keeps the sign of g_A from Q2 = 0 up: the first grid point (steps
+    // of 0.001 GeV^2 to 3 GeV^2) where it does not.
+    const qekit::ZExpansion z(shape, free_values, g_A);
+    for (int j = 0; j <= 3000; ++j) {
+        const double Q2 = 0.001 * j;
+        if (!(z.F_A(Q2) / g_A > 0.0)) {
+            d.unphysical.push_back("unphysical: F_A changes sign in 0 <= Q2 <= 3 GeV^2 (F_A/g_A = " +
+                                   text(z.F_A(Q2) / g_A) + " at Q2 = " + text(Q2) + " GeV^2)");
+            break;
+        }
+    }
+    return d;
 }
 
 DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice) {

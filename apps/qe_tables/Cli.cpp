@@ -174,7 +174,8 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                                  "and ff"};
         if (model_options.several_masses() && !command->several_masses())
             throw UsageError{"--ma takes several values only for sigma and dsigma"};
-        Context context{model_options.models(), model_options.given(), env, err, plot};
+        Context context{model_options.models(command->zexp_default(model_options.zexp_shape())), model_options.given(),
+                        env, err, plot};
         if (command->uses_model())
             if (const std::string warning = model_options.warning(); !warning.empty())
                 err << "qe_tables: warning: " << warning << '\n';

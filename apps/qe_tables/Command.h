@@ -47,6 +47,9 @@ public:
     virtual bool uses_model() const { return true; }
     // Whether --ma may name several masses.
     virtual bool several_masses() const { return false; }
+    // --axial zexp without --zexp-a: the coefficients this command starts
+    // from (fit), or empty when it needs them given.
+    virtual std::vector<double> zexp_default(const qekit::ZExpansionShape&) const { return {}; }
 
     // Builds the table; throws UsageError or RunError.
     virtual Outcome run(const Context& context) = 0;

@@ -280,7 +280,8 @@ public:
                 },
                 "DATASET"));
         c.add_option("--free", free_,
-                     "Parameters to fit, comma separated, each searched in its range: " + choice_names())
+                     "Parameters to fit, comma separated, each searched in its range: " + choice_names() +
+                         "; with --axial zexp a1..aN (-20 to 20) and norm")
             ->delimiter(',')
             ->capture_default_str();
         json_option_ = c.add_option("--json", json_file_, "Also write the result as JSON into FILE")->type_name("FILE");
@@ -290,9 +291,18 @@ public:
         c.add_option("--q2max", q2_hi_, "Fit only the bins below this Q2, GeV^2")
             ->check(number_check(q2_high_range))
             ->capture_default_str();
+        prior_option_ = c.add_option("--prior-width", prior_width_,
+                                     "--axial zexp: width w of the Gaussian prior sum_k (a_k/w)^2 on every "
+                                     "coefficient past a_0; 0: no prior")
+                            ->check(number_check(0.0, Bound::at_least, 1000.0))
+                            ->capture_default_str();
         c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
             ->check(number_check(fit_rtol_range))
             ->capture_default_str();
+    }
+
+    std::vector<double> zexp_default(const qekit::ZExpansionShape& shape) const override {
+        return confront::zexp_default_start(shape);
     }
 
     Outcome run(const Context& context) override {
@@ -304,12 +314,24 @@ public:
         if (given(context, "--ml")) choice.m_l = model.m_l;
         choice.antineutrino = given(context, "--antineutrino");
         std::vector<confront::FitParameter> parameters;
+        const bool zexp = model.general_zexp();
+        if (prior_option_->count() > 0 && !zexp)
+            throw UsageError{"--prior-width applies to fits of --axial zexp coefficients only"};
         try {
-            parameters = confront::fit_parameters(free_, model.m_A);
+            parameters =
+                zexp ? confront::zexp_fit_parameters(free_, model.zexp_a) : confront::fit_parameters(free_, model.m_A);
         } catch (const std::invalid_argument& e) {
             throw UsageError{e.what()};
         }
         const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
+        // The z-expansion coefficients fitted: their positions among the
+        // parameters (parameters.size() for one held at its --zexp-a value).
+        std::vector<std::size_t> a_index;
+        bool coefficients_free = false;
+        if (zexp) {
+            a_index = confront::zexp_indices(parameters, model.zexp_a.size());
+            for (std::size_t i : a_index) coefficients_free |= i < parameters.size();
+        }
 
         Table table;
         // Datasets and their models.
@@ -360,8 +382,16 @@ public:
                                       ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
                                       "with two Gauss-Legendre energies per flux bin");
             }
+            if (coefficients_free && config.fermi_gas())
+                throw UsageError{"--free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
+                                 " takes --nuclear rfg)"};
             try {
-                terms.push_back({&datasets_.back(), confront::dataset_fit_model(config, datasets_.back(), m_A_index)});
+                if (coefficients_free)
+                    terms.push_back({&datasets_.back(),
+                                     confront::free_nucleon_zexp_at(config.make_elastic(), config.isign, a_index)});
+                else
+                    terms.push_back(
+                        {&datasets_.back(), confront::dataset_fit_model(config, datasets_.back(), m_A_index)});
             } catch (const std::invalid_argument& e) {
                 throw RunError{e.what()};
             }
@@ -373,6 +403,17 @@ public:
         std::unique_ptr<confront::Fitter> fitter;
         try {
             fitter = std::make_unique<confront::Fitter>(terms, parameters, options);
+            if (coefficients_free) {
+                fitter->set_prior(confront::zexp_fit_prior(model, a_index, prior_width_), prior_width_);
+                table.notes.push_back(
+                    "fit: prior: sum_{k=1}^{k_max} (a_k/w)^2 over every coefficient past a_0 (those of the sum rules "
+                    "too), w = " +
+                    number(prior_width_) + (prior_width_ == 0.0 ? " (none)" : "") + "; the coefficients start at " +
+                    (given(context, "--zexp-a") ? std::string("--zexp-a")
+                                                : "a_1..a_N = " + join_numbers(model.zexp_a) + " (no --zexp-a)") +
+                    " and are searched in -" + number(confront::zexp_coefficient_range) + " to " +
+                    number(confront::zexp_coefficient_range));
+            }
             result = fitter->fit();
         } catch (const std::invalid_argument& e) {
             throw UsageError{e.what()};
@@ -389,6 +430,7 @@ public:
                                   std::to_string(tr.bins) + " bins, normalisation " + number(tr.norm) + "; published " +
                                   datasets_[t].info->published);
         }
+        if (coefficients_free) add_derived(model, a_index, result, table);
         table.notes.push_back(
             "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
             "counts or 1e-38 cm^2/GeV^2");
@@ -463,6 +505,48 @@ private:
             throw UsageError{"--json " + json_file_ + ": cannot write there"};
     }
 
+    // The quantities derived from the fitted z expansion, in the header and
+    // the JSON: the free nucleon of the fit's model on a neutron in a muon
+    // neutrino beam, without a nuclear correction.
+    static void add_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index,
+                            confront::FitResult& result, Table& table) {
+        confront::ZexpDerived d;
+        try {
+            d = confront::zexp_fit_derived(model, a_index, result);
+        } catch (const std::runtime_error& e) {
+            throw RunError{e.what()};
+        }
+        std::string json = "{";
+        for (std::size_t m = 0; m < d.quantities.size(); ++m) {
+            const confront::DerivedQuantity& q = d.quantities[m];
+            const std::string unit = q.unit.empty() ? "" : " " + q.unit;
+            table.notes.push_back("fit: derived: " + q.text + " = " + number(q.value) +
+                                  (std::isfinite(q.error) ? " +- " + number(q.error, 3) : std::string(" (no error)")) +
+                                  unit);
+            json += std::string(m ? ", " : "") + "\"" + q.name + "\": {\"value\": " + json_number(q.value) +
+                    ", \"error\": " + json_number(q.error) + ", \"unit\": \"" + q.unit + "\"}";
+        }
+        table.notes.push_back(
+            "fit: derived: errors by linear propagation of the Hessian covariance; r_A^2 = -(6/g_A) dF_A/dQ2 at 0 "
+            "with hbar c = " +
+            number(confront::hbar_c, 10) + " GeV fm");
+        std::string flags = "[";
+        for (std::size_t m = 0; m < d.unphysical.size(); ++m) {
+            table.notes.push_back("fit: " + d.unphysical[m]);
+            flags += std::string(m ? ", " : "") + "\"" + d.unphysical[m] + "\"";
+        }
+        result.extra_json.push_back({"derived", json + "}"});
+        result.extra_json.push_back({"unphysical", flags + "]"});
+    }
+
+    static std::string join_numbers(const std::vector<double>& values) {
+        std::string s;
+        for (double v : values) s += (s.empty() ? "" : ",") + number(v);
+        return s;
+    }
+
+    static std::string json_number(double x) { return std::isfinite(x) ? number(x, 10) : "null"; }
+
     // The result lines of the header (and of a CSV file's comments).
     static std::vector<std::string> result_lines(const confront::FitResult& result) {
         std::vector<std::string> lines;
@@ -501,11 +585,24 @@ private:
         if (scanned.pieces > 1)
             lines.push_back("the Delta chi2 < 1 region of " + scanned.name + " is " + std::to_string(scanned.pieces) +
                             " separate intervals; the errors above are those of the best fit's");
-        lines.push_back("chi2 " + number(result.chi2) + ", ndf " + std::to_string(result.ndf) + ", p-value " +
-                        number(result.p_value, 3) + "; " + std::to_string(result.predictions) + " predictions" +
-                        (result.evaluations >= 0
-                             ? ", " + std::to_string(result.evaluations) + " dsigma/dQ2 evaluations"
-                             : std::string(" (the Fermi gas does not count its dsigma/dQ2 evaluations)")));
+        if (result.prior_used) {
+            std::string names, rows;
+            const std::size_t n = result.parameters.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                names += (i ? " " : "") + result.parameters[i].name;
+                rows += i ? "; " : "";
+                for (std::size_t j = 0; j < n; ++j) rows += (j ? " " : "") + number(result.covariance[i * n + j], 4);
+            }
+            lines.push_back("covariance (Hessian) of " + names + ": " + rows);
+        }
+        lines.push_back(
+            "chi2 " + number(result.chi2) +
+            (result.prior_used ? " = data " + number(result.data_chi2) + " + prior " + number(result.prior_chi2)
+                               : std::string()) +
+            ", ndf " + std::to_string(result.ndf) + ", p-value " + number(result.p_value, 3) + "; " +
+            std::to_string(result.predictions) + " predictions" +
+            (result.evaluations >= 0 ? ", " + std::to_string(result.evaluations) + " dsigma/dQ2 evaluations"
+                                     : std::string(" (the Fermi gas does not count its dsigma/dQ2 evaluations)")));
         return lines;
     }
 
@@ -519,6 +616,8 @@ private:
     std::vector<std::string> free_{"m_A"};
     std::string json_file_;
     CLI::Option* json_option_ = nullptr;
+    CLI::Option* prior_option_ = nullptr;
+    double prior_width_ = 5.0;
     double rtol_ = 1e-7;
     double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
     std::vector<confront::Dataset> datasets_;

@@ -128,7 +128,16 @@ void ModelOptions::add_to(CLI::App& app) {
     for (CLI::Option* o : zexp_options_) options_.push_back(o);
 }
 
-std::vector<ModelConfig> ModelOptions::models() const {
+qekit::ZExpansionShape ModelOptions::zexp_shape() const {
+    qekit::ZExpansionShape shape;
+    if (zexp_options_[0]->count() > 0) shape.kmax = zexp_kmax_;
+    if (zexp_options_[1]->count() > 0) shape.t_cut = zexp_t_cut_;
+    if (zexp_options_[2]->count() > 0) shape.t0 = zexp_t0_;
+    if (zexp_options_[3]->count() > 0) shape.sum_rules = zexp_sum_rules_ == "on";
+    return shape;
+}
+
+std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_default) const {
     const std::vector<double> masses = axial_masses(masses_);
     ModelRequest request;
     request.nuclear = config_.nuclear;
@@ -153,7 +162,10 @@ std::vector<ModelConfig> ModelOptions::models() const {
     if (zexp_options_[1]->count() > 0) request.t_cut = zexp_t_cut_;
     if (zexp_options_[2]->count() > 0) request.t0 = zexp_t0_;
     if (zexp_options_[3]->count() > 0) request.sum_rules = zexp_sum_rules_ == "on";
-    if (zexp_options_[4]->count() > 0) request.zexp_a = zexp_coefficients(zexp_a_);
+    if (zexp_options_[4]->count() > 0)
+        request.zexp_a = zexp_coefficients(zexp_a_);
+    else if (config_.axial == "zexp" && !zexp_default.empty())
+        request.zexp_a = zexp_default;
     // The options' validators have refused bad values already; the rules
     // between them, and any path around a validator, are checked here.
     if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};

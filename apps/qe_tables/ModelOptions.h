@@ -17,7 +17,11 @@ public:
 
     // The configured models, one per axial mass of --ma (in the order
     // given).  Throws UsageError for a combination CLI11 cannot check.
-    std::vector<ModelConfig> models() const;
+    // `zexp_default`: the coefficients of --axial zexp when --zexp-a is not
+    // given (empty: they must be).
+    std::vector<ModelConfig> models(const std::vector<double>& zexp_default = {}) const;
+    // The z-expansion shape of the options (their defaults where not given).
+    qekit::ZExpansionShape zexp_shape() const;
 
     // The model options given on the command line, as their option names
     // ("--ma", "--lepton", ...): for a subcommand that takes none.

@@ -164,6 +164,16 @@ class FitResult:
     other_minima: List[OtherMinimum] = field(default_factory=list)  # deepest first
     predictions: int = 0  # model predictions computed
     evaluations: Optional[int] = 0  # dsigma/dQ2 evaluations (None: not counted)
+    # Fits of axial="zexp" coefficients: chi2 = chi2_data + chi2_prior, the
+    # prior's width, the Hessian covariance {"names": [...], "matrix":
+    # [[...]]}, the derived quantities {name: {"value", "error", "unit"}}
+    # and the "unphysical: ..." flags; None otherwise.
+    chi2_data: Optional[float] = None
+    chi2_prior: Optional[float] = None
+    prior_width: Optional[float] = None
+    covariance: Optional[dict] = None
+    derived: Optional[dict] = None
+    unphysical: Optional[List[str]] = None
 
     def __repr__(self) -> str:
         # The numbers to 4 significant digits; the full values are the fields.
@@ -206,7 +216,8 @@ class FitResult:
 
 
 def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2min: float = 0.0,
-        q2max: float = HIGHEST_Q2, rtol: float = 1e-7, nuclear: Optional[str] = None) -> FitResult:
+        q2max: float = HIGHEST_Q2, rtol: float = 1e-7, nuclear: Optional[str] = None,
+        prior_width: Optional[float] = None) -> FitResult:
     """Fit the parameters `free` ("m_A" in 0.2 to 5 GeV, "norm" in 0.05 to
     20) to the datasets named, their chi2 summed, each compared as its
     experiment prescribes; as qe_tables fit, with the same rule for the model.
@@ -223,6 +234,12 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is the relative
     tolerance of every integral of the predictions.
 
+    With model=Model(axial="zexp", ...), free names its coefficients "a1".."aN"
+    (-20 to 20, starting at the model's zexp_a; m_A is refused) and "norm";
+    the chi2 adds the prior sum_k (a_k/prior_width)^2 over every coefficient
+    past a_0 (prior_width None: 5, 0: none), as qe_tables fit --prior-width,
+    and the result carries the covariance and the derived quantities.
+
     A parameter the chi2 does not depend on, a dataset named twice or no
     degree of freedom left raise ValueError.  The GIL is released while the
     fit runs; Ctrl-C (any signal handler's exception) stops it and is raised.
@@ -231,11 +248,13 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
         datasets = [datasets]
     if isinstance(free, str):
         free = [free]
-    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol)
+    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol, prior_width)
     return FitResult(
         parameters=[FitParameter(**p) for p in raw["parameters"]],
         chi2=raw["chi2"], ndf=raw["ndf"], p_value=raw["p_value"],
         terms=[FitTerm(dataset=_dataset(t["dataset"]), chi2=t["chi2"], bins=t["bins"], norm=t["norm"],
                        prediction=t["prediction"], nuclear=t["nuclear"]) for t in raw["terms"]],
         other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
-        predictions=raw["predictions"], evaluations=raw["evaluations"])
+        predictions=raw["predictions"], evaluations=raw["evaluations"],
+        **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "covariance", "derived", "unphysical")
+           if key in raw})

@@ -136,7 +136,8 @@ py::dict dataset_dict(const confront::Dataset& d) {
 // nuclear='rfg', its p_F, E_B and kappa, or nuclear='rfg' with carbon's) is
 // fitted to the datasets binned in Q2_QE, as qe_tables fit --nuclear rfg.
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
-             const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol) {
+             const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol,
+             const std::optional<double>& prior_width) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
     check_range("rtol", rtol, compute::fit_rtol_range);
     const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
@@ -165,13 +166,24 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
             choice.m_l = given->m_l;
         choice.antineutrino = given->isign > 0;
     }
+    const bool zexp = base.general_zexp();
+    if (prior_width && !zexp) throw_value_error("prior_width applies to fits of axial='zexp' coefficients only");
+    const double width = prior_width ? *prior_width : 5.0;  // qe_tables fit --prior-width
+    if (!(width >= 0.0 && width <= 1000.0))
+        throw_value_error("prior_width: " + std::to_string(width) + " is outside 0 to 1000");
     std::vector<confront::FitParameter> parameters;
     try {
-        parameters = confront::fit_parameters(free, base.m_A);
+        parameters = zexp ? confront::zexp_fit_parameters(free, base.zexp_a) : confront::fit_parameters(free, base.m_A);
     } catch (const std::invalid_argument& e) {
         throw_value_error(keyword_message(e.what()));
     }
     const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
+    std::vector<std::size_t> a_index;
+    bool coefficients_free = false;
+    if (zexp) {
+        a_index = confront::zexp_indices(parameters, base.zexp_a.size());
+        for (std::size_t i : a_index) coefficients_free |= i < parameters.size();
+    }
 
     // The datasets live as long as the fitter that points at them.
     auto datasets = std::make_shared<std::vector<confront::Dataset>>();
@@ -196,8 +208,15 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
             !mismatch.empty())
             throw_value_error("nuclear: " + mismatch.substr(mismatch.find(':') + 2));
+        if (coefficients_free && config.fermi_gas())
+            throw_value_error("free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
+                              " takes nuclear='rfg')");
         try {
-            terms.push_back({&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index)});
+            if (coefficients_free)
+                terms.push_back(
+                    {&datasets->back(), confront::free_nucleon_zexp_at(config.make_elastic(), config.isign, a_index)});
+            else
+                terms.push_back({&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index)});
         } catch (const std::invalid_argument& e) {
             throw std::runtime_error(e.what());
         }
@@ -205,6 +224,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     confront::PredictOptions options;
     options.rtol = rtol;
     confront::FitResult result;
+    confront::ZexpDerived derived;
     std::string failure;
     bool refused = false;
     // An exception a signal handler raised (KeyboardInterrupt for Ctrl-C),
@@ -220,7 +240,9 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                 PyErr_Fetch(&signal_type, &signal_value, &signal_trace);
                 return true;
             });
+            if (coefficients_free) fitter.set_prior(confront::zexp_fit_prior(base, a_index, width), width);
             result = fitter.fit();
+            if (coefficients_free) derived = confront::zexp_fit_derived(base, a_index, result);
         } catch (const confront::FitInterrupted&) {
         } catch (const std::invalid_argument& e) {
             failure = e.what();
@@ -254,10 +276,31 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
             values[py::str(result.parameters[i].name)] = m.values[i];
         other_list.append(py::dict("values"_a = values, "chi2"_a = m.chi2, "delta_chi2"_a = m.delta_chi2));
     }
-    return py::dict("parameters"_a = parameter_list, "chi2"_a = result.chi2, "ndf"_a = result.ndf,
-                    "p_value"_a = result.p_value, "terms"_a = term_list, "other_minima"_a = other_list,
-                    "predictions"_a = result.predictions,
-                    "evaluations"_a = result.evaluations < 0 ? py::object(py::none()) : py::int_(result.evaluations));
+    py::dict out("parameters"_a = parameter_list, "chi2"_a = result.chi2, "ndf"_a = result.ndf,
+                 "p_value"_a = result.p_value, "terms"_a = term_list, "other_minima"_a = other_list,
+                 "predictions"_a = result.predictions,
+                 "evaluations"_a = result.evaluations < 0 ? py::object(py::none()) : py::int_(result.evaluations));
+    if (result.prior_used) {
+        const std::size_t n = result.parameters.size();
+        py::list rows, names, unphysical;
+        for (std::size_t i = 0; i < n; ++i) {
+            names.append(result.parameters[i].name);
+            py::list row;
+            for (std::size_t j = 0; j < n; ++j) row.append(result.covariance[i * n + j]);
+            rows.append(row);
+        }
+        py::dict quantities;
+        for (const confront::DerivedQuantity& q : derived.quantities)
+            quantities[py::str(q.name)] = py::dict("value"_a = q.value, "error"_a = q.error, "unit"_a = q.unit);
+        for (const std::string& u : derived.unphysical) unphysical.append(u);
+        out["chi2_data"] = result.data_chi2;
+        out["chi2_prior"] = result.prior_chi2;
+        out["prior_width"] = result.prior_width;
+        out["covariance"] = py::dict("names"_a = names, "matrix"_a = rows);
+        out["derived"] = quantities;
+        out["unphysical"] = unphysical;
+    }
+    return out;
 }
 
 }  // namespace
@@ -269,7 +312,7 @@ void bind_confront(py::module_& module) {
         [](const std::string& name, double q2_lo, double q2_hi) { return dataset_dict(load(name, q2_lo, q2_hi)); },
         "name"_a, "q2min"_a, "q2max"_a, "One dataset as plain values (use qekit.load_dataset).");
     module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "nuclear"_a, "q2min"_a, "q2max"_a, "rtol"_a,
-               "A fit as plain values (use qekit.fit).");
+               "prior_width"_a, "A fit as plain values (use qekit.fit).");
 }
 
 }  // namespace qekit_python

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "qekit/compute/Config.h"
 #include "qekit/confront/Datasets.h"
@@ -37,5 +39,16 @@ ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dat
 // (rfg::FoldedQ2QE).  Throws std::invalid_argument for bins that do not join
 // up (the folding takes one sequence of edges).
 ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index);
+
+// A fit of the z-expansion coefficients of `model` (axial "zexp"), shared by
+// qe_tables fit and qekit.fit: the prior's penalty at the fit's values (a_i
+// = values[a_index[i]] where inside, the model's own zexp_a otherwise; see
+// zexp_prior), and the derived quantities at the best fit for the free
+// nucleon of the model (no nuclear correction, the muon, a neutrino on a
+// neutron; see zexp_derived).
+std::function<double(const std::vector<double>&)> zexp_fit_prior(const compute::ModelConfig& model,
+                                                                 std::vector<std::size_t> a_index, double width);
+ZexpDerived zexp_fit_derived(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
+                             const FitResult& result);
 
 }  // namespace confront

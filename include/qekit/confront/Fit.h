@@ -20,6 +20,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qekit/confront/Chi2.h"
@@ -87,6 +88,17 @@ struct FitResult {
     std::size_t scanned = 0;                 // index of the parameter scanned over its range
     long predictions = 0;                    // model predictions computed (each over every bin of a dataset)
     long evaluations = 0;                    // dsigma/dQ2 evaluations; -1 when a model does not count them
+    // Covariance of the parameters, 2 H^-1 row by row (the parameters'
+    // order); NaN entries when the Hessian is not positive definite.
+    std::vector<double> covariance;
+    // A penalty added to the data's chi^2 (Fitter::set_prior): chi2 is then
+    // data_chi2 + prior_chi2 at the best fit.
+    bool prior_used = false;
+    double prior_width = 0.0;
+    double prior_chi2 = 0.0;
+    double data_chi2 = 0.0;
+    // Further members of the JSON object, name and JSON text, in order.
+    std::vector<std::pair<std::string, std::string>> extra_json;
 };
 
 // Thrown by Fitter::fit when its `interrupted` callback says so.
@@ -106,7 +118,17 @@ public:
     // true the fit stops with FitInterrupted.  Python checks its signals here.
     void set_interrupted(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
 
-    // Summed chi^2 at the parameter values; +infinity outside a parameter's range.
+    // A penalty on the parameter values added to every chi^2 (a Gaussian
+    // prior's -2 ln); `width` is reported with the result.
+    void set_prior(std::function<double(const std::vector<double>&)> prior, double width) {
+        prior_ = std::move(prior);
+        prior_width_ = width;
+    }
+    // The penalty alone; 0 without one.
+    double prior(const std::vector<double>& values) const { return prior_ ? prior_(values) : 0.0; }
+
+    // Summed chi^2 at the parameter values (the prior's penalty included);
+    // +infinity outside a parameter's range.
     double chi2(const std::vector<double>& values);
 
     // Minimum, errors (profile crossings when `profile_errors`, always the
@@ -144,6 +166,8 @@ private:
     long predictions_ = 0;
     bool counted_ = true;  // every model counts its dsigma/dQ2 evaluations
     std::function<bool()> interrupted_;
+    std::function<double(const std::vector<double>&)> prior_;
+    double prior_width_ = 0.0;
     double last_check_ = 0.0;  // steady-clock seconds of the last call of interrupted_
 };
 
@@ -151,7 +175,10 @@ private:
 //  "error_hessian", "lo", "hi", "open_below", "open_above", "pieces"}, ...},
 //  "chi2", "ndf", "p_value", "datasets": [{"name", "chi2", "bins", "norm",
 //  "published"}], "other_minima": [{"values": {"m_A": ...}, "chi2",
-//  "delta_chi2"}], "predictions", "evaluations"}; non-finite numbers as null.
+//  "delta_chi2"}], "predictions", "evaluations"}; with a prior also
+//  "chi2_data", "chi2_prior", "prior_width" and "covariance": {"names": [...],
+//  "matrix": [[...], ...]}, then the extra_json members; non-finite numbers
+//  as null.
 std::string to_json(const FitResult& result);
 
 }  // namespace confront

@@ -12,6 +12,7 @@
 #include "qekit/confront/Fit.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/NucleonConstants.h"
+#include "qekit/model/ZExpansion.h"
 
 namespace confront {
 
@@ -73,5 +74,81 @@ DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice);
 // of dataset_model) at the fit's values: m_A = values[m_A_index] when that
 // index is inside the parameters, `base`'s own m_A otherwise.
 ModelAt free_nucleon_at(const Elastic& base, int isign, std::size_t m_A_index);
+
+// The free coefficients a_1..a_N of a z expansion of F_A as fit parameters
+// "a1".."aN" (N = the shape's free count), each searched in
+// -zexp_coefficient_range..+zexp_coefficient_range: the published fits have
+// |a_k| < 5 and the sum rules' completions grow with k_max, so 20 leaves the
+// data room without letting the series run to values no fit has reported.
+constexpr double zexp_coefficient_range = 20.0;
+constexpr double zexp_coefficient_step = 0.1;  // minimiser's first step and the Hessian's difference
+
+// The start of a fit of the coefficients when none are given: the 2016
+// deuterium fit's a_1..a_4 (Meyer et al. 2016) for k_max 8 with the sum
+// rules, whatever t_cut and t0; zeros otherwise.
+std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape);
+
+// Whether `name` spells a z-expansion coefficient ("a" followed by a
+// positive integer); its index 1.. or 0.
+int zexp_coefficient_number(const std::string& name);
+
+// The fit's parameters for --axial zexp: a1..aN start at `start` (the model's
+// own a_1..a_N), norm at 1.  std::invalid_argument "--free ..." for m_A ("m_A
+// is not a parameter of --axial zexp"), a coefficient beyond a_N, an unknown
+// name or one named twice.
+std::vector<FitParameter> zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start);
+
+// Position of a_1..a_N among the parameters (parameters.size() for a fixed one).
+std::vector<std::size_t> zexp_indices(const std::vector<FitParameter>& parameters, std::size_t n);
+
+// The free nucleon `base` (whose axial form factor is a general z
+// expansion) with a_i = values[a_index[i]] where that index is inside the
+// values, `base`'s own a_i otherwise; the expansion is completed anew (sum
+// rules, F_A(0) = g_A) at every call.
+ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::size_t> a_index);
+
+// The Gaussian prior on the coefficients of a z expansion (Meyer et al. 2016,
+// Sec. IV): sum_{k=1}^{k_max} (a_k / width)^2 over every coefficient past
+// a_0, those that the sum rules fix included (each a linear function of the
+// free ones).  0 for width 0 (no prior).
+double zexp_prior(const qekit::ZExpansion& expansion, double width);
+
+// The prior of the expansion of `shape` and g_A at the free coefficients
+// `free_values`.
+double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values,
+                  double width);
+
+// hbar c in GeV fm (PDG 2024, R. L. Workman et al., Review of Particle
+// Physics, 2024 edition), for radii from slopes in GeV^-2.
+constexpr double hbar_c = 0.1973269804;
+
+// A quantity derived from a fit, with its error propagated linearly from the
+// Hessian covariance of the fitted parameters.
+struct DerivedQuantity {
+    std::string name;  // JSON key
+    std::string text;  // as printed
+    std::string unit;  // "" for a pure number
+    double value = 0.0;
+    double error = 0.0;  // NaN without a covariance
+};
+
+struct ZexpDerived {
+    std::vector<DerivedQuantity> quantities;
+    // "unphysical: ..." for r_A^2 < 0 and for an F_A that changes sign in
+    // 0 <= Q2 <= 3 GeV^2.
+    std::vector<std::string> unphysical;
+};
+
+// The axial radius r_A^2 = -(6/g_A) dF_A/dQ2 at Q2 = 0 (fm^2), F_A/g_A at
+// Q2 = 0.25, 0.5, 1 GeV^2, and sigma(nu_mu n -> mu- p) at E_nu = 1 GeV
+// (1e-38 cm^2) of the free nucleon `neutrino` (a muon neutrino on a free
+// neutron, its axial form factor the z expansion of the fit) at a_i =
+// free_values[i].  Errors: g^T C g, g_j the derivative in fitted parameter j
+// by central differences (exact for F_A, linear in the a_i, and for sigma,
+// quadratic in F_A), C = covariance (n x n, n = parameter_count, row by row);
+// a_index as for free_nucleon_zexp_at.
+ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& free_values,
+                         const std::vector<std::size_t>& a_index, const std::vector<double>& covariance,
+                         std::size_t parameter_count);
 
 }  // namespace confront

@@ -150,8 +150,12 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         experiments += (experiments.empty() ? "" : ", ") + experiment_of(*d->info);
     for (const confront::ParameterResult& p : result.parameters)
         values += (values.empty() ? "" : ", ") + parameter_text(p);
-    plot.title.push_back("Fit to " + experiments + ": " + values + ", χ^2/ndf = " + fixed(result.chi2, 1) + "/" +
-                         std::to_string(result.ndf));
+    // With a prior the total is split as in the header, so that the title
+    // and the per-dataset legends (data terms only) add up.
+    const std::string chi2_text = result.prior_used ? "χ^2/ndf = (" + fixed(result.data_chi2, 1) + " + prior " +
+                                                          fixed(result.prior_chi2, 1) + ")/"
+                                                    : "χ^2/ndf = " + fixed(result.chi2, 1) + "/";
+    plot.title.push_back("Fit to " + experiments + ": " + values + ", " + chi2_text + std::to_string(result.ndf));
     plot.title.push_back(model_caption({in.configs.at(0)}, m_A_free ? "m_A fitted" : ""));
     if (in.configs.at(0).fermi_gas()) plot.title.push_back(gas_caption(in.configs.at(0)));
 
@@ -370,6 +374,9 @@ public:
                                   (own_lepton ? "" : " (dataset default)") + "; compared as " +
                                   comparison_text(info.comparison));
             table.notes.push_back(name + ": " + config.describe().front());
+            // The model line names m_A; a z expansion, which has none, says
+            // what F_A is instead.
+            if (config.axial != "dipole") table.notes.push_back(name + ": " + config.describe().at(2));
             for (const std::string& note : info.notes) table.notes.push_back(name + ": note: " + note);
             if (q2_lo_ > 0.0 || q2_hi_ < highest_Q2)
                 table.notes.push_back(name + ": " + std::to_string(datasets_.back().data.size()) + " bins inside " +

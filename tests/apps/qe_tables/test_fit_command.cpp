@@ -83,6 +83,16 @@ TEST(FitCommand, DatasetDefaultsAndTheirOverride) {
     EXPECT_NE(own.out.find("nuclear correction one (--nuclear)"), std::string::npos);
 }
 
+TEST(FitCommand, TheHeaderNamesAZExpansionInsteadOfTheUnusedMass) {
+    const CliRun r = run_within_a_minute({"--axial", "zexp_hydrogen", "fit", "minerva2023", "--free", "norm"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("# minerva2023: axial F_A zexp_hydrogen (MINERvA 2023; m_A unused)"), std::string::npos)
+        << r.out;
+    const CliRun dipole = run_within_a_minute({"fit", "minerva2023"});
+    ASSERT_EQ(dipole.status, 0) << dipole.err;
+    EXPECT_EQ(dipole.out.find("# minerva2023: axial F_A"), std::string::npos);
+}
+
 TEST(FitCommand, TheHeaderCarriesTheDatasetsWarnings) {
     // FNAL's header warns about its lowest and last bins, which stay in the
     // fit: a reader of the result must see why its chi2 is what it is.

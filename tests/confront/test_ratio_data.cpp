@@ -50,31 +50,10 @@ TEST(RatioData, ExampleExperimentsMatchTheFile) {
 // counted here by hand from the texts: a comment item, a block of another
 // quantity, points spread over lines.
 TEST(RatioData, BadBlocksAreNamedWithFileAndLine) {
-    const std::string head =
-        "A comment!\n"                     // 1
-        "DATA!GEn!Neutron\n 1\n1 0.1 0\n"  // 2-4: another quantity, its zero error is not ours
-        "DATA!muGEp/GMp!Exp A\n"           // 5
-        " 2\n"                             // 6
-        "0.5 0.9\n0.02\n";                 // 7-8: point 1
-    struct Case {
-        const char* name;
-        std::string tail;
-        std::string problem;  // after "FILE:"
-    };
-    const Case cases[] = {
-        {"negative_count", "1.0 0.8 0.03\nDATA!muGEp/GMp!Exp B\n -1\n",
-         "11: experiment 'Exp B' has a negative point count, -1"},
-        {"zero_error", "1.0 0.8 0\n",
-         "9: experiment 'Exp A', point 2: the error 0 is not positive (a measurement "
-         "needs an uncertainty above 0)"},
-        {"negative_error", "1.0 0.8\n\n-0.03\n",
-         "11: experiment 'Exp A', point 2: the error -0.03 is not positive "
-         "(a measurement needs an uncertainty above 0)"},
-    };
     const std::string list = write_file("ratio_bad_plot.txt", "Exp A\n");
-    for (const Case& c : cases) {
+    for (const test_support::BadBlock& c : test_support::bad_ratio_blocks()) {
         SCOPED_TRACE(c.name);
-        const std::string data = write_file(std::string("ratio_bad_") + c.name + ".dat", head + c.tail);
+        const std::string data = write_file(std::string("ratio_bad_") + c.name + ".dat", c.text);
         const RatioData read = read_ratio_data(data, list);
         EXPECT_EQ(read.error, data + ":" + c.problem);
     }

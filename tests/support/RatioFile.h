@@ -42,4 +42,33 @@ inline std::vector<std::string> lines_of(const std::string& file) {
     return lines;
 }
 
+// Ratio data files with one block the reader refuses: a first block whose
+// second point (or a second block) is bad, after a comment and a block of
+// another quantity.  problem is the message after "FILE:", its line counted
+// here by hand from the texts.
+struct BadBlock {
+    const char* name;
+    std::string text;
+    std::string problem;
+};
+
+inline std::vector<BadBlock> bad_ratio_blocks() {
+    const std::string head =
+        "A comment!\n"                     // 1
+        "DATA!GEn!Neutron\n 1\n1 0.1 0\n"  // 2-4: another quantity, its zero error is not ours
+        "DATA!muGEp/GMp!Exp A\n"           // 5
+        " 2\n"                             // 6
+        "0.5 0.9\n0.02\n";                 // 7-8: point 1
+    return {
+        {"negative_count", head + "1.0 0.8 0.03\nDATA!muGEp/GMp!Exp B\n -1\n",
+         "11: experiment 'Exp B' has a negative point count, -1"},
+        {"zero_error", head + "1.0 0.8 0\n",
+         "9: experiment 'Exp A', point 2: the error 0 is not positive (a measurement "
+         "needs an uncertainty above 0)"},
+        {"negative_error", head + "1.0 0.8\n\n-0.03\n",
+         "11: experiment 'Exp A', point 2: the error -0.03 is not positive "
+         "(a measurement needs an uncertainty above 0)"},
+    };
+}
+
 }  // namespace test_support

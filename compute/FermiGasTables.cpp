@@ -63,19 +63,13 @@ SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* 
     SigmaValues values = fermi_gas_sigma_values(request, progress);
     SigmaOutcome outcome;
     Table& table = outcome.table;
-    const bool given = !request.energies.empty();
     const std::vector<double>& energies = values.energies;
     const std::size_t n_models = request.models.size();
     const bool several = n_models > 1;
     table.title = "qe_tables sigma: total CCQE cross-section sigma(E) in a relativistic Fermi gas";
     table.notes = describe(request.models);
     if (several) table.notes.push_back("m_A = " + join_masses(request.models) + ": one column each");
-    if (given)
-        table.notes.push_back("energies: " + std::to_string(energies.size()) + " given");
-    else
-        table.notes.push_back("grid: " + std::to_string(energies.size()) + " energies, " +
-                              (request.spacing == Spacing::log ? "log" : "linear") + ", " +
-                              format_number(request.e_min) + " to " + format_number(request.e_max) + " GeV");
+    table.notes.push_back(energies_note(request, energies.size()));
     table.notes.push_back(
         "rfg: GSL QAG (21-point Gauss-Kronrod) in Q2 between the kinks of dsigma/dQ2, 24-point Gauss-Legendre in "
         "omega per smooth piece, the E integral exact; rtol " +

@@ -158,6 +158,12 @@ const char* method_name(Method method) {
     return "";
 }
 
+std::string energies_note(const SigmaRequest& request, std::size_t count) {
+    if (!request.energies.empty()) return "energies: " + std::to_string(count) + " given";
+    return "grid: " + std::to_string(count) + " energies, " + (request.spacing == Spacing::log ? "log" : "linear") +
+           ", " + format_number(request.e_min) + " to " + format_number(request.e_max) + " GeV";
+}
+
 std::vector<double> energies_of(const SigmaRequest& request) {
     if (!request.energies.empty()) return request.energies;
     return make_grid(request.e_min, request.e_max, request.points, request.spacing);
@@ -263,7 +269,6 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     SigmaValues values = sigma_values(request, progress);
     SigmaOutcome outcome;
     Table& table = outcome.table;
-    const bool given = !request.energies.empty();
     const std::vector<double>& energies = values.energies;
     const std::size_t n_models = request.models.size();
     const std::size_t n_methods = request.methods.size();
@@ -275,12 +280,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     table.notes = describe(request.models);
     table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
-    if (given)
-        table.notes.push_back("energies: " + std::to_string(energies.size()) + " given");
-    else
-        table.notes.push_back("grid: " + std::to_string(energies.size()) + " energies, " +
-                              (request.spacing == Spacing::log ? "log" : "linear") + ", " +
-                              format_number(request.e_min) + " to " + format_number(request.e_max) + " GeV");
+    table.notes.push_back(energies_note(request, energies.size()));
     for (Method method : request.methods) {
         switch (method) {
             case Method::trapezoid:

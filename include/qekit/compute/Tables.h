@@ -98,6 +98,9 @@ struct SigmaRequest {
 
 // The energies of a request: the given ones, else its grid.
 std::vector<double> energies_of(const SigmaRequest& request);
+// The header line saying where the count energies of a sigma table come
+// from: "energies: N given", or the grid's size, spacing and ends.
+std::string energies_note(const SigmaRequest& request, std::size_t count);
 
 // sigma of every model and method of a request at each of its energies:
 // the numbers of the sigma table, as arrays.  sigma[m * methods + k] is model

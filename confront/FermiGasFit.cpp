@@ -77,15 +77,16 @@ ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std
 }
 
 std::function<double(const std::vector<double>&)> zexp_fit_prior(const ModelConfig& model,
-                                                                 std::vector<std::size_t> a_index, double width) {
+                                                                 std::vector<std::size_t> a_index, double width,
+                                                                 PriorScale scale) {
     const qekit::ZExpansionShape shape = model.zexp;
     const std::vector<double> fixed = model.zexp_a;
     const double g_A = model.g_A;
-    return [shape, fixed, g_A, width, a_index](const std::vector<double>& values) {
+    return [shape, fixed, g_A, width, scale, a_index](const std::vector<double>& values) {
         std::vector<double> a = fixed;
         for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
             if (a_index[i] < values.size()) a[i] = values[a_index[i]];
-        return zexp_prior(shape, g_A, a, width);
+        return zexp_prior(shape, g_A, a, width, scale);
     };
 }
 

@@ -518,6 +518,7 @@ FitResult Fitter::fit(bool profile_errors) {
     if (prior_) {
         r.prior_used = true;
         r.prior_width = prior_width_;
+        r.prior_scale = prior_scale_;
         r.prior_chi2 = prior_(best);
         r.chi2 += r.prior_chi2;
     }
@@ -560,7 +561,8 @@ std::string to_json(const FitResult& r) {
       << ",\n  \"evaluations\": " << (r.evaluations < 0 ? std::string("null") : std::to_string(r.evaluations));
     if (r.prior_used) {
         o << ",\n  \"chi2_data\": " << number(r.data_chi2) << ",\n  \"chi2_prior\": " << number(r.prior_chi2)
-          << ",\n  \"prior_width\": " << number(r.prior_width) << ",\n  \"covariance\": {\"names\": [";
+          << ",\n  \"prior_width\": " << number(r.prior_width) << ",\n  \"prior_scale\": " << quoted(r.prior_scale)
+          << ",\n  \"covariance\": {\"names\": [";
         const std::size_t n = r.parameters.size();
         for (std::size_t i = 0; i < n; ++i) o << (i ? ", " : "") << quoted(r.parameters[i].name);
         o << "], \"matrix\": [";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -136,18 +137,28 @@ ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::si
     };
 }
 
-double zexp_prior(const qekit::ZExpansion& expansion, double width) {
+PriorScale prior_scale_of(const std::string& text) {
+    if (text == "one") return PriorScale::one;
+    if (text == "a0") return PriorScale::a0;
+    throw std::invalid_argument("'" + text + "' is not a prior scale: give one or a0");
+}
+
+const char* prior_scale_name(PriorScale scale) { return scale == PriorScale::a0 ? "a0" : "one"; }
+
+double zexp_prior(const qekit::ZExpansion& expansion, double width, PriorScale scale) {
     if (width == 0.0) return 0.0;
     const std::vector<double>& a = expansion.coefficients();
+    const double w = scale == PriorScale::a0 ? width * std::fabs(a.at(0)) : width;
+    if (w == 0.0) return std::numeric_limits<double>::infinity();  // a_0 = 0: no ratio is bounded
     double sum = 0.0;
-    for (std::size_t k = 1; k < a.size(); ++k) sum += (a[k] / width) * (a[k] / width);
+    for (std::size_t k = 1; k < a.size(); ++k) sum += (a[k] / w) * (a[k] / w);
     return sum;
 }
 
-double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values,
-                  double width) {
+double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values, double width,
+                  PriorScale scale) {
     if (width == 0.0) return 0.0;
-    return zexp_prior(qekit::ZExpansion(shape, free_values, g_A), width);
+    return zexp_prior(qekit::ZExpansion(shape, free_values, g_A), width, scale);
 }
 
 namespace {

@@ -300,6 +300,12 @@ public:
                                      "coefficient past a_0; 0: no prior")
                             ->check(number_check(0.0, Bound::at_least, 1000.0))
                             ->capture_default_str();
+        prior_scale_option_ =
+            c.add_option("--prior-scale", prior_scale_,
+                         "--axial zexp: what --prior-width bounds: one, the coefficients (|a_k| <~ w), or a0, their "
+                         "ratios to a_0 (|a_k/a_0| <~ w: the width is w |a_0|)")
+                ->check(CLI::IsMember({"one", "a0"}))
+                ->capture_default_str();
         c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
             ->check(number_check(fit_rtol_range))
             ->capture_default_str();
@@ -321,6 +327,8 @@ public:
         const bool zexp = model.general_zexp();
         if (prior_option_->count() > 0 && !zexp)
             throw UsageError{"--prior-width applies to fits of --axial zexp coefficients only"};
+        if (prior_scale_option_->count() > 0 && !zexp)
+            throw UsageError{"--prior-scale applies to fits of --axial zexp coefficients only"};
         try {
             parameters =
                 zexp ? confront::zexp_fit_parameters(free_, model.zexp_a) : confront::fit_parameters(free_, model.m_A);
@@ -411,11 +419,14 @@ public:
         try {
             fitter = std::make_unique<confront::Fitter>(terms, parameters, options);
             if (coefficients_free) {
-                fitter->set_prior(confront::zexp_fit_prior(model, a_index, prior_width_), prior_width_);
+                const confront::PriorScale scale = confront::prior_scale_of(prior_scale_);
+                fitter->set_prior(confront::zexp_fit_prior(model, a_index, prior_width_, scale), prior_width_,
+                                  prior_scale_);
                 table.notes.push_back(
-                    "fit: prior: sum_{k=1}^{k_max} (a_k/w)^2 over every coefficient past a_0 (those of the sum rules "
-                    "too), w = " +
-                    number(prior_width_) + (prior_width_ == 0.0 ? " (none)" : "") + "; the coefficients start at " +
+                    std::string("fit: prior: sum_{k=1}^{k_max} (a_k/") +
+                    (scale == confront::PriorScale::a0 ? "(w |a_0|)" : "w") +
+                    ")^2 over every coefficient past a_0 (those of the sum rules too), w = " + number(prior_width_) +
+                    (prior_width_ == 0.0 ? " (none)" : "") + "; the coefficients start at " +
                     (given(context, "--zexp-a") ? std::string("--zexp-a")
                                                 : "a_1..a_N = " + join_numbers(model.zexp_a) + " (no --zexp-a)") +
                     " and are searched in -" + number(confront::zexp_coefficient_range) + " to " +
@@ -625,6 +636,8 @@ private:
     CLI::Option* json_option_ = nullptr;
     CLI::Option* prior_option_ = nullptr;
     double prior_width_ = 5.0;
+    CLI::Option* prior_scale_option_ = nullptr;
+    std::string prior_scale_ = "one";
     double rtol_ = 1e-7;
     double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
     std::vector<confront::Dataset> datasets_;

@@ -171,6 +171,7 @@ class FitResult:
     chi2_data: Optional[float] = None
     chi2_prior: Optional[float] = None
     prior_width: Optional[float] = None
+    prior_scale: Optional[str] = None  # "one" or "a0", as qe_tables fit --prior-scale
     covariance: Optional[dict] = None
     derived: Optional[dict] = None
     unphysical: Optional[List[str]] = None
@@ -217,7 +218,7 @@ class FitResult:
 
 def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2min: float = 0.0,
         q2max: float = HIGHEST_Q2, rtol: float = 1e-7, nuclear: Optional[str] = None,
-        prior_width: Optional[float] = None) -> FitResult:
+        prior_width: Optional[float] = None, prior_scale: Optional[str] = None) -> FitResult:
     """Fit the parameters `free` ("m_A" in 0.2 to 5 GeV, "norm" in 0.05 to
     20) to the datasets named, their chi2 summed, each compared as its
     experiment prescribes; as qe_tables fit, with the same rule for the model.
@@ -237,7 +238,9 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     With model=Model(axial="zexp", ...), free names its coefficients "a1".."aN"
     (-20 to 20, starting at the model's zexp_a; m_A is refused) and "norm";
     the chi2 adds the prior sum_k (a_k/prior_width)^2 over every coefficient
-    past a_0 (prior_width None: 5, 0: none), as qe_tables fit --prior-width,
+    past a_0 (prior_width None: 5, 0: none), as qe_tables fit --prior-width;
+    prior_scale="a0" bounds the ratios a_k/a_0 instead (the width becomes
+    prior_width |a_0|; None or "one": the coefficients), as --prior-scale;
     and the result carries the covariance and the derived quantities.
 
     A parameter the chi2 does not depend on, a dataset named twice or no
@@ -248,7 +251,7 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
         datasets = [datasets]
     if isinstance(free, str):
         free = [free]
-    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol, prior_width)
+    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol, prior_width, prior_scale)
     return FitResult(
         parameters=[FitParameter(**p) for p in raw["parameters"]],
         chi2=raw["chi2"], ndf=raw["ndf"], p_value=raw["p_value"],
@@ -256,5 +259,5 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
                        prediction=t["prediction"], nuclear=t["nuclear"]) for t in raw["terms"]],
         other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
         predictions=raw["predictions"], evaluations=raw["evaluations"],
-        **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "covariance", "derived", "unphysical")
-           if key in raw})
+        **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "prior_scale", "covariance", "derived",
+                                     "unphysical") if key in raw})

@@ -137,7 +137,7 @@ py::dict dataset_dict(const confront::Dataset& d) {
 // fitted to the datasets binned in Q2_QE, as qe_tables fit --nuclear rfg.
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol,
-             const std::optional<double>& prior_width) {
+             const std::optional<double>& prior_width, const std::optional<std::string>& prior_scale) {
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
     check_range("rtol", rtol, compute::fit_rtol_range);
     const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
@@ -171,6 +171,14 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     const double width = prior_width ? *prior_width : 5.0;  // qe_tables fit --prior-width
     if (!(width >= 0.0 && width <= 1000.0))
         throw_value_error("prior_width: " + std::to_string(width) + " is outside 0 to 1000");
+    if (prior_scale && !zexp) throw_value_error("prior_scale applies to fits of axial='zexp' coefficients only");
+    const std::string scale_name = prior_scale ? *prior_scale : "one";  // qe_tables fit --prior-scale
+    confront::PriorScale scale = confront::PriorScale::one;
+    try {
+        scale = confront::prior_scale_of(scale_name);
+    } catch (const std::invalid_argument& e) {
+        throw_value_error(std::string("prior_scale: ") + e.what());
+    }
     std::vector<confront::FitParameter> parameters;
     try {
         parameters = zexp ? confront::zexp_fit_parameters(free, base.zexp_a) : confront::fit_parameters(free, base.m_A);
@@ -240,7 +248,8 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                 PyErr_Fetch(&signal_type, &signal_value, &signal_trace);
                 return true;
             });
-            if (coefficients_free) fitter.set_prior(confront::zexp_fit_prior(base, a_index, width), width);
+            if (coefficients_free)
+                fitter.set_prior(confront::zexp_fit_prior(base, a_index, width, scale), width, scale_name);
             result = fitter.fit();
             if (coefficients_free) derived = confront::zexp_fit_derived(base, a_index, result);
         } catch (const confront::FitInterrupted&) {
@@ -296,6 +305,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         out["chi2_data"] = result.data_chi2;
         out["chi2_prior"] = result.prior_chi2;
         out["prior_width"] = result.prior_width;
+        out["prior_scale"] = result.prior_scale;
         out["covariance"] = py::dict("names"_a = names, "matrix"_a = rows);
         out["derived"] = quantities;
         out["unphysical"] = unphysical;
@@ -312,7 +322,7 @@ void bind_confront(py::module_& module) {
         [](const std::string& name, double q2_lo, double q2_hi) { return dataset_dict(load(name, q2_lo, q2_hi)); },
         "name"_a, "q2min"_a, "q2max"_a, "One dataset as plain values (use qekit.load_dataset).");
     module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "nuclear"_a, "q2min"_a, "q2max"_a, "rtol"_a,
-               "prior_width"_a, "A fit as plain values (use qekit.fit).");
+               "prior_width"_a, "prior_scale"_a, "A fit as plain values (use qekit.fit).");
 }
 
 }  // namespace qekit_python

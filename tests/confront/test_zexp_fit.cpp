@@ -145,6 +145,33 @@ TEST(ZexpFit, PriorAloneHasTheLeastSquaresMinimum) {
     EXPECT_NEAR(r.chi2, r.data_chi2 + r.prior_chi2, 1e-12);
 }
 
+// The prior on the ratios a_k/a_0: every coefficient is linear and
+// homogeneous in (g_A, a_1..a_N) jointly (the conditions are linear with
+// g_A on the right), so scaling g_A and the free coefficients by c scales
+// every a_k by c.  The ratios, and the prior on them, do not change; the
+// prior on the coefficients themselves grows by c^2.  At the 2016 point
+// a_0 = F_A(Q2 = -t0) = F_A(0.28 GeV^2), so the ratio prior is the absolute
+// one at width w |a_0|.
+TEST(ZexpFit, PriorOnTheRatiosToA0) {
+    const qekit::ZExpansionShape shape = shape_2016();
+    constexpr double w = 5.0, c = 1.7;
+    std::vector<double> scaled;
+    for (double a : a_2016) scaled.push_back(c * a);
+    const double one = zexp_prior(shape, g_A, a_2016, w, PriorScale::one);
+    const double ratio = zexp_prior(shape, g_A, a_2016, w, PriorScale::a0);
+    EXPECT_NEAR(zexp_prior(shape, c * g_A, scaled, w, PriorScale::a0), ratio, 1e-12 * ratio);
+    EXPECT_NEAR(zexp_prior(shape, c * g_A, scaled, w, PriorScale::one), c * c * one, 1e-12 * c * c * one);
+
+    const qekit::ZExpansion e(shape, a_2016, g_A);
+    const double a0 = e.F_A(-t0_2016);
+    EXPECT_NEAR(ratio, zexp_prior(shape, g_A, a_2016, w * std::fabs(a0), PriorScale::one), 1e-12 * ratio);
+    EXPECT_EQ(zexp_prior(shape, g_A, a_2016, 0.0, PriorScale::a0), 0.0);
+
+    EXPECT_EQ(prior_scale_of("a0"), PriorScale::a0);
+    EXPECT_EQ(prior_scale_of("one"), PriorScale::one);
+    EXPECT_THROW(prior_scale_of("A0"), std::invalid_argument);
+}
+
 // Where the chi^2 is close to parabolic (Asimov data of 10^4 events, two
 // coefficients, the prior keeping the others' directions bounded) the
 // Hessian covariance's diagonal is the square of the Delta chi^2 = 1

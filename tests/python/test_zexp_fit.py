@@ -22,13 +22,19 @@ def close(a, b, tol=1e-9):
     return abs(a - b) <= tol * max(1.0, abs(b))
 
 
-def test_same_fit_as_the_command_line():
-    result = qekit.fit(["minerva2023"], free=["a1", "a2"], model=qekit.Model(**MODEL), prior_width=3)
+@pytest.mark.parametrize("scale", [None, "a0"])
+def test_same_fit_as_the_command_line(scale):
+    result = qekit.fit(["minerva2023"], free=["a1", "a2"], model=qekit.Model(**MODEL), prior_width=3,
+                       prior_scale=scale)
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "fit.json")
-        qe_tables(*CLI_MODEL, "fit", "minerva2023", "--free", "a1,a2", "--prior-width", "3", "--json", path)
+        options = ["--prior-scale", scale] if scale else []
+        out = qe_tables(*CLI_MODEL, "fit", "minerva2023", "--free", "a1,a2", "--prior-width", "3", *options,
+                        "--json", path)
         with open(path) as f:
             cli = json.load(f)
+    assert result.prior_scale == cli["prior_scale"] == (scale or "one")
+    assert ("(a_k/(w |a_0|))^2" in out) == (scale == "a0")
     for p in result.parameters:
         for key in ("value", "error_minus", "error_plus", "error_hessian"):
             assert close(getattr(p, key), cli["parameters"][p.name][key]), (p.name, key)
@@ -57,6 +63,8 @@ def test_an_axial_mass_fit_has_no_prior():
     (dict(free=["a5"], model=qekit.Model(**MODEL)), "'a5' is not a parameter of this"),
     (dict(free=["m_A"], prior_width=2.0), "prior_width applies to fits of axial='zexp' coefficients only"),
     (dict(free=["a1"], model=qekit.Model(**MODEL), prior_width=-1.0), "prior_width: "),
+    (dict(free=["m_A"], prior_scale="a0"), "prior_scale applies to fits of axial='zexp' coefficients only"),
+    (dict(free=["a1"], model=qekit.Model(**MODEL), prior_scale="A0"), "prior_scale: 'A0' is not a prior scale"),
 ])
 def test_refused(kwargs, message):
     with pytest.raises(ValueError, match=message.replace("(", r"\(")):

@@ -47,7 +47,8 @@ ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& datas
 // nucleon of the model (no nuclear correction, the muon, a neutrino on a
 // neutron; see zexp_derived).
 std::function<double(const std::vector<double>&)> zexp_fit_prior(const compute::ModelConfig& model,
-                                                                 std::vector<std::size_t> a_index, double width);
+                                                                 std::vector<std::size_t> a_index, double width,
+                                                                 PriorScale scale = PriorScale::one);
 ZexpDerived zexp_fit_derived(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
                              const FitResult& result);
 

@@ -40,6 +40,8 @@ TEST(ZexpFitCommand, RefusedCommandLines) {
         {with(zexp, {"fit", "anl1982", "--free", "a2,a2"}), "--free names a2 twice"},
         {{"fit", "anl1982", "--prior-width", "2"}, "--prior-width applies to fits of --axial zexp coefficients only"},
         {with(zexp, {"fit", "anl1982", "--free", "a1", "--prior-width", "-1"}), "--prior-width"},
+        {{"fit", "anl1982", "--prior-scale", "a0"}, "--prior-scale applies to fits of --axial zexp coefficients only"},
+        {with(zexp, {"fit", "anl1982", "--free", "a1", "--prior-scale", "A0"}), "--prior-scale"},
         {{"--axial", "zexp", "--zexp-a", "30,0,0,0", "fit", "anl1982", "--free", "a1"},
          "--zexp-a: the fit starts a_1 = 30 inside its range -20 to 20"},
         {with(zexp, {"--nuclear", "rfg", "fit", "miniboone2010", "--free", "a1"}),
@@ -81,6 +83,7 @@ TEST(ZexpFitCommand, HeaderAndJsonSplitTheChi2AndCarryTheCovariance) {
     const std::string json = text.str();
     EXPECT_NEAR(after(json, "\"chi2_data\": ") + after(json, "\"chi2_prior\": "), after(json, "\"chi2\": "), 1e-8);
     EXPECT_EQ(after(json, "\"prior_width\": "), 3.0);
+    EXPECT_NE(json.find("\"prior_scale\": \"one\""), std::string::npos) << json;
     for (const char* key : {"\"covariance\": {\"names\": [\"a1\", \"a2\"], \"matrix\": [[",
                             "\"derived\": {\"r_A2\": ", "\"sigma_numu_n_1GeV\": ", "\"unphysical\": ["})
         EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;

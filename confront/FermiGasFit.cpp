@@ -76,18 +76,22 @@ ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std
     return free_nucleon_at(config.make_elastic(), config.isign, m_A_index);
 }
 
-std::function<double(const std::vector<double>&)> zexp_fit_prior(const ModelConfig& model,
-                                                                 std::vector<std::size_t> a_index, double width,
-                                                                 PriorScale scale) {
+ZexpFitPrior zexp_fit_prior(const ModelConfig& model, std::vector<std::size_t> a_index, double width,
+                            PriorScale scale) {
     const qekit::ZExpansionShape shape = model.zexp;
     const std::vector<double> fixed = model.zexp_a;
     const double g_A = model.g_A;
-    return [shape, fixed, g_A, width, scale, a_index](const std::vector<double>& values) {
+    ZexpFitPrior prior;
+    prior.width = width;
+    prior.scale = scale;
+    prior.effective = zexp_prior_width(shape, g_A, fixed, width, scale);
+    prior.penalty = [shape, fixed, g_A, effective = prior.effective, a_index](const std::vector<double>& values) {
         std::vector<double> a = fixed;
         for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
             if (a_index[i] < values.size()) a[i] = values[a_index[i]];
-        return zexp_prior(shape, g_A, a, width, scale);
+        return zexp_prior(shape, g_A, a, effective);
     };
+    return prior;
 }
 
 ZexpDerived zexp_fit_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index,

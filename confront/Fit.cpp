@@ -519,6 +519,7 @@ FitResult Fitter::fit(bool profile_errors) {
         r.prior_used = true;
         r.prior_width = prior_width_;
         r.prior_scale = prior_scale_;
+        r.prior_effective_width = prior_effective_;
         r.prior_chi2 = prior_(best);
         r.chi2 += r.prior_chi2;
     }
@@ -562,6 +563,7 @@ std::string to_json(const FitResult& r) {
     if (r.prior_used) {
         o << ",\n  \"chi2_data\": " << number(r.data_chi2) << ",\n  \"chi2_prior\": " << number(r.prior_chi2)
           << ",\n  \"prior_width\": " << number(r.prior_width) << ",\n  \"prior_scale\": " << quoted(r.prior_scale)
+          << ",\n  \"prior_effective_width\": " << number(r.prior_effective_width)
           << ",\n  \"covariance\": {\"names\": [";
         const std::size_t n = r.parameters.size();
         for (std::size_t i = 0; i < n; ++i) o << (i ? ", " : "") << quoted(r.parameters[i].name);

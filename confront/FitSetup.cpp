@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -145,20 +144,26 @@ PriorScale prior_scale_of(const std::string& text) {
 
 const char* prior_scale_name(PriorScale scale) { return scale == PriorScale::a0 ? "a0" : "one"; }
 
-double zexp_prior(const qekit::ZExpansion& expansion, double width, PriorScale scale) {
+double zexp_prior(const qekit::ZExpansion& expansion, double width) {
     if (width == 0.0) return 0.0;
     const std::vector<double>& a = expansion.coefficients();
-    const double w = scale == PriorScale::a0 ? width * std::fabs(a.at(0)) : width;
-    if (w == 0.0) return std::numeric_limits<double>::infinity();  // a_0 = 0: no ratio is bounded
     double sum = 0.0;
-    for (std::size_t k = 1; k < a.size(); ++k) sum += (a[k] / w) * (a[k] / w);
+    for (std::size_t k = 1; k < a.size(); ++k) sum += (a[k] / width) * (a[k] / width);
     return sum;
 }
 
-double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values, double width,
-                  PriorScale scale) {
+double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values,
+                  double width) {
     if (width == 0.0) return 0.0;
-    return zexp_prior(qekit::ZExpansion(shape, free_values, g_A), width, scale);
+    return zexp_prior(qekit::ZExpansion(shape, free_values, g_A), width);
+}
+
+double zexp_prior_width(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& start, double width,
+                        PriorScale scale) {
+    if (scale == PriorScale::one) return width;
+    const double a0 = qekit::ZExpansion(shape, start, g_A).coefficients().at(0);
+    if (a0 == 0.0) throw std::invalid_argument("--prior-scale a0: a_0 = 0 at the start, no ratio to bound");
+    return width * std::fabs(a0);
 }
 
 namespace {

@@ -419,14 +419,16 @@ public:
         try {
             fitter = std::make_unique<confront::Fitter>(terms, parameters, options);
             if (coefficients_free) {
-                const confront::PriorScale scale = confront::prior_scale_of(prior_scale_);
-                fitter->set_prior(confront::zexp_fit_prior(model, a_index, prior_width_, scale), prior_width_,
-                                  prior_scale_);
+                const confront::ZexpFitPrior prior =
+                    confront::zexp_fit_prior(model, a_index, prior_width_, confront::prior_scale_of(prior_scale_));
+                fitter->set_prior(prior.penalty, prior.width, prior_scale_, prior.effective);
+                const bool ratio = prior.scale == confront::PriorScale::a0;
                 table.notes.push_back(
-                    std::string("fit: prior: sum_{k=1}^{k_max} (a_k/") +
-                    (scale == confront::PriorScale::a0 ? "(w |a_0|)" : "w") +
+                    std::string("fit: prior: sum_{k=1}^{k_max} (a_k/") + (ratio ? "(w |a_0|)" : "w") +
                     ")^2 over every coefficient past a_0 (those of the sum rules too), w = " + number(prior_width_) +
-                    (prior_width_ == 0.0 ? " (none)" : "") + "; the coefficients start at " +
+                    (prior_width_ == 0.0 ? " (none)" : "") +
+                    (ratio ? " times |a_0| of the start = " + number(prior.effective) : std::string()) +
+                    "; the coefficients start at " +
                     (given(context, "--zexp-a") ? std::string("--zexp-a")
                                                 : "a_1..a_N = " + join_numbers(model.zexp_a) + " (no --zexp-a)") +
                     " and are searched in -" + number(confront::zexp_coefficient_range) + " to " +

@@ -172,6 +172,7 @@ class FitResult:
     chi2_prior: Optional[float] = None
     prior_width: Optional[float] = None
     prior_scale: Optional[str] = None  # "one" or "a0", as qe_tables fit --prior-scale
+    prior_effective_width: Optional[float] = None  # the Gaussian's width: prior_width, or times |a_0| of the start
     covariance: Optional[dict] = None
     derived: Optional[dict] = None
     unphysical: Optional[List[str]] = None
@@ -240,7 +241,8 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     the chi2 adds the prior sum_k (a_k/prior_width)^2 over every coefficient
     past a_0 (prior_width None: 5, 0: none), as qe_tables fit --prior-width;
     prior_scale="a0" bounds the ratios a_k/a_0 instead (the width becomes
-    prior_width |a_0|; None or "one": the coefficients), as --prior-scale;
+    prior_width |a_0|, a_0 of the model's zexp_a, the start, held fixed;
+    None or "one": the coefficients), as --prior-scale;
     and the result carries the covariance and the derived quantities.
 
     A parameter the chi2 does not depend on, a dataset named twice or no
@@ -259,5 +261,6 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
                        prediction=t["prediction"], nuclear=t["nuclear"]) for t in raw["terms"]],
         other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
         predictions=raw["predictions"], evaluations=raw["evaluations"],
-        **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "prior_scale", "covariance", "derived",
+        **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "prior_scale", "prior_effective_width",
+                                     "covariance", "derived",
                                      "unphysical") if key in raw})

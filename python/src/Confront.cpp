@@ -248,8 +248,10 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                 PyErr_Fetch(&signal_type, &signal_value, &signal_trace);
                 return true;
             });
-            if (coefficients_free)
-                fitter.set_prior(confront::zexp_fit_prior(base, a_index, width, scale), width, scale_name);
+            if (coefficients_free) {
+                const confront::ZexpFitPrior prior = confront::zexp_fit_prior(base, a_index, width, scale);
+                fitter.set_prior(prior.penalty, prior.width, scale_name, prior.effective);
+            }
             result = fitter.fit();
             if (coefficients_free) derived = confront::zexp_fit_derived(base, a_index, result);
         } catch (const confront::FitInterrupted&) {
@@ -306,6 +308,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         out["chi2_prior"] = result.prior_chi2;
         out["prior_width"] = result.prior_width;
         out["prior_scale"] = result.prior_scale;
+        out["prior_effective_width"] = result.prior_effective_width;
         out["covariance"] = py::dict("names"_a = names, "matrix"_a = rows);
         out["derived"] = quantities;
         out["unphysical"] = unphysical;

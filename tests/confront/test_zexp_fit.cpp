@@ -145,27 +145,28 @@ TEST(ZexpFit, PriorAloneHasTheLeastSquaresMinimum) {
     EXPECT_NEAR(r.chi2, r.data_chi2 + r.prior_chi2, 1e-12);
 }
 
-// The prior on the ratios a_k/a_0: every coefficient is linear and
-// homogeneous in (g_A, a_1..a_N) jointly (the conditions are linear with
-// g_A on the right), so scaling g_A and the free coefficients by c scales
-// every a_k by c.  The ratios, and the prior on them, do not change; the
-// prior on the coefficients themselves grows by c^2.  At the 2016 point
-// a_0 = F_A(Q2 = -t0) = F_A(0.28 GeV^2), so the ratio prior is the absolute
-// one at width w |a_0|.
+// The prior on the ratios a_k/a_0: a Gaussian of width w |a_0|, a_0 =
+// F_A(Q2 = -t0) at the start.  Every coefficient is linear and homogeneous
+// in (g_A, a_1..a_N) jointly (the conditions are linear with g_A on the
+// right), so scaling g_A and the start by c scales the width by c, and the
+// prior of coefficients scaled by c does not change, while the prior on the
+// coefficients themselves (scale one) grows by c^2.
 TEST(ZexpFit, PriorOnTheRatiosToA0) {
     const qekit::ZExpansionShape shape = shape_2016();
     constexpr double w = 5.0, c = 1.7;
     std::vector<double> scaled;
     for (double a : a_2016) scaled.push_back(c * a);
-    const double one = zexp_prior(shape, g_A, a_2016, w, PriorScale::one);
-    const double ratio = zexp_prior(shape, g_A, a_2016, w, PriorScale::a0);
-    EXPECT_NEAR(zexp_prior(shape, c * g_A, scaled, w, PriorScale::a0), ratio, 1e-12 * ratio);
-    EXPECT_NEAR(zexp_prior(shape, c * g_A, scaled, w, PriorScale::one), c * c * one, 1e-12 * c * c * one);
-
-    const qekit::ZExpansion e(shape, a_2016, g_A);
-    const double a0 = e.F_A(-t0_2016);
-    EXPECT_NEAR(ratio, zexp_prior(shape, g_A, a_2016, w * std::fabs(a0), PriorScale::one), 1e-12 * ratio);
-    EXPECT_EQ(zexp_prior(shape, g_A, a_2016, 0.0, PriorScale::a0), 0.0);
+    const double a0 = qekit::ZExpansion(shape, a_2016, g_A).F_A(-t0_2016);
+    const double width = zexp_prior_width(shape, g_A, a_2016, w, PriorScale::a0);
+    EXPECT_NEAR(width, w * std::fabs(a0), 1e-12);
+    EXPECT_EQ(zexp_prior_width(shape, g_A, a_2016, w, PriorScale::one), w);
+    const double scaled_width = zexp_prior_width(shape, c * g_A, scaled, w, PriorScale::a0);
+    EXPECT_NEAR(scaled_width, c * width, 1e-12);
+    const double ratio = zexp_prior(shape, g_A, a_2016, width);
+    EXPECT_NEAR(zexp_prior(shape, c * g_A, scaled, scaled_width), ratio, 1e-12 * ratio);
+    EXPECT_NEAR(zexp_prior(shape, c * g_A, scaled, w), c * c * zexp_prior(shape, g_A, a_2016, w), 1e-10);
+    // F_A(0) = 0 and a_1..a_4 = 0 make every coefficient 0: no ratio to bound.
+    EXPECT_THROW(zexp_prior_width(shape, 0.0, {0.0, 0.0, 0.0, 0.0}, w, PriorScale::a0), std::invalid_argument);
 
     EXPECT_EQ(prior_scale_of("a0"), PriorScale::a0);
     EXPECT_EQ(prior_scale_of("one"), PriorScale::one);

@@ -35,6 +35,9 @@ def test_same_fit_as_the_command_line(scale):
             cli = json.load(f)
     assert result.prior_scale == cli["prior_scale"] == (scale or "one")
     assert ("(a_k/(w |a_0|))^2" in out) == (scale == "a0")
+    # a_0 = F_A(Q2 = -t0) of the start: the width of a ratio prior is 3 |a_0|.
+    a0 = qekit.Model(**MODEL).form_factors([0.28])["F_A"][0]
+    assert result.prior_effective_width == pytest.approx(3 * abs(a0) if scale == "a0" else 3, rel=1e-12)
     for p in result.parameters:
         for key in ("value", "error_minus", "error_plus", "error_hessian"):
             assert close(getattr(p, key), cli["parameters"][p.name][key]), (p.name, key)

@@ -43,12 +43,19 @@ ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& datas
 // A fit of the z-expansion coefficients of `model` (axial "zexp"), shared by
 // qe_tables fit and qekit.fit: the prior's penalty at the fit's values (a_i
 // = values[a_index[i]] where inside, the model's own zexp_a otherwise; see
-// zexp_prior), and the derived quantities at the best fit for the free
+// zexp_prior, at the width zexp_prior_width gives for the model's zexp_a as
+// the start), and the derived quantities at the best fit for the free
 // nucleon of the model (no nuclear correction, the muon, a neutrino on a
 // neutron; see zexp_derived).
-std::function<double(const std::vector<double>&)> zexp_fit_prior(const compute::ModelConfig& model,
-                                                                 std::vector<std::size_t> a_index, double width,
-                                                                 PriorScale scale = PriorScale::one);
+struct ZexpFitPrior {
+    std::function<double(const std::vector<double>&)> penalty;
+    double width = 0.0;  // as given
+    PriorScale scale = PriorScale::one;
+    double effective = 0.0;  // the Gaussian's width: width, or width |a_0| at the start
+};
+// std::invalid_argument as zexp_prior_width.
+ZexpFitPrior zexp_fit_prior(const compute::ModelConfig& model, std::vector<std::size_t> a_index, double width,
+                            PriorScale scale = PriorScale::one);
 ZexpDerived zexp_fit_derived(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
                              const FitResult& result);
 

@@ -95,7 +95,8 @@ struct FitResult {
     // data_chi2 + prior_chi2 at the best fit.
     bool prior_used = false;
     double prior_width = 0.0;
-    std::string prior_scale;  // what the width is in units of (Fitter::set_prior)
+    std::string prior_scale;             // what the width is in units of (Fitter::set_prior)
+    double prior_effective_width = 0.0;  // the Gaussian's width in the parameters' units
     double prior_chi2 = 0.0;
     double data_chi2 = 0.0;
     // Further members of the JSON object, name and JSON text, in order.
@@ -120,12 +121,15 @@ public:
     void set_interrupted(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
 
     // A penalty on the parameter values added to every chi^2 (a Gaussian
-    // prior's -2 ln); `width` and `scale` (what the width is in units of,
-    // e.g. "one" or "a0") are reported with the result.
-    void set_prior(std::function<double(const std::vector<double>&)> prior, double width, std::string scale = "one") {
+    // prior's -2 ln); `width`, `scale` (what the width is in units of, e.g.
+    // "one" or "a0") and `effective` (the width in the parameters' units)
+    // are reported with the result.
+    void set_prior(std::function<double(const std::vector<double>&)> prior, double width, std::string scale = "one",
+                   double effective = -1.0) {
         prior_ = std::move(prior);
         prior_width_ = width;
         prior_scale_ = std::move(scale);
+        prior_effective_ = effective < 0.0 ? width : effective;
     }
     // The penalty alone; 0 without one.
     double prior(const std::vector<double>& values) const { return prior_ ? prior_(values) : 0.0; }
@@ -172,6 +176,7 @@ private:
     std::function<double(const std::vector<double>&)> prior_;
     double prior_width_ = 0.0;
     std::string prior_scale_;
+    double prior_effective_ = 0.0;
     double last_check_ = 0.0;  // steady-clock seconds of the last call of interrupted_
 };
 
@@ -180,7 +185,8 @@ private:
 //  "chi2", "ndf", "p_value", "datasets": [{"name", "chi2", "bins", "norm",
 //  "published"}], "other_minima": [{"values": {"m_A": ...}, "chi2",
 //  "delta_chi2"}], "predictions", "evaluations"}; with a prior also
-//  "chi2_data", "chi2_prior", "prior_width", "prior_scale" and "covariance": {"names": [...],
+//  "chi2_data", "chi2_prior", "prior_width", "prior_scale",
+//  "prior_effective_width" and "covariance": {"names": [...],
 //  "matrix": [[...], ...]}, then the extra_json members; non-finite numbers
 //  as null.
 std::string to_json(const FitResult& result);

@@ -109,9 +109,11 @@ ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::si
 
 // What the prior's width bounds.  `one`: the coefficients themselves,
 // |a_k| <~ w.  `a0`: their ratios to a_0, |a_k / a_0| <~ w (the bound of
-// Bhattacharya, Hill, Paz, Phys. Rev. D 84, 073006 (2011), Sec. IV), so that
-// the width is w |a_0| with a_0 = F_A(Q2 = -t0) of the coefficients at hand;
-// the prior is then unchanged when g_A and every a_k are scaled together.
+// Bhattacharya, Hill, Paz, Phys. Rev. D 84, 073006 (2011), Sec. IV), as a
+// Gaussian of width w |a_0| with a_0 = F_A(Q2 = -t0) of the fit's start,
+// held fixed while the fit runs: an a_0 varying with the coefficients would
+// let the fit loosen the prior by growing |a_0|, and the prior would no
+// longer be Gaussian.
 enum class PriorScale { one, a0 };
 
 // "one" or "a0"; std::invalid_argument for any other spelling.
@@ -121,14 +123,19 @@ const char* prior_scale_name(PriorScale scale);
 // The Gaussian prior on the coefficients of a z expansion (Meyer et al. 2016,
 // Sec. IV): sum_{k=1}^{k_max} (a_k / width)^2 over every coefficient past
 // a_0, those that the sum rules fix included (each a linear function of the
-// free ones); with PriorScale::a0 the width is width |a_0| (+infinity when
-// a_0 = 0).  0 for width 0 (no prior).
-double zexp_prior(const qekit::ZExpansion& expansion, double width, PriorScale scale = PriorScale::one);
+// free ones).  0 for width 0 (no prior).
+double zexp_prior(const qekit::ZExpansion& expansion, double width);
 
 // The prior of the expansion of `shape` and g_A at the free coefficients
 // `free_values`.
-double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values, double width,
-                  PriorScale scale = PriorScale::one);
+double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& free_values,
+                  double width);
+
+// The width the prior takes: `width` for PriorScale::one, width |a_0| for
+// PriorScale::a0 with a_0 of the expansion of `shape` and g_A at the free
+// coefficients `start`.  std::invalid_argument when a_0 = 0 there.
+double zexp_prior_width(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& start, double width,
+                        PriorScale scale);
 
 // hbar c in GeV fm (PDG 2024, R. L. Workman et al., Review of Particle
 // Physics, 2024 edition), for radii from slopes in GeV^-2.

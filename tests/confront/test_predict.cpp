@@ -247,7 +247,10 @@ TEST(Predict, FnalBinsEqualAnIndependentIntegralOfTheDensityFlux) {
         const double wrong_shape = (wrong[i] / wrong[0]) / (expected / expected_first);
         worst_wrong_shape = std::max(worst_wrong_shape, std::fabs(wrong_shape - 1.0));
     }
+    // The reading matters, but little for the shape: at 10-200 GeV dsigma/dQ2
+    // hardly depends on E_nu.
     EXPECT_GT(worst_wrong_shape, 1e-4);
+    EXPECT_LT(worst_wrong_shape, 2e-3);
 }
 
 // The closed-form energy integral with the muon phase space, against the

@@ -232,6 +232,41 @@ Integral dsigma_dcos(const rfg::FermiGas& gas, double cos_theta, int isign, doub
         [&](double T) { return d2sigma_dTdcos(gas, T, cos_theta, isign, e_nu); }, rtol);
 }
 
+Integral sigma_in_cell(const rfg::FermiGas& gas, const MuonCell& cell, int isign, double e_nu, double rtol) {
+    Integral total;
+    const double c_lo = std::max(cell.cos_lo, -1.0), c_hi = std::min(cell.cos_hi, 1.0);
+    if (!(c_hi > c_lo) || !(cell.T_hi > cell.T_lo)) return total;
+    int status = 0;
+    auto strip = [&](double c) {
+        std::vector<Interval> pieces;
+        for (const Interval& s : allowed_T(gas, c, isign, e_nu)) {
+            const Interval clipped{std::max(s.lo, cell.T_lo), std::min(s.hi, cell.T_hi)};
+            if (!clipped.empty()) pieces.push_back(clipped);
+        }
+        const Integral r = sum_over(
+            pieces, [&](double T) { return d2sigma_dTdcos(gas, T, c, isign, e_nu); }, 0.1 * rtol);
+        if (r.status != 0) status = r.status;
+        return r.value;
+    };
+    // The strip integral bends where an edge of the support crosses T_lo or
+    // T_hi: at the ends of the allowed angles of those two energies.
+    std::vector<double> cuts{c_lo};
+    for (double T : {cell.T_lo, cell.T_hi})
+        for (const Interval& a : allowed_cos(gas, T, isign, e_nu))
+            for (double c : {a.lo, a.hi})
+                if (c > c_lo && c < c_hi) cuts.push_back(c);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.push_back(c_hi);
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const Integral part = rfg::detail::adaptive(strip, cuts[i], cuts[i + 1], rtol);
+        total.value += part.value;
+        total.abserr += part.abserr;
+        if (part.status != 0) total.status = part.status;
+    }
+    if (total.status == 0) total.status = status;
+    return total;
+}
+
 // Two-body kinematics on a nucleon of mass M at rest going to one of the
 // same mass: energy conservation (e_nu + M - E_mu)^2 = |k - k'|^2 + M^2 gives
 //   E_mu (e_nu + M) - e_nu p_mu cos = K,  K = M e_nu + m^2/2,
@@ -272,6 +307,26 @@ double free_dsigma_dT(const Elastic& nucleon, double T, int isign, double e_nu) 
     if (r.empty() || !(T >= r.lo) || !(T <= r.hi)) return 0.0;
     const double M = m_P, m = nucleon.ret_m_l();
     return 2.0 * M * nucleon.dsigma_dq2(-2.0 * M * (e_nu - m - T), isign, e_nu);
+}
+
+double free_cos(const Elastic& nucleon, double T, double e_nu) {
+    const double M = m_P, m = nucleon.ret_m_l();
+    const double E_mu = T + m, p = std::sqrt(T * (T + 2.0 * m));
+    return (E_mu * (e_nu + M) - M * e_nu - 0.5 * m * m) / (e_nu * p);
+}
+
+double free_sigma_in_cell(const Elastic& nucleon, const MuonCell& cell, int isign, double e_nu, double rtol) {
+    const Interval r = free_T_range(nucleon, e_nu);
+    const double T_lo = std::max(cell.T_lo, r.lo), T_hi = std::min(cell.T_hi, r.hi);
+    if (r.empty() || !(T_hi > T_lo)) return 0.0;
+    // T_0 rises with cos theta: the cell's T range is an angle range.
+    const double c_lo = std::max({cell.cos_lo, -1.0, T_lo > r.lo ? free_cos(nucleon, T_lo, e_nu) : -1.0});
+    const double c_hi = std::min({cell.cos_hi, 1.0, T_hi < r.hi ? free_cos(nucleon, T_hi, e_nu) : 1.0});
+    if (!(c_hi > c_lo)) return 0.0;
+    const Integral v =
+        rfg::detail::adaptive([&](double c) { return free_dsigma_dcos(nucleon, c, isign, e_nu); }, c_lo, c_hi, rtol);
+    if (v.status != 0) throw std::runtime_error("free nucleon: the integral over a cell fell short of its tolerance");
+    return v.value;
 }
 
 // Solving E_mu (e_nu + M) - e_nu p_mu cos = M e_nu + m^2/2 for e_nu at

@@ -192,6 +192,7 @@ TEST(FreeNucleon, TwoBodyKinematics) {
             // p' = k - k' + (M, 0): (E_f, px, pz)
             const double Ef = E - k.E_mu + M, px = -k.p_mu * s, pz = E - k.p_mu * c;
             EXPECT_NEAR(std::sqrt(Ef * Ef - px * px - pz * pz), M, 1e-12) << E << " " << c;
+            EXPECT_NEAR(qekit::free_cos(nucleon, T, E), c, 1e-9) << E << " " << c;
         }
     }
     EXPECT_TRUE(std::isnan(qekit::free_T(nucleon, 0.5, 0.9 * nucleon.e_min())));
@@ -248,6 +249,32 @@ TEST(FermiGasLimit, VanishingFermiMomentumIsFreeNucleon) {
                 EXPECT_NEAR(qekit::dsigma_dT(gas, T, isign, E, 1e-9).value, free, 2e-4 * free) << E << " " << T;
             }
         }
+}
+
+// Cells tiling the whole (T, cos theta) plane (uneven edges, some beyond
+// the kinematic limits) add up to sigma: each cell's edges, clipped to the
+// allowed region, must meet its neighbours' without gap or overlap.
+TEST(Cells, TilingAddsUpToSigma) {
+    Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    for (int isign : {-1, +1}) {
+        const double E = 0.9;
+        const std::vector<double> T_edges{0.0, 0.13, 0.31, 0.5, 0.62, 0.71, 1.0};
+        const std::vector<double> cos_edges{-1.0, -0.4, 0.25, 0.7, 0.93, 1.0};
+        double gas_sum = 0.0, free_sum = 0.0;
+        for (std::size_t i = 0; i + 1 < T_edges.size(); ++i)
+            for (std::size_t j = 0; j + 1 < cos_edges.size(); ++j) {
+                const qekit::MuonCell cell{T_edges[i], T_edges[i + 1], cos_edges[j], cos_edges[j + 1]};
+                const rfg::Integral g = qekit::sigma_in_cell(gas, cell, isign, E, 1e-9);
+                EXPECT_EQ(g.status, 0);
+                gas_sum += g.value;
+                free_sum += qekit::free_sigma_in_cell(nucleon, cell, isign, E);
+            }
+        const double gas_sigma = gas.sigma(isign, E, 1e-10).value;
+        EXPECT_NEAR(gas_sum, gas_sigma, 1e-5 * gas_sigma) << isign;
+        const double free_sigma = accurate_sigma(nucleon, isign, E);
+        EXPECT_NEAR(free_sum, free_sigma, 1e-7 * free_sigma) << isign;
+    }
 }
 
 // Flux averages: a flat bin, and a two-segment linear flux, against a fine

@@ -84,6 +84,20 @@ std::vector<rfg::Interval> allowed_e_nu(const rfg::FermiGas& gas, double T, doub
 rfg::Integral dsigma_dT(const rfg::FermiGas& gas, double T, int isign, double e_nu, double rtol = 1e-7);
 rfg::Integral dsigma_dcos(const rfg::FermiGas& gas, double cos_theta, int isign, double e_nu, double rtol = 1e-7);
 
+// A cell of the (T, cos theta) plane: T_lo <= T <= T_hi (GeV),
+// cos_lo <= cos theta <= cos_hi.
+struct MuonCell {
+    double T_lo, T_hi, cos_lo, cos_hi;
+};
+
+// The cross-section in a cell, int_cell d2sigma/dT dcos dT dcos (1e-38 cm^2,
+// not divided by the cell's area): adaptive in cos theta over [cos_lo,
+// cos_hi], split where the support's edge crosses T_lo or T_hi (the ends of
+// allowed_cos at those energies), and at each angle in T over the allowed
+// intervals clipped to [T_lo, T_hi]; to rtol.  For a flux-folded cell, pass
+// it to flux_average as f(E).
+rfg::Integral sigma_in_cell(const rfg::FermiGas& gas, const MuonCell& cell, int isign, double e_nu, double rtol = 1e-7);
+
 // ---------------------------------------------------------------------------
 // Free nucleon (two-body)
 // ---------------------------------------------------------------------------
@@ -97,6 +111,15 @@ rfg::Interval free_T_range(const Elastic& nucleon, double e_nu);
 // allowed range and below threshold.
 double free_dsigma_dcos(const Elastic& nucleon, double cos_theta, int isign, double e_nu);
 double free_dsigma_dT(const Elastic& nucleon, double T, int isign, double e_nu);
+// The angle of the muon of kinetic energy T at e_nu (the inverse of
+// free_T): cos theta = [E_mu (e_nu + M) - M e_nu - m^2/2] / (e_nu p_mu);
+// outside [-1, 1] when no angle gives T.
+double free_cos(const Elastic& nucleon, double T, double e_nu);
+// The free nucleon's cross-section in a cell (1e-38 cm^2): dsigma/dcos
+// integrated over the angles whose two-body T_0(cos theta) lies in
+// [T_lo, T_hi] (T_0 rises with cos theta, so they form one interval, its
+// ends from free_cos), to relative tolerance rtol.
+double free_sigma_in_cell(const Elastic& nucleon, const MuonCell& cell, int isign, double e_nu, double rtol = 1e-9);
 // The neutrino energies at which the free nucleon gives a muon of kinetic
 // energy T (between the forward and the backward muon), within [0, e_max].
 rfg::Interval free_e_nu_range(const Elastic& nucleon, double T, double e_max);

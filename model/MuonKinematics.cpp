@@ -287,6 +287,20 @@ Interval free_T_range(const Elastic& nucleon, double e_nu) {
     return {free_T(nucleon, -1.0, e_nu), free_T(nucleon, 1.0, e_nu)};
 }
 
+namespace {
+
+// dsigma/dq2 at the two-body q2 = -2M omega of an allowed muon.  At the ends
+// of the angle range that q2 is an end of Elastic's range, which Elastic
+// computes in the centre-of-mass frame: rounding can put the lab value a few
+// ulp outside, where Elastic gives its marker very_small.  The q2 is held
+// inside the range.
+double two_body_dsigma_dq2(const Elastic& nucleon, double omega, int isign, double e_nu) {
+    const double q2 = std::min(std::max(-2.0 * m_P * omega, nucleon.q2_max(e_nu)), nucleon.q2_min(e_nu));
+    return nucleon.dsigma_dq2(q2, isign, e_nu);
+}
+
+}  // namespace
+
 // dsigma/dcos = |dQ2/dcos| dsigma/dQ2 along the two-body curve, where
 // Q2 = 2M (e_nu - E_mu) and 2 e_nu (dE_mu - cos dp_mu - p_mu dcos) = -2M dE_mu:
 //   |dQ2/dcos| = 2 M e_nu p_mu^2 / [(M + e_nu) p_mu - e_nu E_mu cos theta].
@@ -298,7 +312,7 @@ double free_dsigma_dcos(const Elastic& nucleon, double cos_theta, int isign, dou
     const double den = (M + e_nu) * k.p_mu - e_nu * k.E_mu * cos_theta;
     if (!(den > 0.0)) return 0.0;
     const double jac = 2.0 * M * e_nu * k.p_mu * k.p_mu / den;
-    return jac * nucleon.dsigma_dq2(-2.0 * M * k.omega, isign, e_nu);
+    return jac * two_body_dsigma_dq2(nucleon, k.omega, isign, e_nu);
 }
 
 // Q2 = 2M omega = 2M (e_nu - m - T): |dQ2/dT| = 2M.
@@ -306,7 +320,7 @@ double free_dsigma_dT(const Elastic& nucleon, double T, int isign, double e_nu) 
     const Interval r = free_T_range(nucleon, e_nu);
     if (r.empty() || !(T >= r.lo) || !(T <= r.hi)) return 0.0;
     const double M = m_P, m = nucleon.ret_m_l();
-    return 2.0 * M * nucleon.dsigma_dq2(-2.0 * M * (e_nu - m - T), isign, e_nu);
+    return 2.0 * M * two_body_dsigma_dq2(nucleon, e_nu - m - T, isign, e_nu);
 }
 
 double free_cos(const Elastic& nucleon, double T, double e_nu) {

@@ -176,6 +176,34 @@ TEST(FermiGasSupport, EdgesInTCosAndEnergy) {
     }
 }
 
+// At cos theta = +-1 every (Q2, omega) lies on the lepton bound of the gas's
+// omega range: the value there is the limit from inside, not a zero left by
+// rounding.
+TEST(FermiGasSupport, ForwardAndBackwardMuonsAreTheLimitsFromInside) {
+    const Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    for (int isign : {-1, +1})
+        for (int k = 0; k <= 20; ++k) {
+            const double E = 0.3 * std::pow(10.0, k / 20.0);  // 0.3 to 3 GeV
+            for (double c : {-1.0, 1.0}) {
+                const auto pieces = qekit::allowed_T(gas, c, isign, E);
+                ASSERT_FALSE(pieces.empty()) << E << " " << c;
+                for (double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                    const double T = pieces[0].lo + f * (pieces[0].hi - pieces[0].lo);
+                    // Near the beam the value moves by ~1e-6 for 1e-10 in cos theta
+                    // (the neutrino's momentum transverse to q grows as sin theta/|q|,
+                    // |q| small): the limit is extrapolated linearly from two points.
+                    const double v1 = qekit::d2sigma_dTdcos(gas, T, c * (1 - 1e-9), isign, E);
+                    const double v2 = qekit::d2sigma_dTdcos(gas, T, c * (1 - 2e-9), isign, E);
+                    ASSERT_GT(v1, 0.0) << E << " " << c << " " << T;
+                    const double inside = 2 * v1 - v2;
+                    EXPECT_NEAR(qekit::d2sigma_dTdcos(gas, T, c, isign, E), inside, 1e-8 * inside)
+                        << E << " " << c << " " << T;
+                }
+            }
+        }
+}
+
 // Free nucleon: T_0 at the ends of the angle range against Elastic's q2
 // limits (centre-of-mass frame; Q2 = 2M omega on a nucleon at rest), and at
 // any angle the invariant mass of the final nucleon.
@@ -203,6 +231,27 @@ TEST(FreeNucleon, TwoBodyKinematics) {
 double accurate_sigma(const Elastic& nucleon, int isign, double E) {
     return integrate([&](double q2) { return nucleon.dsigma_dq2(q2, isign, E); }, nucleon.q2_max(E), nucleon.q2_min(E),
                      1e-11);
+}
+
+// At the ends of the angle range (forward and backward muons) the two-body
+// Q2 is the end of Elastic's q2 range, reached along another path
+// (centre-of-mass frame); rounding must not put it outside, where the model
+// gives its marker for "not allowed": the value is the limit from inside.
+TEST(FreeNucleon, EndsOfTheAngleRangeAreTheLimitsFromInside) {
+    const Elastic nucleon = dipole_nucleon();
+    for (int isign : {-1, +1})
+        for (int k = 0; k <= 60; ++k) {
+            const double E = 0.2 * std::pow(100.0, k / 60.0);  // 0.2 to 20 GeV
+            for (double c : {-1.0, 1.0}) {
+                const double inside = qekit::free_dsigma_dcos(nucleon, c * (1 - 1e-10), isign, E);
+                ASSERT_GT(inside, 0.0);
+                EXPECT_NEAR(qekit::free_dsigma_dcos(nucleon, c, isign, E), inside, 1e-6 * inside) << E << " " << c;
+                const double T = qekit::free_T(nucleon, c, E);
+                const double T_in = qekit::free_T(nucleon, c * (1 - 1e-10), E);
+                const double dT = qekit::free_dsigma_dT(nucleon, T_in, isign, E);
+                EXPECT_NEAR(qekit::free_dsigma_dT(nucleon, T, isign, E), dT, 1e-6 * dT) << E << " " << c;
+            }
+        }
 }
 
 // The projections of the free nucleon integrate to its sigma: dsigma/dcos

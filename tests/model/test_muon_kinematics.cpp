@@ -59,15 +59,20 @@ TEST(MuonKinematics, JacobianIsTwoEnuPmu) {
 struct GasCase {
     double e_nu;
     int isign;
+    double m = m_mu;  // lepton mass, GeV (0: the massless branch of the edges)
 };
 
 class FermiGasPhaseSpace : public ::testing::TestWithParam<GasCase> {};
 
 // Integrating d2sigma/dT dcos over the whole (T, cos theta) plane, in either
 // order, gives the gas's sigma (adaptive in Q2 over omega integrals).
+Elastic nucleon_with_lepton(double m) {
+    return Elastic("one", "dipole", "zero", "dipole", "dipole", 1.05, -1.2723, m, 1.0);
+}
+
 TEST_P(FermiGasPhaseSpace, DoubleIntegralIsSigma) {
     const GasCase k = GetParam();
-    const Elastic nucleon = dipole_nucleon();
+    const Elastic nucleon = nucleon_with_lepton(k.m);
     const rfg::FermiGas gas(nucleon);
     const double sigma = gas.sigma(k.isign, k.e_nu, 1e-10).value;
     ASSERT_GT(sigma, 0.0);
@@ -75,7 +80,7 @@ TEST_P(FermiGasPhaseSpace, DoubleIntegralIsSigma) {
         integrate([&](double c) { return qekit::dsigma_dcos(gas, c, k.isign, k.e_nu, 1e-10).value; }, -1.0, 1.0, 1e-8);
     EXPECT_NEAR(over_cos, sigma, 1e-5 * sigma);
     const double over_T = integrate([&](double T) { return qekit::dsigma_dT(gas, T, k.isign, k.e_nu, 1e-10).value; },
-                                    0.0, k.e_nu - m_mu, 1e-8);
+                                    0.0, k.e_nu - k.m, 1e-8);
     EXPECT_NEAR(over_T, sigma, 1e-5 * sigma);
 }
 
@@ -83,7 +88,7 @@ TEST_P(FermiGasPhaseSpace, DoubleIntegralIsSigma) {
 // and dT = -domega: dsigma/dQ2 = int domega d2sigma/dTdcos / (2 e_nu p_mu).
 TEST_P(FermiGasPhaseSpace, FixedQ2LineIsDsigmaDQ2) {
     const GasCase k = GetParam();
-    const Elastic nucleon = dipole_nucleon();
+    const Elastic nucleon = nucleon_with_lepton(k.m);
     const rfg::FermiGas gas(nucleon);
     const rfg::Interval support = gas.q2_range(k.isign, k.e_nu);
     for (double f : {0.05, 0.3, 0.7}) {
@@ -91,9 +96,9 @@ TEST_P(FermiGasPhaseSpace, FixedQ2LineIsDsigmaDQ2) {
         const rfg::Interval w = gas.omega_range(Q2, k.isign, k.e_nu);
         const double along = integrate(
             [&](double omega) {
-                const double T = k.e_nu - m_mu - omega;
-                const double E_mu = T + m_mu, p = std::sqrt(T * (T + 2 * m_mu));
-                const double c = (2 * k.e_nu * E_mu - m_mu * m_mu - Q2) / (2 * k.e_nu * p);
+                const double T = k.e_nu - k.m - omega;
+                const double E_mu = T + k.m, p = std::sqrt(T * (T + 2 * k.m));
+                const double c = (2 * k.e_nu * E_mu - k.m * k.m - Q2) / (2 * k.e_nu * p);
                 return qekit::d2sigma_dTdcos(gas, T, c, k.isign, k.e_nu) / (2 * k.e_nu * p);
             },
             w.lo, w.hi, 1e-10);
@@ -105,11 +110,13 @@ TEST_P(FermiGasPhaseSpace, FixedQ2LineIsDsigmaDQ2) {
 
 INSTANTIATE_TEST_SUITE_P(Energies, FermiGasPhaseSpace,
                          ::testing::Values(GasCase{0.35, -1}, GasCase{0.8, -1}, GasCase{2.5, -1}, GasCase{0.35, +1},
-                                           GasCase{1.2, +1}),
+                                           GasCase{1.2, +1}, GasCase{20.0, -1}, GasCase{80.0, +1},
+                                           GasCase{0.5, -1, 0.0}, GasCase{3.0, +1, 0.0}),
                          [](const ::testing::TestParamInfo<GasCase>& info) {
                              const GasCase& c = info.param;
                              return std::string(c.isign < 0 ? "nu_" : "nubar_") +
-                                    std::to_string(static_cast<int>(std::lround(c.e_nu * 1000))) + "MeV";
+                                    std::to_string(static_cast<int>(std::lround(c.e_nu * 1000))) + "MeV" +
+                                    (c.m == 0.0 ? "_massless" : "");
                          });
 
 // The solved edges of the support against a dense scan of where

@@ -136,6 +136,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     commands.push_back(make_ff_command(app, env));
     commands.push_back(make_ratio_command(app, env));
     commands.push_back(make_fit_command(app, env));
+    commands.push_back(make_d2sigma_command(app, env));
 
     try {
         app.parse(argc, argv);

@@ -64,5 +64,6 @@ std::unique_ptr<Command> make_dsigma_command(CLI::App& app, const Environment& e
 std::unique_ptr<Command> make_ff_command(CLI::App& app, const Environment& env);
 std::unique_ptr<Command> make_ratio_command(CLI::App& app, const Environment& env);
 std::unique_ptr<Command> make_fit_command(CLI::App& app, const Environment& env);
+std::unique_ptr<Command> make_d2sigma_command(CLI::App& app, const Environment& env);
 
 }  // namespace qe_tables

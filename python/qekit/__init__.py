@@ -17,14 +17,18 @@ read_ratio_data: measurements of the proton ratio mu_p G_E^p/G_M^p by
 experiment, as dataclasses that turn into a pandas DataFrame in one call.
 datasets, load_dataset, fit: the shipped neutrino datasets with their fluxes,
 and fits of the axial mass (and a normalisation) to them.
+d2sigma_dtdcos, dsigma_dt, dsigma_dcos: cross-sections in the muon's kinetic
+energy T and angle cos theta, at one energy or averaged over a flux.
 """
 
 from ._qekit import Model
 from ._data import Experiment, RatioData, data_roots, find_data, read_ratio_data
 from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, NeutrinoDataset, datasets, fit,
                         load_dataset)
+from ._muon import d2sigma_dtdcos, dsigma_dcos, dsigma_dt
 
 __version__ = "1.0.0"
 
 __all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data", "DatasetInfo",
-           "Flux", "NeutrinoDataset", "FitParameter", "FitTerm", "FitResult", "datasets", "load_dataset", "fit"]
+           "Flux", "NeutrinoDataset", "FitParameter", "FitTerm", "FitResult", "datasets", "load_dataset", "fit",
+           "d2sigma_dtdcos", "dsigma_dt", "dsigma_dcos"]

@@ -15,6 +15,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "ModelBinding.h"
 #include "qekit/compute/Config.h"
 #include "qekit/compute/FermiGasTables.h"
+#include "qekit/compute/MuonTables.h"
 #include "qekit/compute/Tables.h"
 #include "qekit/model/Band.h"
 
@@ -230,6 +232,74 @@ public:
             }
         });
         return py::make_tuple(lo, hi);
+    }
+
+    // Cross-sections in the muon's T and cos theta (qe_tables d2sigma):
+    // kind 0 d2sigma/dT dcos on the grid T x cos (shape (len(T), len(cos))),
+    // kind 1 dsigma/dT at T, kind 2 dsigma/dcos at cos; at e_nu, or averaged
+    // over the flux (segments e_lo, e_hi, phi_lo, phi_hi) up to e_max when
+    // flux_e_lo is not empty.  The same engine as the command line.
+    DoubleArray muon(int kind, const std::vector<double>& T, const std::vector<double>& cos_theta, double e_nu,
+                     const std::vector<double>& flux_e_lo, const std::vector<double>& flux_e_hi,
+                     const std::vector<double>& flux_phi_lo, const std::vector<double>& flux_phi_hi, double e_max,
+                     double rtol, int threads) const {
+        check_threads(threads);
+        check_range("rtol", rtol, {compute::smallest_rtol, compute::Bound::at_least, 0.1});
+        for (std::size_t i = 0; i < T.size(); ++i)
+            if (!(T[i] >= 0.0 && T[i] <= 1e6))
+                throw_value_error("T[" + std::to_string(i) + "]: " + number_text(T[i]) + " must be 0 to 1e6 GeV");
+        for (std::size_t i = 0; i < cos_theta.size(); ++i)
+            if (!(std::fabs(cos_theta[i]) <= 1.0))
+                throw_value_error("cos[" + std::to_string(i) + "]: " + number_text(cos_theta[i]) + " must be -1 to 1");
+        compute::MuonSource source;
+        const bool averaged = !flux_e_lo.empty();
+        if (averaged) {
+            check_energies(&e_max, 1);
+            if (config_.fermi_gas()) check_gas_energies(&e_max, 1);
+            source.e_max = e_max;
+            double weight = 0.0;
+            for (std::size_t i = 0; i < flux_e_lo.size(); ++i) {
+                const double a = flux_e_lo[i], b = flux_e_hi.at(i), pa = flux_phi_lo.at(i), pb = flux_phi_hi.at(i);
+                if (!(std::isfinite(a) && std::isfinite(b) && b > a && a >= 0.0 && pa >= 0.0 && pb >= 0.0 &&
+                      std::isfinite(pa) && std::isfinite(pb)))
+                    throw_value_error("flux segment " + std::to_string(i) +
+                                      ": needs 0 <= e_lo < e_hi and phi >= 0, all finite");
+                if (a < e_max) weight += pa + pb;
+                source.flux.push_back({a, b, pa, pb});
+            }
+            if (!(weight > 0.0)) throw_value_error("flux: no weight below e_max = " + number_text(e_max) + " GeV");
+        } else {
+            check_energies(&e_nu, 1);
+            if (config_.fermi_gas()) check_gas_energies(&e_nu, 1);
+            if (!(e_nu > elastic_.e_min()))
+                throw_value_error("e_nu: " + number_text(e_nu) + " GeV is not above the threshold " +
+                                  number_text(elastic_.e_min()) + " GeV");
+            source.e_nu = e_nu;
+        }
+        if (kind == 0 && !config_.fermi_gas())
+            throw_value_error(
+                "the free nucleon's d2sigma/dT dcos is a delta function in T (two-body kinematics): use "
+                "nuclear='rfg', or dsigma_dt / dsigma_dcos");
+        compute::MuonValues v;
+        interruptible([&] {
+            const int n = thread_count(threads);
+            v = kind == 0   ? compute::d2sigma_dtdcos_grid(config_, T, cos_theta, source, rtol, n)
+                : kind == 1 ? compute::dsigma_dt_values(config_, T, source, rtol, n)
+                            : compute::dsigma_dcos_values(config_, cos_theta, source, rtol, n);
+        });
+        if (!v.failures.empty()) {
+            const std::string message =
+                std::to_string(v.failures.size()) + " integrals fell short of rtol; the first: " + v.failures.front();
+            if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+        }
+        std::vector<py::ssize_t> shape;
+        if (kind == 0)
+            shape = {static_cast<py::ssize_t>(T.size()), static_cast<py::ssize_t>(cos_theta.size())};
+        else
+            shape = {static_cast<py::ssize_t>(v.values.size())};
+        DoubleArray out(shape);
+        std::copy(v.values.begin(), v.values.end(), out.mutable_data());
+        return out;
     }
 
 private:
@@ -487,6 +557,10 @@ tuple (Q2_min, Q2_max) of arrays, Q2_min the end nearest zero (forward
 scattering), Q2_max the largest (backward); Q2_min <= Q2 <= Q2_max.  Both 0
 at and below the threshold, where no Q2 is allowed.  nuclear='rfg': the range
 where the Fermi gas can react, both 0 where it cannot.)")
+        .def("_muon", &Model::muon, "kind"_a, "T"_a, "cos"_a, "e_nu"_a, "flux_e_lo"_a, "flux_e_hi"_a, "flux_phi_lo"_a,
+             "flux_phi_hi"_a, "e_max"_a, "rtol"_a, "threads"_a,
+             "Cross-sections in the muon's T and cos theta; use qekit.d2sigma_dtdcos, qekit.dsigma_dt, "
+             "qekit.dsigma_dcos.")
         .def_property_readonly("threshold", &Model::threshold,
                                "Threshold neutrino energy in GeV: m_l + m_l^2/(2 M), M = 0.939 GeV (the free "
                                "nucleon's, also with nuclear='rfg').")

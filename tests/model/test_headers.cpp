@@ -8,6 +8,7 @@
 #include "qekit/model/Elastic.h"
 #include "qekit/model/FormFactorRegistry.h"
 #include "qekit/model/KitConstants.h"
+#include "qekit/model/MuonKinematics.h"
 #include "qekit/model/NucleonConstants.h"
 #include "qekit/model/Rfg.h"
 #include "qekit/model/TrapezoidRefinement.h"

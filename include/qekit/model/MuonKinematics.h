@@ -1,0 +1,150 @@
+// MuonKinematics.h: charged-current quasi-elastic cross-sections in the
+// variables an experiment measures, the kinetic energy T and the angle
+// theta of the charged lepton (the muon) to the neutrino beam.
+//
+// Kinematics of nu(k) + N -> mu(k') + N' with the neutrino along z, energy
+// e_nu, and the muon of mass m, kinetic energy T, direction cos theta:
+//   E_mu = T + m,  p_mu = sqrt(T (T + 2m)),
+//   Q2 = -(k - k')^2 = 2 e_nu (E_mu - p_mu cos theta) - m^2,   omega = e_nu - E_mu.
+// Jacobian of (Q2, omega) -> (T, cos theta) at fixed e_nu: with
+// dE_mu/dT = 1 and dp_mu/dT = E_mu/p_mu,
+//   dQ2/dT = 2 e_nu (1 - cos theta E_mu/p_mu),  dQ2/dcos = -2 e_nu p_mu,
+//   domega/dT = -1,                             domega/dcos = 0,
+// so |det| = |dQ2/dT domega/dcos - dQ2/dcos domega/dT| = 2 e_nu p_mu and
+//   d2sigma/dT dcos = 2 e_nu p_mu d2sigma/dQ2 domega.
+//
+// Fermi gas (rfg::FermiGas): d2sigma/dQ2 domega is a smooth function on its
+// allowed region, so d2sigma/dT dcos is one too; it is zero outside.  The
+// region's edges (the nuclear band of the Fermi surface, the Pauli bound,
+// omega >= 0) are solved, never sampled: at fixed cos theta the band
+// condition is a quartic in x = (E_mu + p_mu)/m, at fixed T a quadratic in
+// cos theta, at fixed (T, cos theta) a quadratic in e_nu (see
+// MuonKinematics.cpp); every root is then refined by Brent on the gas's own
+// omega limits, so that the edges are where d2sigma_dQ2domega stops.
+//
+// Free nucleon (Elastic, a nucleon of mass M = qekit::m_P at rest, the mass
+// its q2 limits use): the final state is two-body, so at fixed e_nu and
+// cos theta the muon energy is fixed, T = T_0(cos theta).  With
+// d2sigma/dQ2 domega = dsigma/dQ2 delta(omega - Q2/(2M)), the double
+// differential is
+//   d2sigma/dT dcos = 2 e_nu p_mu dsigma/dQ2 delta(omega - Q2/(2M))
+//                   = |dQ2/dcos|_2-body dsigma/dQ2 delta(T - T_0(cos theta)),
+// a delta function in T, never a table value.  Its projections are:
+//   dsigma/dcos = |dQ2/dcos|_2-body dsigma/dQ2,
+//     |dQ2/dcos|_2-body = 2 e_nu p_mu / [1 + (e_nu/M)(1 - cos theta E_mu/p_mu)]
+//   (the recoil factor is the Jacobian of the delta's argument in T: along
+//   the two-body curve Q2 = 2M(e_nu - E_mu), so 2 e_nu p_mu alone would
+//   overcount forward angles);
+//   dsigma/dT = |dQ2/dT|_2-body dsigma/dQ2 = 2M dsigma/dQ2.
+//
+// Units: energies, masses and T in GeV, Q2 in GeV^2; d2sigma/dT dcos in
+// 1e-38 cm^2/GeV, dsigma/dT in 1e-38 cm^2/GeV, dsigma/dcos in 1e-38 cm^2,
+// per target nucleon.  isign as in Elastic: -1 neutrino, +1 antineutrino.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "qekit/model/Elastic.h"
+#include "qekit/model/Rfg.h"
+
+namespace qekit {
+
+// The muon's energy, momentum and the transfer at (e_nu, T, cos theta).
+struct MuonKinematics {
+    double E_mu, p_mu;  // GeV
+    double Q2;          // GeV^2
+    double omega;       // GeV
+};
+MuonKinematics muon_kinematics(double e_nu, double T, double cos_theta, double m);
+
+// |d(Q2, omega)/d(T, cos theta)| = 2 e_nu p_mu, GeV^2.
+double jacobian_q2omega_tcos(double e_nu, double T, double m);
+
+// ---------------------------------------------------------------------------
+// Relativistic Fermi gas
+// ---------------------------------------------------------------------------
+
+// d2sigma/dT dcos, 1e-38 cm^2/GeV; zero outside the allowed region (also for
+// T < 0, |cos theta| > 1).
+double d2sigma_dTdcos(const rfg::FermiGas& gas, double T, double cos_theta, int isign, double e_nu);
+
+// The allowed T at fixed (e_nu, cos theta): disjoint intervals, ascending
+// (usually one).  Empty below threshold.
+std::vector<rfg::Interval> allowed_T(const rfg::FermiGas& gas, double cos_theta, int isign, double e_nu);
+// The allowed cos theta at fixed (e_nu, T), within [-1, 1].
+std::vector<rfg::Interval> allowed_cos(const rfg::FermiGas& gas, double T, int isign, double e_nu);
+// The neutrino energies that reach (T, cos theta), within [0, e_max].
+std::vector<rfg::Interval> allowed_e_nu(const rfg::FermiGas& gas, double T, double cos_theta, int isign, double e_max);
+
+// Single-differential projections, adaptive (GSL QAG 21) over the allowed
+// intervals to relative tolerance rtol:
+//   dsigma/dT = int dcos d2sigma/dT dcos  (1e-38 cm^2/GeV),
+//   dsigma/dcos = int dT d2sigma/dT dcos  (1e-38 cm^2).
+rfg::Integral dsigma_dT(const rfg::FermiGas& gas, double T, int isign, double e_nu, double rtol = 1e-7);
+rfg::Integral dsigma_dcos(const rfg::FermiGas& gas, double cos_theta, int isign, double e_nu, double rtol = 1e-7);
+
+// A cell of the (T, cos theta) plane: T_lo <= T <= T_hi (GeV),
+// cos_lo <= cos theta <= cos_hi.
+struct MuonCell {
+    double T_lo, T_hi, cos_lo, cos_hi;
+};
+
+// The cross-section in a cell, int_cell d2sigma/dT dcos dT dcos (1e-38 cm^2,
+// not divided by the cell's area): adaptive in cos theta over [cos_lo,
+// cos_hi], split where the support's edge crosses T_lo or T_hi (the ends of
+// allowed_cos at those energies), and at each angle in T over the allowed
+// intervals clipped to [T_lo, T_hi]; to rtol.  For a flux-folded cell, pass
+// it to flux_average as f(E).
+rfg::Integral sigma_in_cell(const rfg::FermiGas& gas, const MuonCell& cell, int isign, double e_nu, double rtol = 1e-7);
+
+// ---------------------------------------------------------------------------
+// Free nucleon (two-body)
+// ---------------------------------------------------------------------------
+
+// T_0(cos theta) at e_nu (GeV): the one muon energy of that angle; NaN at or
+// below the threshold Elastic::e_min().
+double free_T(const Elastic& nucleon, double cos_theta, double e_nu);
+// [T_0(-1), T_0(+1)], empty at or below threshold.
+rfg::Interval free_T_range(const Elastic& nucleon, double e_nu);
+// dsigma/dcos (1e-38 cm^2) and dsigma/dT (1e-38 cm^2/GeV); 0 outside the
+// allowed range and below threshold.
+double free_dsigma_dcos(const Elastic& nucleon, double cos_theta, int isign, double e_nu);
+double free_dsigma_dT(const Elastic& nucleon, double T, int isign, double e_nu);
+// The angle of the muon of kinetic energy T at e_nu (the inverse of
+// free_T): cos theta = [E_mu (e_nu + M) - M e_nu - m^2/2] / (e_nu p_mu);
+// outside [-1, 1] when no angle gives T.
+double free_cos(const Elastic& nucleon, double T, double e_nu);
+// The free nucleon's cross-section in a cell (1e-38 cm^2): dsigma/dcos
+// integrated over the angles whose two-body T_0(cos theta) lies in
+// [T_lo, T_hi] (T_0 rises with cos theta, so they form one interval, its
+// ends from free_cos), to relative tolerance rtol.
+double free_sigma_in_cell(const Elastic& nucleon, const MuonCell& cell, int isign, double e_nu, double rtol = 1e-9);
+// The neutrino energies at which the free nucleon gives a muon of kinetic
+// energy T (between the forward and the backward muon), within [0, e_max].
+rfg::Interval free_e_nu_range(const Elastic& nucleon, double T, double e_max);
+
+// ---------------------------------------------------------------------------
+// Flux averages
+// ---------------------------------------------------------------------------
+
+// A flux as a density per GeV (any units) on segments [e_lo, e_hi], linear
+// from phi_lo to phi_hi on each; zero elsewhere.
+struct FluxPiece {
+    double e_lo, e_hi;      // GeV
+    double phi_lo, phi_hi;  // per GeV
+};
+
+// <f> = int_0^e_max phi(E) f(E) dE / int_0^e_max phi(E) dE, f(E) integrated
+// adaptively (to rtol) on each flux segment, split at `breaks` (energies
+// where f is not smooth, e.g. the edges of its support).  Throws
+// std::invalid_argument when the flux has no weight below e_max.
+rfg::Integral flux_average(const std::vector<FluxPiece>& flux, double e_max, const std::function<double(double)>& f,
+                           const std::vector<double>& breaks, double rtol);
+
+// The flux average of d2sigma/dT dcos at (T, cos theta), the energy integral
+// split at the edges of allowed_e_nu; 1e-38 cm^2/GeV.
+rfg::Integral flux_averaged_d2sigma_dTdcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
+                                           double T, double cos_theta, int isign, double rtol = 1e-6);
+
+}  // namespace qekit

@@ -1,0 +1,370 @@
+// Cross-sections in the muon's (T, cos theta) against what they must
+// reproduce: the gas's own sigma and dsigma/dQ2 (integrals over the whole
+// phase space and along a line of fixed Q2), the free nucleon's Q2 limits
+// (centre-of-mass kinematics) and its sigma (an accurate integral over q2),
+// the free nucleon as the limit of a gas with p_F -> 0, and the support
+// edges against a dense scan of where the cross-section is non-zero.
+#include <gsl/gsl_integration.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qekit/model/MuonKinematics.h"
+
+namespace {
+
+constexpr double m_mu = 0.1056583755;  // GeV, PDG 2024
+
+Elastic dipole_nucleon() { return Elastic("one", "dipole", "zero", "dipole", "dipole", 1.05, -1.2723, m_mu, 1.0); }
+
+// GSL QAG (61 points) of f over [a, b] to relative tolerance rtol.
+double integrate(const std::function<double(double)>& f, double a, double b, double rtol) {
+    if (!(b > a)) return 0.0;
+    gsl_function g{[](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); },
+                   const_cast<std::function<double(double)>*>(&f)};
+    gsl_integration_workspace* w = gsl_integration_workspace_alloc(2000);
+    double result = 0.0, err = 0.0;
+    const int status = gsl_integration_qag(&g, a, b, 0.0, rtol, 2000, GSL_INTEG_GAUSS61, w, &result, &err);
+    gsl_integration_workspace_free(w);
+    if (status != 0) throw std::runtime_error("test integral did not converge");
+    return result;
+}
+
+// The (Q2, omega) -> (T, cos theta) Jacobian against central differences.
+TEST(MuonKinematics, JacobianIsTwoEnuPmu) {
+    for (double E : {0.3, 1.0, 5.0})
+        for (double T : {0.01, 0.2, 0.8 * E})
+            for (double c : {-0.9, 0.0, 0.7}) {
+                const double hT = 1e-6, hc = 1e-6;
+                auto at = [&](double t, double cc) { return qekit::muon_kinematics(E, t, cc, m_mu); };
+                const double dQ2dT = (at(T + hT, c).Q2 - at(T - hT, c).Q2) / (2 * hT);
+                const double dQ2dc = (at(T, c + hc).Q2 - at(T, c - hc).Q2) / (2 * hc);
+                const double dwdT = (at(T + hT, c).omega - at(T - hT, c).omega) / (2 * hT);
+                const double dwdc = (at(T, c + hc).omega - at(T, c - hc).omega) / (2 * hc);
+                const double det = std::fabs(dQ2dT * dwdc - dQ2dc * dwdT);
+                EXPECT_NEAR(qekit::jacobian_q2omega_tcos(E, T, m_mu), det, 1e-7 * det) << E << " " << T << " " << c;
+                // and the invariant: Q2 = -(k - k')^2 from the four-vectors
+                const auto k = at(T, c);
+                const double s = std::sqrt(1 - c * c);
+                const double q0 = E - k.E_mu, qx = -k.p_mu * s, qz = E - k.p_mu * c;
+                EXPECT_NEAR(k.Q2, -(q0 * q0 - qx * qx - qz * qz), 1e-12 * (1 + k.Q2));
+            }
+}
+
+struct GasCase {
+    double e_nu;
+    int isign;
+    double m = m_mu;  // lepton mass, GeV (0: the massless branch of the edges)
+};
+
+class FermiGasPhaseSpace : public ::testing::TestWithParam<GasCase> {};
+
+// Integrating d2sigma/dT dcos over the whole (T, cos theta) plane, in either
+// order, gives the gas's sigma (adaptive in Q2 over omega integrals).
+Elastic nucleon_with_lepton(double m) {
+    return Elastic("one", "dipole", "zero", "dipole", "dipole", 1.05, -1.2723, m, 1.0);
+}
+
+TEST_P(FermiGasPhaseSpace, DoubleIntegralIsSigma) {
+    const GasCase k = GetParam();
+    const Elastic nucleon = nucleon_with_lepton(k.m);
+    const rfg::FermiGas gas(nucleon);
+    const double sigma = gas.sigma(k.isign, k.e_nu, 1e-10).value;
+    ASSERT_GT(sigma, 0.0);
+    const double over_cos =
+        integrate([&](double c) { return qekit::dsigma_dcos(gas, c, k.isign, k.e_nu, 1e-10).value; }, -1.0, 1.0, 1e-8);
+    EXPECT_NEAR(over_cos, sigma, 1e-5 * sigma);
+    const double over_T = integrate([&](double T) { return qekit::dsigma_dT(gas, T, k.isign, k.e_nu, 1e-10).value; },
+                                    0.0, k.e_nu - k.m, 1e-8);
+    EXPECT_NEAR(over_T, sigma, 1e-5 * sigma);
+}
+
+// Along the line Q2 = const, cos theta(T) = (2 e_nu E_mu - m^2 - Q2)/(2 e_nu p_mu)
+// and dT = -domega: dsigma/dQ2 = int domega d2sigma/dTdcos / (2 e_nu p_mu).
+TEST_P(FermiGasPhaseSpace, FixedQ2LineIsDsigmaDQ2) {
+    const GasCase k = GetParam();
+    const Elastic nucleon = nucleon_with_lepton(k.m);
+    const rfg::FermiGas gas(nucleon);
+    const rfg::Interval support = gas.q2_range(k.isign, k.e_nu);
+    for (double f : {0.05, 0.3, 0.7}) {
+        const double Q2 = support.lo + f * (support.hi - support.lo);
+        const rfg::Interval w = gas.omega_range(Q2, k.isign, k.e_nu);
+        const double along = integrate(
+            [&](double omega) {
+                const double T = k.e_nu - k.m - omega;
+                const double E_mu = T + k.m, p = std::sqrt(T * (T + 2 * k.m));
+                const double c = (2 * k.e_nu * E_mu - k.m * k.m - Q2) / (2 * k.e_nu * p);
+                return qekit::d2sigma_dTdcos(gas, T, c, k.isign, k.e_nu) / (2 * k.e_nu * p);
+            },
+            w.lo, w.hi, 1e-10);
+        const double direct = gas.dsigma_dQ2(Q2, k.isign, k.e_nu);
+        ASSERT_GT(direct, 0.0);
+        EXPECT_NEAR(along, direct, 1e-5 * direct) << "Q2 = " << Q2;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Energies, FermiGasPhaseSpace,
+                         ::testing::Values(GasCase{0.35, -1}, GasCase{0.8, -1}, GasCase{2.5, -1}, GasCase{0.35, +1},
+                                           GasCase{1.2, +1}, GasCase{20.0, -1}, GasCase{80.0, +1},
+                                           GasCase{0.5, -1, 0.0}, GasCase{3.0, +1, 0.0}),
+                         [](const ::testing::TestParamInfo<GasCase>& info) {
+                             const GasCase& c = info.param;
+                             return std::string(c.isign < 0 ? "nu_" : "nubar_") +
+                                    std::to_string(static_cast<int>(std::lround(c.e_nu * 1000))) + "MeV" +
+                                    (c.m == 0.0 ? "_massless" : "");
+                         });
+
+// The solved edges of the support against a dense scan of where
+// d2sigma/dT dcos is non-zero: every non-zero sample lies inside an interval,
+// and every interval holds non-zero samples up to a step from its ends.
+void expect_support_matches(const std::vector<rfg::Interval>& pieces, double lo, double hi,
+                            const std::function<double(double)>& f, const char* what) {
+    const int n = 40000;
+    const double h = (hi - lo) / n;
+    for (int i = 0; i <= n; ++i) {
+        const double x = lo + i * h;
+        bool in = false;
+        for (const rfg::Interval& s : pieces) in = in || (x >= s.lo && x <= s.hi);
+        if (f(x) > 0.0) {
+            EXPECT_TRUE(in) << what << ": non-zero outside the support at " << x;
+        }
+    }
+    for (const rfg::Interval& s : pieces) {
+        const double d = 1e-9 * (1 + std::fabs(s.hi - s.lo));
+        EXPECT_GT(f(s.lo + 1e-6 * (s.hi - s.lo)), 0.0) << what << " lower edge " << s.lo;
+        EXPECT_GT(f(s.hi - 1e-6 * (s.hi - s.lo)), 0.0) << what << " upper edge " << s.hi;
+        if (s.lo - d > lo) {
+            EXPECT_EQ(f(s.lo - 1e-7 * (s.hi - s.lo)), 0.0) << what << " below " << s.lo;
+        }
+        if (s.hi + d < hi) {
+            EXPECT_EQ(f(s.hi + 1e-7 * (s.hi - s.lo)), 0.0) << what << " above " << s.hi;
+        }
+    }
+}
+
+TEST(FermiGasSupport, EdgesInTCosAndEnergy) {
+    const Elastic nucleon = dipole_nucleon();
+    for (double kappa : {1.0, 1.02}) {
+        rfg::Parameters p;
+        p.kappa = kappa;
+        const rfg::FermiGas gas(nucleon, p);
+        for (int isign : {-1, +1})
+            for (double E : {0.3, 0.7, 2.0}) {
+                for (double c : {-1.0, -0.5, 0.2, 0.9, 1.0}) {
+                    const auto pieces = qekit::allowed_T(gas, c, isign, E);
+                    // (with kappa > 1 the Pauli bound can close a forward angle entirely)
+                    if (kappa == 1.0) {
+                        ASSERT_FALSE(pieces.empty()) << E << " " << c << " " << isign;
+                    }
+                    expect_support_matches(
+                        pieces, 0.0, E - m_mu, [&](double T) { return qekit::d2sigma_dTdcos(gas, T, c, isign, E); },
+                        "T");
+                }
+                for (double f : {0.1, 0.5, 0.8}) {
+                    const double T = f * (E - m_mu);
+                    const auto pieces = qekit::allowed_cos(gas, T, isign, E);
+                    expect_support_matches(
+                        pieces, -1.0, 1.0, [&](double c) { return qekit::d2sigma_dTdcos(gas, T, c, isign, E); }, "cos");
+                }
+            }
+        for (double T : {0.1, 0.6})
+            for (double c : {-0.6, 0.3, 0.95}) {
+                // (T = 0.6 GeV at cos theta = -0.6 is out of reach at any energy: no piece.)
+                const auto pieces = qekit::allowed_e_nu(gas, T, c, -1, 6.0);
+                EXPECT_EQ(pieces.empty(), T == 0.6 && c == -0.6);
+                expect_support_matches(
+                    pieces, 0.0, 6.0, [&](double E) { return qekit::d2sigma_dTdcos(gas, T, c, -1, E); }, "e_nu");
+            }
+    }
+}
+
+// At cos theta = +-1 every (Q2, omega) lies on the lepton bound of the gas's
+// omega range: the value there is the limit from inside, not a zero left by
+// rounding.
+TEST(FermiGasSupport, ForwardAndBackwardMuonsAreTheLimitsFromInside) {
+    const Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    for (int isign : {-1, +1})
+        for (int k = 0; k <= 20; ++k) {
+            const double E = 0.3 * std::pow(10.0, k / 20.0);  // 0.3 to 3 GeV
+            for (double c : {-1.0, 1.0}) {
+                const auto pieces = qekit::allowed_T(gas, c, isign, E);
+                ASSERT_FALSE(pieces.empty()) << E << " " << c;
+                for (double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+                    const double T = pieces[0].lo + f * (pieces[0].hi - pieces[0].lo);
+                    // Near the beam the value moves by ~1e-6 for 1e-10 in cos theta
+                    // (the neutrino's momentum transverse to q grows as sin theta/|q|,
+                    // |q| small): the limit is extrapolated linearly from two points.
+                    const double v1 = qekit::d2sigma_dTdcos(gas, T, c * (1 - 1e-9), isign, E);
+                    const double v2 = qekit::d2sigma_dTdcos(gas, T, c * (1 - 2e-9), isign, E);
+                    ASSERT_GT(v1, 0.0) << E << " " << c << " " << T;
+                    const double inside = 2 * v1 - v2;
+                    EXPECT_NEAR(qekit::d2sigma_dTdcos(gas, T, c, isign, E), inside, 1e-8 * inside)
+                        << E << " " << c << " " << T;
+                }
+            }
+        }
+}
+
+// Free nucleon: T_0 at the ends of the angle range against Elastic's q2
+// limits (centre-of-mass frame; Q2 = 2M omega on a nucleon at rest), and at
+// any angle the invariant mass of the final nucleon.
+TEST(FreeNucleon, TwoBodyKinematics) {
+    const Elastic nucleon = dipole_nucleon();
+    const double M = qekit::m_P;
+    for (double E : {0.2, 0.6, 1.0, 3.0, 20.0}) {
+        EXPECT_NEAR(qekit::free_T(nucleon, 1.0, E), E - m_mu + nucleon.q2_min(E) / (2 * M), 1e-10 * E);
+        EXPECT_NEAR(qekit::free_T(nucleon, -1.0, E), E - m_mu + nucleon.q2_max(E) / (2 * M), 1e-10 * E);
+        for (double c : {-0.8, -0.1, 0.4, 0.99}) {
+            const double T = qekit::free_T(nucleon, c, E);
+            const auto k = qekit::muon_kinematics(E, T, c, m_mu);
+            const double s = std::sqrt(1 - c * c);
+            // p' = k - k' + (M, 0): (E_f, px, pz)
+            const double Ef = E - k.E_mu + M, px = -k.p_mu * s, pz = E - k.p_mu * c;
+            EXPECT_NEAR(std::sqrt(Ef * Ef - px * px - pz * pz), M, 1e-12) << E << " " << c;
+            EXPECT_NEAR(qekit::free_cos(nucleon, T, E), c, 1e-9) << E << " " << c;
+        }
+    }
+    EXPECT_TRUE(std::isnan(qekit::free_T(nucleon, 0.5, 0.9 * nucleon.e_min())));
+    EXPECT_TRUE(qekit::free_T_range(nucleon, 0.9 * nucleon.e_min()).empty());
+}
+
+// sigma by an accurate integral of dsigma/dq2 over Elastic's q2 range.
+double accurate_sigma(const Elastic& nucleon, int isign, double E) {
+    return integrate([&](double q2) { return nucleon.dsigma_dq2(q2, isign, E); }, nucleon.q2_max(E), nucleon.q2_min(E),
+                     1e-11);
+}
+
+// At the ends of the angle range (forward and backward muons) the two-body
+// Q2 is the end of Elastic's q2 range, reached along another path
+// (centre-of-mass frame); rounding must not put it outside, where the model
+// gives its marker for "not allowed": the value is the limit from inside.
+TEST(FreeNucleon, EndsOfTheAngleRangeAreTheLimitsFromInside) {
+    const Elastic nucleon = dipole_nucleon();
+    for (int isign : {-1, +1})
+        for (int k = 0; k <= 60; ++k) {
+            const double E = 0.2 * std::pow(100.0, k / 60.0);  // 0.2 to 20 GeV
+            for (double c : {-1.0, 1.0}) {
+                const double inside = qekit::free_dsigma_dcos(nucleon, c * (1 - 1e-10), isign, E);
+                ASSERT_GT(inside, 0.0);
+                EXPECT_NEAR(qekit::free_dsigma_dcos(nucleon, c, isign, E), inside, 1e-6 * inside) << E << " " << c;
+                const double T = qekit::free_T(nucleon, c, E);
+                const double T_in = qekit::free_T(nucleon, c * (1 - 1e-10), E);
+                const double dT = qekit::free_dsigma_dT(nucleon, T_in, isign, E);
+                EXPECT_NEAR(qekit::free_dsigma_dT(nucleon, T, isign, E), dT, 1e-6 * dT) << E << " " << c;
+            }
+        }
+}
+
+// The projections of the free nucleon integrate to its sigma: dsigma/dcos
+// with the two-body recoil factor (2 e_nu p_mu alone overshoots), dsigma/dT
+// over the two-body T range.
+TEST(FreeNucleon, ProjectionsIntegrateToSigma) {
+    Elastic nucleon = dipole_nucleon();
+    for (int isign : {-1, +1})
+        for (double E : {0.25, 0.8, 2.0, 10.0}) {
+            const double sigma = accurate_sigma(nucleon, isign, E);
+            const double over_cos =
+                integrate([&](double c) { return qekit::free_dsigma_dcos(nucleon, c, isign, E); }, -1.0, 1.0, 1e-10);
+            EXPECT_NEAR(over_cos, sigma, 1e-5 * sigma) << E;
+            const rfg::Interval r = qekit::free_T_range(nucleon, E);
+            const double over_T =
+                integrate([&](double T) { return qekit::free_dsigma_dT(nucleon, T, isign, E); }, r.lo, r.hi, 1e-10);
+            EXPECT_NEAR(over_T, sigma, 1e-5 * sigma) << E;
+            // and the model's own sigma, to its 0.1 % refinement
+            EXPECT_NEAR(nucleon.sigma(isign, E), sigma, 2e-3 * sigma);
+        }
+    EXPECT_EQ(qekit::free_dsigma_dT(nucleon, 5.0, -1, 1.0), 0.0);  // beyond the two-body range
+}
+
+// A gas of vanishing Fermi momentum, no binding and equal masses is the free
+// nucleon (to ~(p_F/M)^2): its dsigma/dcos and dsigma/dT, integrals over the
+// narrow quasi-elastic peak, approach the free nucleon's two-body values.
+TEST(FermiGasLimit, VanishingFermiMomentumIsFreeNucleon) {
+    const Elastic nucleon = dipole_nucleon();
+    rfg::Parameters p;
+    p.p_F = 0.001;
+    p.E_B = 0.0;
+    p.M_n = p.M_p = qekit::m_P;
+    const rfg::FermiGas gas(nucleon, p);
+    for (int isign : {-1, +1})
+        for (double E : {0.5, 1.5}) {
+            for (double c : {-0.7, 0.0, 0.6, 0.95}) {
+                const double free = qekit::free_dsigma_dcos(nucleon, c, isign, E);
+                EXPECT_NEAR(qekit::dsigma_dcos(gas, c, isign, E, 1e-9).value, free, 2e-4 * free) << E << " " << c;
+            }
+            const rfg::Interval r = qekit::free_T_range(nucleon, E);
+            for (double f : {0.2, 0.5, 0.8}) {
+                const double T = r.lo + f * (r.hi - r.lo);
+                const double free = qekit::free_dsigma_dT(nucleon, T, isign, E);
+                EXPECT_NEAR(qekit::dsigma_dT(gas, T, isign, E, 1e-9).value, free, 2e-4 * free) << E << " " << T;
+            }
+        }
+}
+
+// Cells tiling the whole (T, cos theta) plane (uneven edges, some beyond
+// the kinematic limits) add up to sigma: each cell's edges, clipped to the
+// allowed region, must meet its neighbours' without gap or overlap.
+TEST(Cells, TilingAddsUpToSigma) {
+    Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    for (int isign : {-1, +1}) {
+        const double E = 0.9;
+        const std::vector<double> T_edges{0.0, 0.13, 0.31, 0.5, 0.62, 0.71, 1.0};
+        const std::vector<double> cos_edges{-1.0, -0.4, 0.25, 0.7, 0.93, 1.0};
+        double gas_sum = 0.0, free_sum = 0.0;
+        for (std::size_t i = 0; i + 1 < T_edges.size(); ++i)
+            for (std::size_t j = 0; j + 1 < cos_edges.size(); ++j) {
+                const qekit::MuonCell cell{T_edges[i], T_edges[i + 1], cos_edges[j], cos_edges[j + 1]};
+                const rfg::Integral g = qekit::sigma_in_cell(gas, cell, isign, E, 1e-9);
+                EXPECT_EQ(g.status, 0);
+                gas_sum += g.value;
+                free_sum += qekit::free_sigma_in_cell(nucleon, cell, isign, E);
+            }
+        const double gas_sigma = gas.sigma(isign, E, 1e-10).value;
+        EXPECT_NEAR(gas_sum, gas_sigma, 1e-5 * gas_sigma) << isign;
+        const double free_sigma = accurate_sigma(nucleon, isign, E);
+        EXPECT_NEAR(free_sum, free_sigma, 1e-7 * free_sigma) << isign;
+    }
+}
+
+// Flux averages: a flat bin, and a two-segment linear flux, against a fine
+// midpoint sum in E that knows nothing of the support's edges.
+TEST(FluxAverage, AgainstMidpointSum) {
+    const Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    const std::vector<qekit::FluxPiece> flux{{0.5, 0.9, 1.0, 3.0}, {0.9, 1.4, 3.0, 0.5}, {1.4, 2.0, 2.0, 2.0}};
+    auto phi = [&](double E) {
+        for (const auto& s : flux)
+            if (E >= s.e_lo && E < s.e_hi) return s.phi_lo + (s.phi_hi - s.phi_lo) * (E - s.e_lo) / (s.e_hi - s.e_lo);
+        return 0.0;
+    };
+    const double e_max = 1.7;  // inside the last segment: only its part below counts
+    // Points whose quasi-elastic peak in E lies inside the flux, one near its low end.
+    for (const auto& [T, c] : std::vector<std::pair<double, double>>{{0.3, 0.3}, {0.5, 0.9}, {0.6, 0.5}, {0.3, 0.6}}) {
+        {
+            const int n = 200000;
+            const double h = (e_max - 0.5) / n;
+            double num = 0.0, den = 0.0;
+            for (int i = 0; i < n; ++i) {
+                const double E = 0.5 + (i + 0.5) * h;
+                num += phi(E) * qekit::d2sigma_dTdcos(gas, T, c, -1, E) * h;
+                den += phi(E) * h;
+            }
+            const double expected = num / den;
+            ASSERT_GT(expected, 0.0);
+            const double got = qekit::flux_averaged_d2sigma_dTdcos(gas, flux, e_max, T, c, -1, 1e-9).value;
+            EXPECT_NEAR(got, expected, 1e-5 * expected) << T << " " << c;
+        }
+    }
+    EXPECT_THROW(qekit::flux_average(
+                     flux, 0.4, [](double) { return 1.0; }, {}, 1e-6),
+                 std::invalid_argument);
+}
+
+}  // namespace

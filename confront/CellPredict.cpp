@@ -24,13 +24,14 @@ constexpr std::size_t workspace_limit = 500;
 // tolerance and does not look like roughness of the outer integrand.
 constexpr double nesting_factor = 0.1;
 // Points per flux segment, and at most this far apart (GeV), at which the
-// two-body T(E, cos) is tested against a cell's edges.  A cell 0.1 GeV wide
-// in T spans at least 0.1 GeV in E (dT/dE <= 1), so it cannot fall between
-// two of them.
+// two-body T(E, cos) is tested against a cell's edges.  The energies of a
+// cell at least 0.01 GeV wide in T (MiniBooNE's are 0.1 GeV) span at least
+// as much (dT/dE <= 1), and an interval that long always holds a sample.
 constexpr int samples_per_segment = 4;
 constexpr double sample_spacing = 0.01;
-// Points across a cell's cos range at which the T limits are compared with
-// its edges, to find where the kinematic edge crosses them.
+// Points across a cell's cos range between which a crossing of a cell edge
+// (by an end of the allowed T range, or by the T of a flux edge's energy) is
+// bracketed.
 constexpr int cos_samples = 8;
 
 // A piece of the flux below E_max on which phi is linear.
@@ -97,37 +98,63 @@ std::vector<Piece> checked_pieces(const Flux& flux, double e_max) {
     return pieces;
 }
 
-// Where in [c_lo, c_hi] one end of the allowed T range crosses a cell edge:
-// the points at which the T integral's limits switch between the cell and the
-// kinematic edge, so that the cos integrand is smooth between them.  The
-// crossings are bracketed on cos_samples intervals and found by Brent's
-// method (GSL).
-std::vector<double> cos_breaks(const MuonDoubleDifferential& model, double e, double c_lo, double c_hi, double t_lo,
-                               double t_hi) {
-    std::vector<double> c(cos_samples + 1);
-    std::vector<TRange> r(cos_samples + 1);
-    for (int k = 0; k <= cos_samples; ++k) {
-        c[k] = c_lo + (c_hi - c_lo) * k / cos_samples;
-        r[k] = model.t_range(e, c[k]);
-    }
-    std::vector<double> breaks{c_lo, c_hi};
-    const auto ends = [](const TRange& x) { return std::vector<double>{x.lo, x.hi}; };
-    for (int k = 0; k < cos_samples; ++k) {
-        for (int end = 0; end < 2; ++end) {
-            for (double edge : {t_lo, t_hi}) {
-                const double f0 = ends(r[k])[end] - edge, f1 = ends(r[k + 1])[end] - edge;
-                if (!std::isfinite(f0) || !std::isfinite(f1) || !((f0 < 0.0) != (f1 < 0.0))) continue;
-                auto f = [&](double x) {
-                    const TRange t = model.t_range(e, x);
-                    return (end == 0 ? t.lo : t.hi) - edge;
-                };
-                const qekit::numerics::Root root = qekit::numerics::brent_root(f, c[k], c[k + 1], {1e-14, 0.0, 200});
-                if (root.status == GSL_SUCCESS) breaks.push_back(root.root);
-            }
+// Appends to `breaks` the points of [c_lo, c_hi] at which g changes sign:
+// bracketed on cos_samples intervals (a sample where g is not finite
+// brackets nothing) and found by Brent's method (GSL).
+template <class G>
+void sign_changes(const G& g, double c_lo, double c_hi, std::vector<double>& breaks) {
+    double c0 = c_lo, g0 = g(c_lo);
+    for (int k = 1; k <= cos_samples; ++k) {
+        const double c1 = k == cos_samples ? c_hi : c_lo + (c_hi - c_lo) * k / cos_samples, g1 = g(c1);
+        if (std::isfinite(g0) && std::isfinite(g1) && (g0 < 0.0) != (g1 < 0.0)) {
+            auto f = [&](double x) { return g(x); };
+            const qekit::numerics::Root root = qekit::numerics::brent_root(f, c0, c1, {1e-14, 0.0, 200});
+            if (root.status == GSL_SUCCESS) breaks.push_back(root.root);
         }
+        c0 = c1;
+        g0 = g1;
     }
+}
+
+// The pieces of [c_lo, c_hi] between the breaks, in order.
+std::vector<double> sorted(std::vector<double> breaks, double c_lo, double c_hi) {
+    breaks.push_back(c_lo);
+    breaks.push_back(c_hi);
     std::sort(breaks.begin(), breaks.end());
     return breaks;
+}
+
+// Where in [c_lo, c_hi] one end of the allowed T range at E crosses a cell
+// edge: the points at which the T integral's limits switch between the cell
+// and the kinematic edge, so that the cos integrand is smooth between them.
+std::vector<double> cos_breaks(const MuonDoubleDifferential& model, double e, double c_lo, double c_hi, double t_lo,
+                               double t_hi) {
+    std::vector<double> breaks;
+    for (double edge : {t_lo, t_hi}) {
+        sign_changes([&](double c) { return model.t_range(e, c).lo - edge; }, c_lo, c_hi, breaks);
+        sign_changes([&](double c) { return model.t_range(e, c).hi - edge; }, c_lo, c_hi, breaks);
+    }
+    return sorted(breaks, c_lo, c_hi);
+}
+
+// For a two-body reaction: where in [c_lo, c_hi] the muon from a neutrino of
+// a flux edge's energy has a cell's edge T.  There the energies of the cell
+// move across that flux edge, and the integrand over cos has a kink (phi
+// jumps); between them it is smooth.
+std::vector<double> cos_breaks(const MuonTwoBody& model, const std::vector<Piece>& pieces, double c_lo, double c_hi,
+                               double t_lo, double t_hi) {
+    std::vector<double> edges;
+    for (const Piece& p : pieces) {
+        edges.push_back(p.a);
+        edges.push_back(p.b);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<double> breaks;
+    for (double e : edges)
+        for (double edge : {t_lo, t_hi})
+            sign_changes([&](double c) { return model.t_of(e, c) - edge; }, c_lo, c_hi, breaks);
+    return sorted(breaks, c_lo, c_hi);
 }
 
 }  // namespace
@@ -149,7 +176,7 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
             const double lo = std::max(t_lo, allowed.lo), hi = std::min(t_hi, allowed.hi);
             if (!(lo < hi)) return 0.0;
             auto f = [&](double t) { return problem.finite(model.d2sigma(e, t, c), "d2sigma/dT dcos"); };
-            const Integral r = qekit::numerics::integrate(f, lo, hi, 0.0, rtol_t, KronrodRule::points21, w_t);
+            const Integral r = qekit::numerics::integrate(f, lo, hi, 0.0, rtol_t, KronrodRule::points15, w_t);
             if (r.status != GSL_SUCCESS && problem.text.empty())
                 problem.text = "the integral over T failed (" + qekit::numerics::describe(r.status) + ")";
             return r.value;
@@ -162,7 +189,7 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
                 if (!(breaks[k] < breaks[k + 1])) continue;
                 auto f = [&](double c) { return over_t(e, c); };
                 const Integral r = qekit::numerics::integrate(f, breaks[k], breaks[k + 1], 0.0, rtol_cos,
-                                                              KronrodRule::points21, w_cos);
+                                                              KronrodRule::points15, w_cos);
                 if (r.status != GSL_SUCCESS && problem.text.empty())
                     problem.text = "the integral over cos failed (" + qekit::numerics::describe(r.status) + ")";
                 sum += r.value;
@@ -172,7 +199,7 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
         double sum = 0.0;
         for (const Piece& p : pieces) {
             auto f = [&](double e) { return p.phi(e) * over_cell(e); };
-            const Integral r = qekit::numerics::integrate(f, p.a, p.b, 0.0, rtol_e, KronrodRule::points21, w_e);
+            const Integral r = qekit::numerics::integrate(f, p.a, p.b, 0.0, rtol_e, KronrodRule::points15, w_e);
             check(r, problem, cell, "E");
             sum += r.value;
         }
@@ -243,10 +270,16 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
             }
             return sum;
         };
-        const Integral r = qekit::numerics::integrate(over_e, cells.cos_lo[i], cells.cos_hi[i], 0.0, rtol_cos,
-                                                      KronrodRule::points21, w_cos);
-        check(r, problem, cell, "cos");
-        out.push_back(r.value / (phi_total * (t_hi - t_lo) * (cells.cos_hi[i] - cells.cos_lo[i])));
+        const std::vector<double> breaks = cos_breaks(model, pieces, cells.cos_lo[i], cells.cos_hi[i], t_lo, t_hi);
+        double sum = 0.0;
+        for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+            if (!(breaks[k] < breaks[k + 1])) continue;
+            const Integral r = qekit::numerics::integrate(over_e, breaks[k], breaks[k + 1], 0.0, rtol_cos,
+                                                          KronrodRule::points21, w_cos);
+            check(r, problem, cell, "cos");
+            sum += r.value;
+        }
+        out.push_back(sum / (phi_total * (t_hi - t_lo) * (cells.cos_hi[i] - cells.cos_lo[i])));
     }
     return out;
 }

@@ -149,16 +149,53 @@ TEST(CellPredict, SpreadModelAgainstIntegralsBetweenTheEdges) {
 // cell's T range E runs over [4 (T_lo + 0.05)/(3 + cos), 4 (T_hi + 0.05)/(3 + cos)],
 // and integral phi E dE is closed on each linear flux segment.
 constexpr double toy_threshold = 0.3;
-double toy_t(double e, double cos) { return e < toy_threshold ? nan : e * (3.0 + cos) / 4.0 - 0.05; }
 
-double toy_two_body_reference(const CellTable& c, std::size_t i) {
+// A toy two-body kinematics: T(E, cos) above the threshold, the energy
+// e_of(T, cos) at which the muon has T (+infinity when none has), and the
+// cos at which the muon from energy E has T.
+struct ToyKinematics {
+    std::function<double(double e, double cos)> t_of;
+    std::function<double(double t, double cos)> e_of;
+    std::function<double(double t, double e)> cos_at;
+};
+
+// T = E (3 + cos)/4 - 0.05.
+const ToyKinematics linear{[](double e, double cos) { return e < toy_threshold ? nan : e * (3.0 + cos) / 4.0 - 0.05; },
+                           [](double t, double cos) { return 4.0 * (t + 0.05) / (3.0 + cos); },
+                           [](double t, double e) { return 4.0 * (t + 0.05) / e - 3.0; }};
+
+// Elastic scattering off a mass M at rest with the muon's mass m left out of
+// the kinematics but taken off its energy: E_mu = E M / (M + E (1 - cos)),
+// T = E_mu - m.  Then E = E_mu M / (M - E_mu (1 - cos)) and
+// cos = 1 - M (1/E_mu - 1/E).
+constexpr double toy_m_big = 0.94, toy_m_small = 0.1;  // GeV
+const ToyKinematics elastic{[](double e, double cos) {
+                                return e < toy_threshold ? nan
+                                                         : e * toy_m_big / (toy_m_big + e * (1.0 - cos)) - toy_m_small;
+                            },
+                            [](double t, double cos) {
+                                const double e_mu = t + toy_m_small, d = toy_m_big - e_mu * (1.0 - cos);
+                                return d > 0.0 ? e_mu * toy_m_big / d : std::numeric_limits<double>::infinity();
+                            },
+                            [](double t, double e) { return 1.0 - toy_m_big * (1.0 / (t + toy_m_small) - 1.0 / e); }};
+
+// Flux-and-cell average of dsigma/dcos = E (1 + cos^2) with the muon's T given
+// by `k`: in the cell's T range E runs over [e_of(T_lo), e_of(T_hi)] (T rises
+// with E), and integral phi E dE is closed on each linear flux segment.
+double toy_two_body_reference(const ToyKinematics& k, const CellTable& c, std::size_t i, const Flux& flux = toy_flux(),
+                              double top = e_max) {
     const double t_lo = c.t_lo[i], t_hi = c.t_hi[i];
-    const Flux flux = toy_flux();
+    double phi = 0.0;  // Phi below E_max
+    for (const FluxSegment& s : flux.segments) {
+        const double b = std::min(s.e_hi, top);
+        if (s.e_lo < b)
+            phi += (s.phi_lo + (s.phi_hi - s.phi_lo) * (b - s.e_lo) / (s.e_hi - s.e_lo) / 2.0) * (b - s.e_lo);
+    }
     const auto over_e = [&](double cos) {
-        const double e_lo = 4.0 * (t_lo + 0.05) / (3.0 + cos), e_hi = 4.0 * (t_hi + 0.05) / (3.0 + cos);
+        const double e_lo = k.e_of(t_lo, cos), e_hi = k.e_of(t_hi, cos);
         double sum = 0.0;
         for (const FluxSegment& s : flux.segments) {
-            const double a = std::max({e_lo, s.e_lo, toy_threshold}), b = std::min({e_hi, s.e_hi, e_max});
+            const double a = std::max({e_lo, s.e_lo, toy_threshold}), b = std::min({e_hi, s.e_hi, top});
             if (!(a < b)) continue;
             const double slope = (s.phi_hi - s.phi_lo) / (s.e_hi - s.e_lo), at0 = s.phi_lo - slope * s.e_lo;
             // integral (at0 + slope E) E dE
@@ -166,20 +203,29 @@ double toy_two_body_reference(const CellTable& c, std::size_t i) {
         }
         return (1.0 + cos * cos) * sum;
     };
+    // The integrand over cos has a kink where the cell's energies cross a flux
+    // edge, the threshold or E_max.
+    std::vector<double> energies{top, toy_threshold};
+    for (const FluxSegment& s : flux.segments) {
+        energies.push_back(s.e_lo);
+        energies.push_back(s.e_hi);
+    }
     std::vector<double> breaks;
     for (double t : {t_lo, t_hi})
-        for (double e : {0.2, 0.6, 1.4, e_max, toy_threshold}) breaks.push_back(4.0 * (t + 0.05) / e - 3.0);
+        for (double e : energies)
+            if (e > 0.0) breaks.push_back(k.cos_at(t, e));
     const double integral = by_pieces(over_e, c.cos_lo[i], c.cos_hi[i], breaks);
-    return integral / (phi_total * (t_hi - t_lo) * (c.cos_hi[i] - c.cos_lo[i]));
+    return integral / (phi * (t_hi - t_lo) * (c.cos_hi[i] - c.cos_lo[i]));
 }
 
 TEST(CellPredict, TwoBodyAgainstClosedEnergyIntegrals) {
-    const MuonTwoBody model{[](double e, double cos) { return e * (1.0 + cos * cos); }, toy_t};
+    const auto dsigma_dcos = [](double e, double cos) { return e * (1.0 + cos * cos); };
+    const MuonTwoBody model{dsigma_dcos, linear.t_of};
     const CellTable cells = toy_cells();
     const std::vector<double> p = cell_averages(cells, toy_flux(), model, {1e-5, e_max});
     ASSERT_EQ(p.size(), cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const double expected = toy_two_body_reference(cells, i);
+        const double expected = toy_two_body_reference(linear, cells, i);
         EXPECT_GT(expected, 0.0) << i;
         EXPECT_NEAR(p[i], expected, 1e-5 * expected) << "cell " << i;
     }
@@ -193,8 +239,20 @@ TEST(CellPredict, TwoBodyAgainstClosedEnergyIntegrals) {
     edge.value = edge.error = {1.0, 1.0};
     const std::vector<double> q = cell_averages(edge, toy_flux(), model, {1e-5, e_max});
     ASSERT_EQ(q.size(), 2u);
-    EXPECT_NEAR(q[0], toy_two_body_reference(edge, 0), 1e-5 * toy_two_body_reference(edge, 0));
+    EXPECT_NEAR(q[0], toy_two_body_reference(linear, edge, 0), 1e-5 * toy_two_body_reference(linear, edge, 0));
     EXPECT_EQ(q[1], 0.0);
+
+    // MiniBooNE's cells and flux, 50 MeV bins, with elastic kinematics: a
+    // cell's energies cross many flux edges, each a kink of the integrand
+    // over cos, and backward cells at high T are out of reach.
+    const Dataset d =
+        load_dataset(*find_dataset("miniboone2010_2d"), std::string(QEKIT_NEUTRINO_DIR) + "/miniboone2010_2d");
+    const std::vector<double> m = cell_averages(d.cells, d.flux, MuonTwoBody{dsigma_dcos, elastic.t_of}, {1e-5, e_max});
+    ASSERT_EQ(m.size(), d.cells.size());
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        const double expected = toy_two_body_reference(elastic, d.cells, i, d.flux, e_max);
+        EXPECT_NEAR(m[i], expected, 1e-5 * expected) << "cell " << i;
+    }
 }
 
 // A model that returns NaN, or a flux with nothing below E_max, is refused
@@ -211,7 +269,7 @@ TEST(CellPredict, BadModelOrFluxIsNamed) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "cell 1 (cos [-1, -0.9], T [0.2, 0.3] GeV): d2sigma/dT dcos is nan");
     }
-    const MuonTwoBody two_body{[](double, double) { return nan; }, toy_t};
+    const MuonTwoBody two_body{[](double, double) { return nan; }, linear.t_of};
     EXPECT_THROW(cell_averages(cells, toy_flux(), two_body, {1e-5, e_max}), std::runtime_error);
     try {
         cell_averages(cells, toy_flux(), two_body, {1e-5, 0.1});

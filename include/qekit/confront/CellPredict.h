@@ -15,9 +15,17 @@
 //     (E, cos), as dsigma/dcos(E, cos) with that T(E, cos): d2sigma is then
 //     dsigma/dcos delta(T - T(E, cos)), and the T integral keeps the energies
 //     at which T(E, cos) lies in the cell.
-// Every integral is GSL's adaptive Gauss-Kronrod rule (QAG, 21 points); the
-// energy integral runs segment by segment over the flux (on which phi is
-// linear), each cut at E_max.
+// Every integral is GSL's adaptive Gauss-Kronrod rule (QAG; 15 points for
+// the three nested integrals of a spread model, 21 for the two of a two-body
+// one), each nested one done ten times more tightly than the one around it.
+// The integrands are split where they have kinks, so that the rules meet
+// smooth functions: the energy integral runs segment by segment over the
+// flux (on which phi is linear), cut at E_max; the cos integral of a spread
+// model is split where an end of the allowed T range meets T_lo or T_hi, and
+// that of a two-body reaction where the muon from a neutrino at a flux edge
+// has T_lo or T_hi (there the cell's energies cross the edge and phi jumps).
+// These points are bracketed on 8 samples across the cell and found by
+// Brent's method (GSL).
 #pragma once
 
 #include <functional>
@@ -59,7 +67,10 @@ struct MuonTwoBody {
 };
 
 struct CellOptions {
-    double rtol = 1e-5;                                      // relative tolerance of every cell's value
+    // Relative tolerance of every cell's value; 1e-7 or looser (the nested
+    // integrals are done up to 100 times more tightly, which near double
+    // precision GSL refuses with a roundoff error).
+    double rtol = 1e-5;
     double e_max = std::numeric_limits<double>::infinity();  // GeV: the flux is integrated up to it
 };
 

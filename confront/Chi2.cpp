@@ -94,6 +94,10 @@ Chi2Result DatasetChi2::operator()(const std::vector<double>& prediction) const 
         case Comparison::poisson_shape:
             return poisson_shape(d.value, prediction);
         case Comparison::diagonal_with_pull:
+            if (dataset_->info->variable == BinVariable::muon_cells) {
+                const CellTable& c = dataset_->cells;
+                return diagonal_with_pull(c.value, c.error, prediction, dataset_->info->normalisation_error);
+            }
             return diagonal_with_pull(d.value, d.error, prediction, dataset_->info->normalisation_error);
         case Comparison::covariance:
             return {(*covariance_)(d.value, prediction), 1.0};

@@ -1,6 +1,7 @@
 #include "qekit/confront/Datasets.h"
 
 #include <limits>
+#include <stdexcept>
 
 namespace confront {
 
@@ -10,6 +11,11 @@ namespace {
 const BinnedLayout event_counts{3, 2, {}};        // Q2_low Q2_high events
 const BinnedLayout value_and_error{4, 2, {3}};    // Q2_low Q2_high value error
 const BinnedLayout value_stat_sys{6, 3, {4, 5}};  // Q2_low Q2_high centre value stat sys
+const BinnedLayout muon_cell{6, 4, {5}};          // cos_low cos_high T_low T_high value error (read_cells)
+
+// MiniBooNE integrates its double-differential tables over the flux up to
+// this neutrino energy (the analyses' E_nu range), GeV.
+constexpr double miniboone_e_nu_max = 3.0;
 
 std::vector<DatasetInfo> make_table() {
     std::vector<DatasetInfo> t;
@@ -53,6 +59,30 @@ std::vector<DatasetInfo> make_table() {
                  1e-4, FluxForm::density_points, Observable::flux_averaged, Comparison::covariance, 0.0, +1,
                  "free proton (hydrogen)", "one", MuonCuts{true, 20.0, 1.5, 20.0},
                  "r_A = 0.73 +- 0.17 fm (z expansion)", BinVariable::Q2});
+    // MiniBooNE d2sigma/dT_mu dcos(theta_mu) per neutron of carbon, 137 cells: values in
+    // 1e-41 cm^2/GeV (x 1e-3 -> 1e-38 cm^2/GeV), shape errors in 1e-42 cm^2/GeV (x 1e-4), 10.7%
+    // normalisation; the neutrino-mode flux in nu/cm^2/POT per 50 MeV bin.
+    t.push_back(
+        {"miniboone2010_2d", "MiniBooNE, nu_mu CCQE on CH2, flux-averaged d2sigma/dT_mu dcos(theta_mu) per neutron",
+         "A.A. Aguilar-Arevalo et al., Phys. Rev. D 81, 092005 (2010)", "miniboone2010_numu_ccqe_d2sigma_dtdcos.txt",
+         "miniboone_numu_flux.txt", "", muon_cell, 1e-3, 1.0, FluxForm::content_per_bin, Observable::flux_averaged,
+         Comparison::diagonal_with_pull, 0.107, -1, "neutron in carbon", "one", MuonCuts{},
+         "the paper's tuned relativistic Fermi gas (M_A = 1.35 GeV, kappa = 1.007) describes the shape",
+         BinVariable::muon_cells});
+    t.back().error_scale = 1e-4;
+    t.back().e_nu_max = miniboone_e_nu_max;
+    // MiniBooNE anti-nu_mu d2sigma/dT_mu dcos(theta_mu) per proton of CH2 (6 bound in carbon, 2 free),
+    // 78 cells: values and shape errors in 1e-41 cm^2/GeV (x 1e-3), 13.0% normalisation; the
+    // antineutrino-mode flux per 50 MeV bin, its anti-nu_mu column (the wrong-sign nu_mu one unused).
+    t.push_back({"miniboone2013_2d",
+                 "MiniBooNE, anti-nu_mu CCQE on CH2, flux-averaged d2sigma/dT_mu dcos(theta_mu) per proton",
+                 "A.A. Aguilar-Arevalo et al., Phys. Rev. D 88, 032001 (2013)",
+                 "miniboone2013_numubar_ccqe_d2sigma_dtdcos.txt", "miniboone_numubar_flux.txt", "", muon_cell, 1e-3,
+                 1.0, FluxForm::content_per_bin_and_other, Observable::flux_averaged, Comparison::diagonal_with_pull,
+                 0.130, +1, "proton of CH2 (6 bound in carbon, 2 free in hydrogen)", "one", MuonCuts{}, "none stated",
+                 BinVariable::muon_cells});
+    t.back().error_scale = 1e-3;
+    t.back().e_nu_max = miniboone_e_nu_max;
     return t;
 }
 
@@ -71,6 +101,10 @@ DatasetPlotInfo plot_info(const DatasetInfo& info) {
     if (info.name == "fnal1983") return {"FNAL 1983: ν_μ d → μ^- p p_s", none, none};
     if (info.name == "miniboone2010")
         return {"MiniBooNE 2010: ν_μ CCQE on CH_2, flux-averaged, per neutron", 1.35, 0.17};
+    if (info.name == "miniboone2010_2d")
+        return {"MiniBooNE 2010: ν_μ CCQE on CH_2, flux-averaged d^2σ/dT_μ dcosθ_μ, per neutron", none, none};
+    if (info.name == "miniboone2013_2d")
+        return {"MiniBooNE 2013: ν̄_μ CCQE on CH_2, flux-averaged d^2σ/dT_μ dcosθ_μ, per proton", none, none};
     // MINERvA publishes the axial radius of a z expansion, no axial mass.
     if (info.name == "minerva2023")
         return {"MINERvA 2023: ν̄_μ p → μ^+ n on hydrogen, flux-averaged, per proton", none, none};
@@ -95,7 +129,10 @@ Dataset load_dataset(const DatasetInfo& info, const std::string& directory) {
     const std::string dir = directory.empty() || directory.back() == '/' ? directory : directory + "/";
     Dataset d;
     d.info = &info;
-    d.data = read_binned_file(dir + info.data_file, info.layout, info.value_scale);
+    if (info.variable == BinVariable::muon_cells)
+        d.cells = read_cells_file(dir + info.data_file, info.value_scale, info.error_scale);
+    else
+        d.data = read_binned_file(dir + info.data_file, info.layout, info.value_scale);
     d.flux = read_flux_file(dir + info.flux_file, info.flux_form);
     if (!info.covariance_file.empty()) {
         // Its size from its own rows: when it differs from the bins, either
@@ -110,6 +147,9 @@ Dataset load_dataset(const DatasetInfo& info, const std::string& directory) {
 }
 
 Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi) {
+    if (dataset.info->variable == BinVariable::muon_cells)
+        throw std::invalid_argument(dataset.info->name +
+                                    ": a table in T_mu and cos(theta_mu); it has no Q2 bins to load or restrict");
     Dataset d;
     d.info = dataset.info;
     d.flux = dataset.flux;

@@ -126,7 +126,8 @@ double Flux::density(double e) const {
 
 Flux read_flux(std::istream& in, const std::string& file, FluxForm form) {
     const bool bins = form != FluxForm::density_points;
-    const std::vector<Row> r = rows(in, file, bins ? 3 : 2);
+    const bool other = form == FluxForm::content_per_bin_and_other;
+    const std::vector<Row> r = rows(in, file, other ? 4 : bins ? 3 : 2);
     Flux flux;
     if (bins) {
         for (std::size_t i = 0; i < r.size(); ++i) {
@@ -134,8 +135,9 @@ Flux read_flux(std::istream& in, const std::string& file, FluxForm form) {
             check_bin(lo, hi, i ? r[i - 1].x[1] : 0.0, i == 0, file, r[i].line);
             if (lo < 0.0) fail(file, r[i].line, "negative energy " + num(lo));
             if (stated < 0.0) fail(file, r[i].line, "negative flux " + num(stated));
+            if (other && r[i].x[3] < 0.0) fail(file, r[i].line, "negative flux " + num(r[i].x[3]) + " in column 4");
             // A content per bin spread over the bin's width, or the density itself.
-            const double phi = form == FluxForm::content_per_bin ? stated / (hi - lo) : stated;
+            const double phi = form == FluxForm::density_per_bin ? stated : stated / (hi - lo);
             flux.segments.push_back({lo, hi, phi, phi});
         }
     } else {
@@ -224,6 +226,44 @@ Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n,
     if (status != GSL_SUCCESS)
         fail(file, "the covariance is not positive definite (it has no Cholesky factor): it cannot weigh the bins");
     return m;
+}
+
+CellTable read_cells(std::istream& in, const std::string& file, double value_scale, double error_scale) {
+    const std::vector<Row> r = rows(in, file, 6);
+    if (r.empty()) fail(file, "no data rows");
+    CellTable c;
+    for (const Row& row : r) {
+        const double cos_lo = row.x[0], cos_hi = row.x[1], t_lo = row.x[2], t_hi = row.x[3];
+        const std::string cell =
+            "cell cos [" + num(cos_lo) + ", " + num(cos_hi) + "] T [" + num(t_lo) + ", " + num(t_hi) + "] GeV";
+        if (!(cos_lo < cos_hi)) fail(file, row.line, cell + " has its lower cos edge not below its upper");
+        if (!(t_lo < t_hi)) fail(file, row.line, cell + " has its lower T edge not below its upper");
+        if (cos_lo < -1.0 || cos_hi > 1.0) fail(file, row.line, cell + " reaches outside -1 <= cos <= 1");
+        if (t_lo < 0.0) fail(file, row.line, cell + " has a negative kinetic energy");
+        if (row.x[5] < 0.0) fail(file, row.line, "negative error " + num(row.x[5]));
+        if (!(row.x[5] > 0.0)) fail(file, row.line, "zero error");
+        // Two rectangles overlap when both their cos and their T ranges do.
+        for (std::size_t j = 0; j < c.size(); ++j)
+            if (cos_lo < c.cos_hi[j] && c.cos_lo[j] < cos_hi && t_lo < c.t_hi[j] && c.t_lo[j] < t_hi)
+                fail(file, row.line,
+                     cell + " overlaps the cell cos [" + num(c.cos_lo[j]) + ", " + num(c.cos_hi[j]) + "] T [" +
+                         num(c.t_lo[j]) + ", " + num(c.t_hi[j]) + "] GeV of line " + std::to_string(r[j].line));
+        c.cos_lo.push_back(cos_lo);
+        c.cos_hi.push_back(cos_hi);
+        c.t_lo.push_back(t_lo);
+        c.t_hi.push_back(t_hi);
+        c.value.push_back(scaled(row.x[4], value_scale, "value", file, row.line));
+        c.error.push_back(scaled(row.x[5], error_scale, "error", file, row.line));
+        if (!(c.error.back() > 0.0))
+            fail(file, row.line,
+                 "error " + num(row.x[5]) + " times the unit factor " + num(error_scale) + " is not positive");
+    }
+    return c;
+}
+
+CellTable read_cells_file(const std::string& path, double value_scale, double error_scale) {
+    std::ifstream in = open(path);
+    return read_cells(in, path, value_scale, error_scale);
 }
 
 Flux read_flux_file(const std::string& path, FluxForm form) {

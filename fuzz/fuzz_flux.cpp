@@ -1,8 +1,9 @@
 // libFuzzer target: arbitrary bytes as a flux file.  The first byte chooses
-// the convention (modulo 3: 0 content per bin, 1 density points, 2 density
-// per bin), the rest is the file.  The reader must end on every input and
-// either refuse it with a one-line message or return a flux that is sorted,
-// non-negative and finite, and constant on every bin of a histogram.
+// the convention (modulo 4: 0 content per bin, 1 density points, 2 density
+// per bin, 3 content per bin and another column), the rest is the file.  The
+// reader must end on every input and either refuse it with a one-line
+// message or return a flux that is sorted, non-negative and finite, and
+// constant on every bin of a histogram.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const confront::FluxForm forms[] = {confront::FluxForm::content_per_bin, confront::FluxForm::density_points,
-                                        confront::FluxForm::density_per_bin};
-    const confront::FluxForm form = forms[data[0] % 3];
+                                        confront::FluxForm::density_per_bin,
+                                        confront::FluxForm::content_per_bin_and_other};
+    const confront::FluxForm form = forms[data[0] % 4];
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     try {
         const confront::Flux flux = confront::read_flux(in, "fuzz.txt", form);

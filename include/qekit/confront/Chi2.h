@@ -28,8 +28,15 @@ Chi2Result poisson_shape(const std::vector<double>& counts, const std::vector<do
 // Values d_i with diagonal errors sigma_i and an overall normalisation known
 // to sigma_norm (relative):
 //   chi2 = sum_i ((d_i - nu p_i) / sigma_i)^2 + ((nu - 1) / sigma_norm)^2,
-// with nu profiled in closed form:
-//   nu = (sum d p / sigma^2 + 1/sigma_norm^2) / (sum p^2 / sigma^2 + 1/sigma_norm^2).
+// with nu profiled in closed form.  chi2 is a parabola in nu,
+//   chi2(nu) = S_dd - 2 nu S_dp + nu^2 S_pp + (nu - 1)^2 w,
+//   S_xy = sum_i x_i y_i / sigma_i^2,  w = 1/sigma_norm^2,
+// so d chi2/d nu = 2 (nu S_pp - S_dp) + 2 (nu - 1) w = 0 at its one minimum
+// (d2 chi2/d nu2 = 2 (S_pp + w) > 0):
+//   nu = (S_dp + w) / (S_pp + w),
+// which lies between 1 (the pull alone) and S_dp/S_pp (the data alone).
+// MiniBooNE's tables (Phys. Rev. D 81, 092005 and D 88, 032001) are
+// compared so, nu being their lambda.
 Chi2Result diagonal_with_pull(const std::vector<double>& data, const std::vector<double>& error,
                               const std::vector<double>& prediction, double sigma_norm);
 
@@ -48,7 +55,8 @@ private:
     std::unique_ptr<Factor> factor_;
 };
 
-// The comparison a dataset prescribes (DatasetInfo::comparison).
+// The comparison a dataset prescribes (DatasetInfo::comparison), on its Q2
+// bins or, for a table in T_mu and cos(theta_mu), on its cells.
 class DatasetChi2 {
 public:
     explicit DatasetChi2(const Dataset& dataset);

@@ -7,6 +7,7 @@
 // space of the measurement, and the comparison the experiment prescribes.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,11 @@ struct MuonCuts {
 
 // The variable a dataset's bins are in: the true Q2 = -q2, or MiniBooNE's
 // Q2_QE reconstructed from the muon with a struck neutron at rest bound by
-// 34 MeV (which a nuclear model predicts like for like).
-enum class BinVariable { Q2, Q2QE };
+// 34 MeV (which a nuclear model predicts like for like), or cells of the
+// muon's kinetic energy T_mu and cos(theta_mu) (a CellTable, read by
+// read_cells, whose values are d2sigma/dT_mu dcos(theta_mu) averaged over
+// the flux and the cell, in 1e-38 cm^2/GeV).
+enum class BinVariable { Q2, Q2QE, muon_cells };
 
 struct DatasetInfo {
     std::string name;                                   // e.g. "anl1982"
@@ -64,6 +68,12 @@ struct DatasetInfo {
     // Cautions from the data file's header about single bins (which are kept:
     // --q2min/--q2max leave them out), one sentence each.
     std::vector<std::string> notes = {};
+    // Cell tables only: file errors times this give 1e-38 cm^2/GeV (values
+    // take value_scale).
+    double error_scale = 1.0;
+    // Highest neutrino energy over which the measurement integrates the flux,
+    // GeV (the flux average is over 0 <= E <= e_nu_max); infinity: the whole flux.
+    double e_nu_max = std::numeric_limits<double>::infinity();
 };
 
 // How a plot shows a dataset: a heading in gnuplot enhanced text (the part
@@ -91,6 +101,7 @@ struct Dataset {
     Binned data;  // value (and error) scaled to 1e-38 cm^2/GeV^2, or counts
     Flux flux;
     Matrix covariance;  // n = 0 when the dataset has none
+    CellTable cells;    // a table in T_mu and cos(theta_mu) (BinVariable::muon_cells); empty otherwise
 };
 
 // Reads the files of `info` from `directory` (the folder holding them).
@@ -99,7 +110,8 @@ struct Dataset {
 Dataset load_dataset(const DatasetInfo& info, const std::string& directory);
 
 // The bins lying wholly inside q2_lo <= Q2 <= q2_hi (GeV^2), with the
-// matching block of the covariance.
+// matching block of the covariance.  Throws std::invalid_argument for a
+// table in T_mu and cos(theta_mu), which has no Q2 bins.
 Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi);
 
 // Relative path of a dataset's folder, "data/neutrino/<name>".

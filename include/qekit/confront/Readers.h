@@ -51,6 +51,11 @@ enum class FluxForm {
     // (any units per GeV); phi is constant on the bin, its content
     // phi * (E_high - E_low).
     density_per_bin,
+    // Four columns E_low E_high content other: the content of each bin as
+    // for content_per_bin; the fourth column (another component of the same
+    // beam, e.g. MiniBooNE's wrong-sign flux) must be a number >= 0 and is
+    // not used.
+    content_per_bin_and_other,
 };
 
 Flux read_flux(std::istream& in, const std::string& file, FluxForm form);
@@ -92,5 +97,26 @@ struct Matrix {
 
 Matrix read_covariance(std::istream& in, const std::string& file, std::size_t n, double scale = 1.0);
 Matrix read_covariance_file(const std::string& path, std::size_t n, double scale = 1.0);
+
+// ---------------------------------------------------------------------------
+// Cell table: a measurement in cells of the muon's cos(theta) (angle to the
+// beam) and kinetic energy T (GeV), six columns a row,
+//   cos_low cos_high T_low T_high value error,
+// in any order.  Each cell has cos_low < cos_high inside [-1, 1], 0 <= T_low
+// < T_high, an error > 0, and no two cells overlap (a common edge is fine).
+// Values are multiplied by value_scale and errors by error_scale (unit
+// factors, which may differ: MiniBooNE's neutrino table states its errors in
+// a ten times smaller unit than its values); a product that overflows is an
+// error of its line.
+// ---------------------------------------------------------------------------
+struct CellTable {
+    std::vector<double> cos_lo, cos_hi;  // cos(theta_mu)
+    std::vector<double> t_lo, t_hi;      // T_mu, GeV
+    std::vector<double> value, error;    // scaled
+    std::size_t size() const { return value.size(); }
+};
+
+CellTable read_cells(std::istream& in, const std::string& file, double value_scale = 1.0, double error_scale = 1.0);
+CellTable read_cells_file(const std::string& path, double value_scale = 1.0, double error_scale = 1.0);
 
 }  // namespace confront

@@ -38,7 +38,11 @@ TEST(FitCommand, RefusedCommandLines) {
     const Case cases[] = {
         {{"fit"}, "datasets is required"},
         {{"fit", "anl"},
-         "'anl' is not a dataset; the datasets are anl1982, bnl1981, fnal1983, miniboone2010, minerva2023"},
+         "'anl' is not a dataset; the datasets are anl1982, bnl1981, fnal1983, miniboone2010, minerva2023, "
+         "miniboone2010_2d, miniboone2013_2d"},
+        // No model of the fit predicts the double-differential cells yet.
+        {{"fit", "miniboone2013_2d"},
+         "fit: miniboone2013_2d is a table in T_mu and cos(theta_mu), which no model of the fit predicts yet"},
         {{"fit", "anl1982", "--free", "m_A,g_A"}, "--free: 'g_A' is not a parameter; the parameters are m_A, norm"},
         {{"fit", "anl1982", "--free", "m_A,m_A"}, "--free names m_A twice"},
         {{"fit", "anl1982", "--free", "m_A,norm"}, "norm is not a parameter of shape-only data"},

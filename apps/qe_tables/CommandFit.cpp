@@ -300,6 +300,11 @@ public:
                                      "coefficient past a_0; 0: no prior")
                             ->check(number_check(0.0, Bound::at_least, 1000.0))
                             ->capture_default_str();
+        c.add_option("--errors", errors_,
+                     "profile: the Delta chi2 = 1 crossings of each parameter's profile and the Hessian's errors; "
+                     "hessian: the Hessian's alone (no profiles: faster)")
+            ->check(CLI::IsMember({"profile", "hessian"}))
+            ->capture_default_str();
         c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
             ->check(number_check(fit_rtol_range))
             ->capture_default_str();
@@ -394,8 +399,8 @@ public:
                                  " takes --nuclear rfg)"};
             try {
                 if (coefficients_free)
-                    terms.push_back({&datasets_.back(),
-                                     confront::free_nucleon_zexp_at(config.make_elastic(), config.isign, a_index)});
+                    terms.push_back(
+                        confront::zexp_fit_term(&datasets_.back(), config.make_elastic(), config.isign, a_index));
                 else
                     terms.push_back(
                         {&datasets_.back(), confront::dataset_fit_model(config, datasets_.back(), m_A_index)});
@@ -421,7 +426,7 @@ public:
                     " and are searched in -" + number(confront::zexp_coefficient_range) + " to " +
                     number(confront::zexp_coefficient_range));
             }
-            result = fitter->fit();
+            result = fitter->fit(errors_ == "profile");
         } catch (const std::invalid_argument& e) {
             throw UsageError{e.what()};
         } catch (const std::runtime_error& e) {
@@ -563,6 +568,10 @@ private:
                                             ? "+-" + number(p.error_hessian, 3) + unit + " (Hessian)"
                                             : "no Hessian error (not positive definite there)";
             std::string line = p.name + " = " + number(p.value);
+            if (!result.profile_errors) {
+                lines.push_back(line + (std::isfinite(p.error_hessian) ? " " : ", ") + hessian);
+                continue;
+            }
             if (!p.open_below && !p.open_above) {
                 line += " -" + number(p.error_minus, 3) + " +" + number(p.error_plus, 3) + unit + " (Delta chi2 = 1)";
             } else if (p.open_below && p.open_above) {
@@ -602,6 +611,16 @@ private:
             }
             lines.push_back("covariance (Hessian) of " + names + ": " + rows);
         }
+        if (!result.profile_errors)
+            lines.push_back("errors: the Hessian's only (--errors hessian); no Delta chi2 = 1 profiles computed");
+        if (result.quadratic_terms > 0)
+            lines.push_back("predictions: quadratic forms in the fitted coefficients for " +
+                            std::to_string(result.quadratic_terms) + " dataset" +
+                            (result.quadratic_terms > 1 ? "s" : "") + ", each built from " +
+                            std::to_string(confront::QuadraticPrediction::predictions_needed(
+                                result.parameters.size() - (has_norm(result) ? 1 : 0))) +
+                            " exact predictions; within " + number(result.quadratic_deviation, 2) +
+                            " (relative) of the exact ones where checked, the best fit included");
         lines.push_back(
             "chi2 " + number(result.chi2) +
             (result.prior_used ? " = data " + number(result.data_chi2) + " + prior " + number(result.prior_chi2)
@@ -611,6 +630,12 @@ private:
             (result.evaluations >= 0 ? ", " + std::to_string(result.evaluations) + " dsigma/dQ2 evaluations"
                                      : std::string(" (the Fermi gas does not count its dsigma/dQ2 evaluations)")));
         return lines;
+    }
+
+    static bool has_norm(const confront::FitResult& result) {
+        for (const confront::ParameterResult& p : result.parameters)
+            if (p.name == "norm") return true;
+        return false;
     }
 
     static std::string join(const std::vector<std::string>& items) {
@@ -626,6 +651,7 @@ private:
     CLI::Option* prior_option_ = nullptr;
     double prior_width_ = 5.0;
     double rtol_ = 1e-7;
+    std::string errors_ = "profile";
     double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
     std::vector<confront::Dataset> datasets_;
 };

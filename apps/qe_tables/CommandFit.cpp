@@ -96,10 +96,12 @@ std::string experiment_of(const confront::DatasetInfo& info) {
     return t.substr(0, t.find(':'));
 }
 
-// "m_A = 1.415 −0.053 +0.057 GeV"
-std::string parameter_text(const confront::ParameterResult& p) {
+// "m_A = 1.415 −0.053 +0.057 GeV"; with the Hessian's errors alone
+// (--errors hessian) "a1 = 2.220 ± 0.14".
+std::string parameter_text(const confront::ParameterResult& p, bool profile_errors) {
     const std::string unit = p.name == "m_A" ? " GeV" : "";
     const auto error = [](double e) { return std::isfinite(e) ? format_number(e, 2) : std::string("∞"); };
+    if (!profile_errors) return p.name + " = " + format_number(p.value, 4) + " ± " + error(p.error_hessian) + unit;
     return p.name + " = " + format_number(p.value, 4) + " −" + error(p.error_minus) + " +" + error(p.error_plus) + unit;
 }
 
@@ -149,7 +151,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     for (const confront::Dataset* d : in.datasets)
         experiments += (experiments.empty() ? "" : ", ") + experiment_of(*d->info);
     for (const confront::ParameterResult& p : result.parameters)
-        values += (values.empty() ? "" : ", ") + parameter_text(p);
+        values += (values.empty() ? "" : ", ") + parameter_text(p, result.profile_errors);
     // With a prior the total is split as in the header, so that the title
     // and the per-dataset legends (data terms only) add up.
     const std::string chi2_text = result.prior_used ? "χ^2/ndf = (" + fixed(result.data_chi2, 1) + " + prior " +
@@ -219,8 +221,9 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         profile.name = p.name;
         profile.unit = p.name == "m_A" ? "GeV" : "";
         profile.value = p.value;
-        profile.error_minus = p.error_minus;
-        profile.error_plus = p.error_plus;
+        profile.hessian = !result.profile_errors;
+        profile.error_minus = profile.hessian ? p.error_hessian : p.error_minus;
+        profile.error_plus = profile.hessian ? p.error_hessian : p.error_plus;
         std::string others;
         for (const auto& q : result.parameters)
             if (q.name != p.name) others += (others.empty() ? "" : ", ") + q.name;

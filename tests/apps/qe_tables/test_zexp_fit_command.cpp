@@ -98,8 +98,9 @@ TEST(ZexpFitCommand, HeaderAndJsonSplitTheChi2AndCarryTheCovariance) {
 // crossings too.  Both say the predictions went through quadratic forms.
 TEST(ZexpFitCommand, HessianErrorsAlone) {
     const std::string file = ::testing::TempDir() + "zexp_hessian_" + std::to_string(getpid()) + ".json";
-    const CliRun h =
-        run_cli(with(zexp, {"fit", "minerva2023", "--free", "a1,a2", "--errors", "hessian", "--json", file}));
+    const std::string svg = ::testing::TempDir() + "zexp_hessian_" + std::to_string(getpid()) + ".svg";
+    const CliRun h = run_cli(
+        with(zexp, {"fit", "minerva2023", "--free", "a1,a2", "--errors", "hessian", "--json", file, "--plot", svg}));
     const CliRun p = run_cli(with(zexp, {"fit", "minerva2023", "--free", "a1,a2"}));
     ASSERT_EQ(h.status, 0) << h.err;
     ASSERT_EQ(p.status, 0) << p.err;
@@ -129,6 +130,16 @@ TEST(ZexpFitCommand, HessianErrorsAlone) {
               std::string::npos)
         << text.str();
     std::remove(file.c_str());
+    // The plot gives each coefficient with its Hessian error, no unbounded side.
+    std::ifstream drawn(svg);
+    std::stringstream picture;
+    picture << drawn.rdbuf();
+    if (!picture.str().empty()) {
+        EXPECT_NE(picture.str().find("±"), std::string::npos);
+        EXPECT_NE(picture.str().find("(Hessian)"), std::string::npos);
+        EXPECT_EQ(picture.str().find("∞"), std::string::npos);
+    }
+    std::remove(svg.c_str());
 }
 
 // Without --zexp-a a fit starts from the 2016 deuterium coefficients for

@@ -223,8 +223,9 @@ double form_rtol(const PredictOptions& options) { return std::min(options.rtol, 
 // but norm is among those it declares: built around the parameters' start
 // values with steps of 1/20 of each range (large against the quadrature's
 // noise, which the form's error carries times (distance/step)^2), then
-// compared with an exact prediction at a point of none of the
-// construction's lines; kept only when within the predictions' tolerance.
+// compared with exact predictions at three points off the construction's
+// lines, one near the start and two far corners of the ranges; kept only
+// when within the predictions' tolerance at each.
 void Fitter::prepare_forms() {
     forms_.assign(terms_.size(), Form{});
     if (!quadratic_) return;
@@ -245,14 +246,20 @@ void Fitter::prepare_forms() {
             f.index.clear();
             continue;
         }
-        std::vector<double> centre, steps, check;
+        // Checks off every line of the construction: near the start, a
+        // different multiple of the step for each parameter, alternating
+        // in sign; and two far corners of the ranges, a tenth inside them,
+        // so that the whole range a fit searches is seen.
+        std::vector<double> centre, steps;
+        std::vector<std::vector<double>> checks(3);
         for (std::size_t k = 0; k < f.index.size(); ++k) {
             const FitParameter& p = parameters_[f.index[k]];
             centre.push_back(p.start);
             steps.push_back(0.05 * (p.hi - p.lo));
-            // Off every line of the construction: a different multiple of
-            // the step for each parameter, alternating in sign.
-            check.push_back(p.start + steps.back() * (k % 2 ? -1.0 : 1.0) * (1.3 + 0.4 * static_cast<double>(k)));
+            const double sign = k % 2 ? -1.0 : 1.0, near = p.lo + 0.1 * (p.hi - p.lo), far = p.hi - 0.1 * (p.hi - p.lo);
+            checks[0].push_back(p.start + steps.back() * sign * (1.3 + 0.4 * static_cast<double>(k)));
+            checks[1].push_back(sign > 0.0 ? near : far);
+            checks[2].push_back(sign > 0.0 ? far : near);
         }
         auto full = [&](const std::vector<double>& a) {
             std::vector<double> v = start;
@@ -263,7 +270,8 @@ void Fitter::prepare_forms() {
         try {
             f.form = QuadraticPrediction([&](const std::vector<double>& a) { return exact(t, full(a), rtol); }, centre,
                                          steps);
-            f.deviation = relative_deviation(f.form(check), exact(t, full(check), rtol));
+            for (const std::vector<double>& check : checks)
+                f.deviation = std::max(f.deviation, relative_deviation(f.form(check), exact(t, full(check), rtol)));
         } catch (const std::runtime_error&) {
             // A prediction that does not reach the tight tolerance (the
             // quadrature reports roundoff): no form, every prediction at

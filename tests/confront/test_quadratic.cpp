@@ -7,8 +7,10 @@
 // forms prints what the fit with every prediction computed prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,6 +66,21 @@ std::vector<std::vector<double>> random_points(const std::vector<double>& centre
         out.push_back(a);
     }
     return out;
+}
+
+std::string printed(double x, int digits) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.*g", digits, x);
+    return s;
+}
+
+Dataset asimov_anl(double events) {
+    Dataset d = shipped("anl1982");
+    const std::vector<double> p = predict(d, free_nucleon(zexp_nucleon("SinghD", a_2016), d.info->isign));
+    double sum = 0.0;
+    for (double x : p) sum += x;
+    for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = std::round(events * p[i] / sum);
+    return d;
 }
 
 // The identity at random points across the fit's range, for an event-rate
@@ -137,23 +154,79 @@ TEST(QuadraticPrediction, FitterComputesEveryPredictionWhenTheCheckFails) {
     EXPECT_EQ(r.parameters[0].value, p.parameters[0].value);
     EXPECT_EQ(r.parameters[0].error_hessian, p.parameters[0].error_hessian);
     EXPECT_EQ(r.chi2, p.chi2);
-    // The construction and its check were computed before the fit.
-    EXPECT_EQ(r.predictions, p.predictions + QuadraticPrediction::predictions_needed(1) + 1);
+    // The construction and its three checks were computed before the fit.
+    EXPECT_EQ(r.predictions, p.predictions + QuadraticPrediction::predictions_needed(1) + 3);
 }
 
-std::string printed(double x, int digits) {
-    char s[32];
-    std::snprintf(s, sizeof s, "%.*g", digits, x);
-    return s;
-}
-
-Dataset asimov_anl(double events) {
+// A model quadratic in a1 near its start (where the form is built) but not
+// below a1 = start - 3: there a factor 1 + b Q2, b = 0.3 (start - 3 - a1)^3,
+// bends the shape.  Data made by it at a1 = start - 8.  A form checked near
+// its construction alone passes, and its best fit (a1 ~ 15, where the model
+// is quadratic again) passes too, far from the true minimum; the checks at
+// the far corners of the range see the bend, and every prediction is
+// computed.
+TEST(QuadraticPrediction, ChecksAcrossTheRangeSeeABendFarFromTheStart) {
+    const double a1_start = a_2016[0];
+    const ModelAt zexp = free_nucleon_zexp_at(zexp_nucleon("SinghD", a_2016), -1, {0, 4, 4, 4});
+    const ModelAt bent = [zexp, a1_start](const std::vector<double>& v) {
+        CrossSection xs = zexp(v);
+        const double b = 0.3 * std::pow(std::max(0.0, a1_start - 3.0 - v[0]), 3);
+        const auto bare = xs.dsigma;
+        const auto bare_form = xs.energy_form;
+        xs.dsigma = [bare, b](double q2, double e) { return bare(q2, e) * (1.0 + b * q2); };
+        xs.energy_form = [bare_form, b](double q2, double e_from) {
+            const EnergyForm c = bare_form(q2, e_from);
+            return EnergyForm{(1.0 + b * q2) * c.c0, (1.0 + b * q2) * c.c1, (1.0 + b * q2) * c.c2};
+        };
+        return xs;
+    };
     Dataset d = shipped("anl1982");
-    const std::vector<double> p = predict(d, free_nucleon(zexp_nucleon("SinghD", a_2016), d.info->isign));
+    const std::vector<double> p = predict(d, bent({a1_start - 8.0}));
     double sum = 0.0;
     for (double x : p) sum += x;
-    for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = std::round(events * p[i] / sum);
-    return d;
+    for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = std::round(1e4 * p[i] / sum);
+    const std::vector<FitParameter> a1 = zexp_fit_parameters({"a1"}, a_2016);
+    Fitter declared({{&d, bent, {0}}}, a1);
+    Fitter plain({{&d, bent}}, a1);
+    const FitResult r = declared.fit(false), q = plain.fit(false);
+    EXPECT_EQ(r.quadratic_terms, 0);
+    EXPECT_NEAR(q.parameters[0].value, a1_start - 8.0, 0.5);
+    EXPECT_EQ(r.parameters[0].value, q.parameters[0].value);
+    EXPECT_EQ(r.chi2, q.chi2);
+}
+
+// The check at the best fit: a model that changes its shape (a factor
+// 1 + Q2/2) once the form and its three checks have been computed (the
+// first 6 predictions of a one-parameter fit).  The form misses the exact
+// prediction at the best fit, and the fit is made again with every
+// prediction computed: the fit of the changed model, digit for digit.
+TEST(QuadraticPrediction, FitIsMadeAgainWhenTheBestFitMissesTheForm) {
+    const ModelAt zexp = free_nucleon_zexp_at(zexp_nucleon("SinghD", a_2016), -1, {0, 4, 4, 4});
+    auto shaped = [zexp](const std::vector<double>& v) {
+        CrossSection xs = zexp(v);
+        const auto bare = xs.dsigma;
+        const auto bare_form = xs.energy_form;
+        xs.dsigma = [bare](double q2, double e) { return bare(q2, e) * (1.0 + 0.5 * q2); };
+        xs.energy_form = [bare_form](double q2, double e_from) {
+            const EnergyForm c = bare_form(q2, e_from);
+            const double f = 1.0 + 0.5 * q2;
+            return EnergyForm{f * c.c0, f * c.c1, f * c.c2};
+        };
+        return xs;
+    };
+    auto calls = std::make_shared<int>(0);
+    const ModelAt changing = [zexp, shaped, calls](const std::vector<double>& v) {
+        return ++*calls <= QuadraticPrediction::predictions_needed(1) + 3 ? zexp(v) : shaped(v);
+    };
+    const Dataset d = asimov_anl(1e4);
+    const std::vector<FitParameter> a1 = zexp_fit_parameters({"a1"}, a_2016);
+    Fitter declared({{&d, changing, {0}}}, a1);
+    Fitter plain({{&d, shaped}}, a1);
+    const FitResult r = declared.fit(false), q = plain.fit(false);
+    EXPECT_EQ(r.quadratic_terms, 0);
+    EXPECT_EQ(r.parameters[0].value, q.parameters[0].value);
+    EXPECT_EQ(r.chi2, q.chi2);
+    EXPECT_GT(*calls, QuadraticPrediction::predictions_needed(1) + 4);
 }
 
 // One dataset, two coefficients (a3, a4 held), the prior on: the fit through
@@ -190,9 +263,32 @@ TEST(QuadraticPrediction, FitThroughTheFormsPrintsTheDirectFitsDigits) {
     EXPECT_EQ(printed(f.prior_chi2, 6), printed(s.prior_chi2, 6));
     for (std::size_t b = 0; b < d.data.size(); ++b)
         EXPECT_EQ(printed(f.terms[0].prediction[b], 6), printed(s.terms[0].prediction[b], 6)) << "bin " << b;
-    // 6 for the form, 1 check, 1 at the best fit.
-    EXPECT_EQ(f.predictions, QuadraticPrediction::predictions_needed(2) + 2);
+    // 6 for the form, 3 checks, 1 at the best fit.
+    EXPECT_EQ(f.predictions, QuadraticPrediction::predictions_needed(2) + 4);
     EXPECT_GT(s.predictions, 20 * f.predictions);
+}
+
+// norm beside a coefficient (MINERvA's hydrogen cross-section, its full
+// covariance, no prior): the forms take the coefficient alone, norm stays
+// the fitter's factor, and the fit prints the direct fit's digits.
+TEST(QuadraticPrediction, NormStaysTheFittersFactor) {
+    const Dataset d = shipped("minerva2023");
+    const std::vector<FitParameter> parameters = zexp_fit_parameters({"a1", "norm"}, a_2016);
+    const Elastic start = zexp_nucleon("one", a_2016);
+    Fitter fast({zexp_fit_term(&d, start, d.info->isign, zexp_indices(parameters, 4))}, parameters);
+    Fitter direct({zexp_fit_term(&d, start, d.info->isign, zexp_indices(parameters, 4))}, parameters);
+    direct.use_quadratic_forms(false);
+    const FitResult f = fast.fit(true), s = direct.fit(true);
+    EXPECT_EQ(f.quadratic_terms, 1);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const ParameterResult &a = f.parameters[i], &b = s.parameters[i];
+        EXPECT_EQ(printed(a.value, 6), printed(b.value, 6)) << a.name;
+        EXPECT_EQ(printed(a.error_minus, 3), printed(b.error_minus, 3)) << a.name;
+        EXPECT_EQ(printed(a.error_plus, 3), printed(b.error_plus, 3)) << a.name;
+        EXPECT_EQ(printed(a.error_hessian, 3), printed(b.error_hessian, 3)) << a.name;
+    }
+    EXPECT_EQ(printed(f.chi2, 6), printed(s.chi2, 6));
+    EXPECT_EQ(f.predictions, QuadraticPrediction::predictions_needed(1) + 4);
 }
 
 // Hessian errors alone: the profile's fields are NaN, the Hessian's and the

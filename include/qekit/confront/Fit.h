@@ -112,8 +112,8 @@ struct FitResult {
     bool profile_errors = true;
     // Datasets predicted through quadratic forms in the parameters, and the
     // largest relative difference of a form from the exact prediction where
-    // it was checked (a point apart from the form's construction, and the
-    // best fit).
+    // it was checked (three points apart from the form's construction, and
+    // the best fit).
     int quadratic_terms = 0;
     double quadratic_deviation = 0.0;
     // Further members of the JSON object, name and JSON text, in order.

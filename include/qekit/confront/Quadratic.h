@@ -13,8 +13,9 @@
 // integrals are linear.  So every bin of a prediction is
 //   N_b(a) = N_b(a0) + sum_i beta_bi d_i + sum_ij Gamma_bij d_i d_j,  d = a - a0,
 // exactly, and the numbers differ from it only by the quadrature's error.
-// The identity is checked, not assumed: at a point that none of the
-// construction's points is, the form is compared with an exact prediction.
+// The identity is checked, not assumed: at points that none of the
+// construction's lines holds, the form is compared with exact predictions
+// (relative_deviation; the fitter's checks are in Fit.cpp).
 #pragma once
 
 #include <cstddef>

@@ -197,18 +197,105 @@ long Fitter::evaluations() const {
     return n;
 }
 
-const std::vector<double>& Fitter::predicted(std::size_t term, const std::vector<double>& values) {
-    std::vector<double> key = values;
-    if (norm_index_ >= 0) key[static_cast<std::size_t>(norm_index_)] = 0.0;
-    auto found = cache_[term].find(key);
-    if (found != cache_[term].end()) return found->second;
+std::vector<double> Fitter::exact(std::size_t term, const std::vector<double>& values, double rtol) {
     const CrossSection xs = terms_[term].model(values);
     if (xs.evaluations)
         counters_.push_back(xs.evaluations);
     else
         counted_ = false;
     ++predictions_;
-    return cache_[term].emplace(std::move(key), predict(*terms_[term].dataset, xs, options_)).first->second;
+    PredictOptions options = options_;
+    if (rtol > 0.0) options.rtol = rtol;
+    return predict(*terms_[term].dataset, xs, options);
+}
+
+namespace {
+
+// Tolerance of the exact predictions a quadratic form is built from and
+// checked against: the form carries their noise times (distance/step)^2
+// across the range, so they are taken far below the default 1e-7 (1e-11
+// reaches ~1e-11 on the shipped datasets, at about twice the evaluations).
+double form_rtol(const PredictOptions& options) { return std::min(options.rtol, 1e-11); }
+
+}  // namespace
+
+// The quadratic form of each term that declares one, when every parameter
+// but norm is among those it declares: built around the parameters' start
+// values with steps of 1/20 of each range (large against the quadrature's
+// noise, which the form's error carries times (distance/step)^2), then
+// compared with exact predictions at three points off the construction's
+// lines, one near the start and two far corners of the ranges; kept only
+// when within the predictions' tolerance at each.
+void Fitter::prepare_forms() {
+    forms_.assign(terms_.size(), Form{});
+    if (!quadratic_) return;
+    const std::size_t n = parameters_.size();
+    std::vector<double> start;
+    for (const FitParameter& p : parameters_) start.push_back(p.start);
+    for (std::size_t t = 0; t < terms_.size(); ++t) {
+        Form& f = forms_[t];
+        std::vector<bool> declared(n, false);
+        for (std::size_t i : terms_[t].quadratic_in)
+            if (i < n) declared[i] = true;
+        bool every = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (declared[i]) f.index.push_back(i);
+            every &= declared[i] || static_cast<int>(i) == norm_index_;
+        }
+        if (!every || f.index.empty()) {
+            f.index.clear();
+            continue;
+        }
+        // Checks off every line of the construction: near the start, a
+        // different multiple of the step for each parameter, alternating
+        // in sign; and two far corners of the ranges, a tenth inside them,
+        // so that the whole range a fit searches is seen.
+        std::vector<double> centre, steps;
+        std::vector<std::vector<double>> checks(3);
+        for (std::size_t k = 0; k < f.index.size(); ++k) {
+            const FitParameter& p = parameters_[f.index[k]];
+            centre.push_back(p.start);
+            steps.push_back(0.05 * (p.hi - p.lo));
+            const double sign = k % 2 ? -1.0 : 1.0, near = p.lo + 0.1 * (p.hi - p.lo), far = p.hi - 0.1 * (p.hi - p.lo);
+            checks[0].push_back(p.start + steps.back() * sign * (1.3 + 0.4 * static_cast<double>(k)));
+            checks[1].push_back(sign > 0.0 ? near : far);
+            checks[2].push_back(sign > 0.0 ? far : near);
+        }
+        auto full = [&](const std::vector<double>& a) {
+            std::vector<double> v = start;
+            for (std::size_t k = 0; k < a.size(); ++k) v[f.index[k]] = a[k];
+            return v;
+        };
+        const double rtol = form_rtol(options_);
+        try {
+            f.form = QuadraticPrediction([&](const std::vector<double>& a) { return exact(t, full(a), rtol); }, centre,
+                                         steps);
+            for (const std::vector<double>& check : checks)
+                f.deviation = std::max(f.deviation, relative_deviation(f.form(check), exact(t, full(check), rtol)));
+        } catch (const std::runtime_error&) {
+            // A prediction that does not reach the tight tolerance (the
+            // quadrature reports roundoff): no form, every prediction at
+            // the fit's own tolerance.
+            f.deviation = std::numeric_limits<double>::infinity();
+        }
+        f.used = f.deviation <= options_.rtol;
+    }
+}
+
+const std::vector<double>& Fitter::predicted(std::size_t term, const std::vector<double>& values) {
+    if (forms_.size() != terms_.size()) prepare_forms();
+    Form& f = forms_[term];
+    if (f.used) {
+        f.in.resize(f.index.size());
+        for (std::size_t k = 0; k < f.index.size(); ++k) f.in[k] = values[f.index[k]];
+        f.form.evaluate(f.in, f.out);
+        return f.out;
+    }
+    std::vector<double> key = values;
+    if (norm_index_ >= 0) key[static_cast<std::size_t>(norm_index_)] = 0.0;
+    auto found = cache_[term].find(key);
+    if (found != cache_[term].end()) return found->second;
+    return cache_[term].emplace(std::move(key), exact(term, values)).first->second;
 }
 
 double Fitter::chi2(const std::vector<double>& values) {
@@ -308,6 +395,57 @@ std::vector<double> Fitter::profile(std::size_t i, const std::vector<double>& at
 }
 
 FitResult Fitter::fit(bool profile_errors) {
+    if (forms_.size() != terms_.size()) prepare_forms();
+    bool forms = false;
+    for (const Form& f : forms_) forms |= f.used;
+    if (!forms) return fit_once(profile_errors);
+    // The best fit found through the forms, checked against the exact
+    // predictions there (the ones reported).
+    FitResult r = fit_once(profile_errors);
+    std::vector<double> best;
+    for (const ParameterResult& p : r.parameters) best.push_back(p.value);
+    bool within = true;
+    std::vector<std::vector<double>> at_best(terms_.size());
+    for (std::size_t t = 0; t < terms_.size(); ++t) {
+        Form& f = forms_[t];
+        if (!f.used) continue;
+        at_best[t] = exact(t, best, form_rtol(options_));
+        f.deviation = std::max(f.deviation, relative_deviation(predicted(t, best), at_best[t]));
+        within &= f.deviation <= options_.rtol;
+    }
+    if (!within) {
+        // Not a quadratic after all: every prediction computed, from the start.
+        for (Form& f : forms_) f.used = false;
+        return fit_once(profile_errors);
+    }
+    // The reported predictions are the exact ones at the best fit.
+    const double norm = norm_index_ >= 0 ? best[static_cast<std::size_t>(norm_index_)] : 1.0;
+    r.chi2 = 0.0;
+    for (std::size_t t = 0; t < terms_.size(); ++t) {
+        TermResult& tr = r.terms[t];
+        std::vector<double> p = forms_[t].used ? at_best[t] : predicted(t, best);
+        for (double& x : p) x *= norm;
+        const Chi2Result c = chi2s_[t](p);
+        for (double& x : p) x *= c.norm;
+        tr.chi2 = c.chi2;
+        tr.norm = c.norm;
+        tr.prediction = p;
+        r.chi2 += c.chi2;
+    }
+    r.data_chi2 = r.chi2;
+    if (prior_) r.chi2 += r.prior_chi2;
+    r.p_value = r.ndf > 0 ? gsl_cdf_chisq_Q(r.chi2, r.ndf) : std::numeric_limits<double>::quiet_NaN();
+    r.predictions = predictions_;
+    r.evaluations = counted_ ? evaluations() : -1;
+    for (const Form& f : forms_)
+        if (f.used) {
+            ++r.quadratic_terms;
+            r.quadratic_deviation = std::max(r.quadratic_deviation, f.deviation);
+        }
+    return r;
+}
+
+FitResult Fitter::fit_once(bool profile_errors) {
     const std::size_t n = parameters_.size();
     std::vector<double> start;
     for (const FitParameter& p : parameters_) start.push_back(p.start);
@@ -403,6 +541,7 @@ FitResult Fitter::fit(bool profile_errors) {
 
     FitResult r;
     r.scanned = k;
+    r.profile_errors = profile_errors;
     valleys_.clear();
     for (const Minimum& m : others) {
         r.other_minima.push_back({m.values, m.chi2, m.chi2 - chi2_min});
@@ -474,7 +613,7 @@ FitResult Fitter::fit(bool profile_errors) {
             pr.open_above = open[1];
             pr.error = 0.5 * (crossing[0] + crossing[1]);
         } else {
-            pr.error = pr.error_minus = pr.error_plus = hessian_error[i];
+            pr.error = pr.error_minus = pr.error_plus = std::numeric_limits<double>::quiet_NaN();
         }
         if (i == k) {
             // Separate pieces of the scan's Delta chi2 < 1 region, the best
@@ -578,6 +717,10 @@ std::string to_json(const FitResult& r) {
         }
         o << "]}";
     }
+    if (!r.profile_errors) o << ",\n  \"errors\": \"hessian\"";
+    if (r.quadratic_terms > 0)
+        o << ",\n  \"quadratic_forms\": {\"datasets\": " << r.quadratic_terms
+          << ", \"deviation\": " << number(r.quadratic_deviation) << "}";
     for (const auto& [name, json] : r.extra_json) o << ",\n  " << quoted(name) << ": " << json;
     o << "\n}\n";
     return o.str();

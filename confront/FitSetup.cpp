@@ -144,6 +144,10 @@ PriorScale prior_scale_of(const std::string& text) {
 
 const char* prior_scale_name(PriorScale scale) { return scale == PriorScale::a0 ? "a0" : "one"; }
 
+FitTerm zexp_fit_term(const Dataset* dataset, const Elastic& base, int isign, const std::vector<std::size_t>& a_index) {
+    return {dataset, free_nucleon_zexp_at(base, isign, a_index), a_index};
+}
+
 double zexp_prior(const qekit::ZExpansion& expansion, double width) {
     if (width == 0.0) return 0.0;
     const std::vector<double>& a = expansion.coefficients();

@@ -96,10 +96,12 @@ std::string experiment_of(const confront::DatasetInfo& info) {
     return t.substr(0, t.find(':'));
 }
 
-// "m_A = 1.415 −0.053 +0.057 GeV"
-std::string parameter_text(const confront::ParameterResult& p) {
+// "m_A = 1.415 −0.053 +0.057 GeV"; with the Hessian's errors alone
+// (--errors hessian) "a1 = 2.220 ± 0.14".
+std::string parameter_text(const confront::ParameterResult& p, bool profile_errors) {
     const std::string unit = p.name == "m_A" ? " GeV" : "";
     const auto error = [](double e) { return std::isfinite(e) ? format_number(e, 2) : std::string("∞"); };
+    if (!profile_errors) return p.name + " = " + format_number(p.value, 4) + " ± " + error(p.error_hessian) + unit;
     return p.name + " = " + format_number(p.value, 4) + " −" + error(p.error_minus) + " +" + error(p.error_plus) + unit;
 }
 
@@ -149,7 +151,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     for (const confront::Dataset* d : in.datasets)
         experiments += (experiments.empty() ? "" : ", ") + experiment_of(*d->info);
     for (const confront::ParameterResult& p : result.parameters)
-        values += (values.empty() ? "" : ", ") + parameter_text(p);
+        values += (values.empty() ? "" : ", ") + parameter_text(p, result.profile_errors);
     // With a prior the total is split as in the header, so that the title
     // and the per-dataset legends (data terms only) add up.
     const std::string chi2_text = result.prior_used ? "χ^2/ndf = (" + fixed(result.data_chi2, 1) + " + prior " +
@@ -219,8 +221,9 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         profile.name = p.name;
         profile.unit = p.name == "m_A" ? "GeV" : "";
         profile.value = p.value;
-        profile.error_minus = p.error_minus;
-        profile.error_plus = p.error_plus;
+        profile.hessian = !result.profile_errors;
+        profile.error_minus = profile.hessian ? p.error_hessian : p.error_minus;
+        profile.error_plus = profile.hessian ? p.error_hessian : p.error_plus;
         std::string others;
         for (const auto& q : result.parameters)
             if (q.name != p.name) others += (others.empty() ? "" : ", ") + q.name;
@@ -306,6 +309,11 @@ public:
                          "ratios to a_0 (|a_k/a_0| <~ w: the width is w |a_0|)")
                 ->check(CLI::IsMember({"one", "a0"}))
                 ->capture_default_str();
+        c.add_option("--errors", errors_,
+                     "profile: the Delta chi2 = 1 crossings of each parameter's profile and the Hessian's errors; "
+                     "hessian: the Hessian's alone (no profiles: faster)")
+            ->check(CLI::IsMember({"profile", "hessian"}))
+            ->capture_default_str();
         c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
             ->check(number_check(fit_rtol_range))
             ->capture_default_str();
@@ -402,8 +410,8 @@ public:
                                  " takes --nuclear rfg)"};
             try {
                 if (coefficients_free)
-                    terms.push_back({&datasets_.back(),
-                                     confront::free_nucleon_zexp_at(config.make_elastic(), config.isign, a_index)});
+                    terms.push_back(
+                        confront::zexp_fit_term(&datasets_.back(), config.make_elastic(), config.isign, a_index));
                 else
                     terms.push_back(
                         {&datasets_.back(), confront::dataset_fit_model(config, datasets_.back(), m_A_index)});
@@ -434,7 +442,7 @@ public:
                     " and are searched in -" + number(confront::zexp_coefficient_range) + " to " +
                     number(confront::zexp_coefficient_range));
             }
-            result = fitter->fit();
+            result = fitter->fit(errors_ == "profile");
         } catch (const std::invalid_argument& e) {
             throw UsageError{e.what()};
         } catch (const std::runtime_error& e) {
@@ -576,6 +584,10 @@ private:
                                             ? "+-" + number(p.error_hessian, 3) + unit + " (Hessian)"
                                             : "no Hessian error (not positive definite there)";
             std::string line = p.name + " = " + number(p.value);
+            if (!result.profile_errors) {
+                lines.push_back(line + (std::isfinite(p.error_hessian) ? " " : ", ") + hessian);
+                continue;
+            }
             if (!p.open_below && !p.open_above) {
                 line += " -" + number(p.error_minus, 3) + " +" + number(p.error_plus, 3) + unit + " (Delta chi2 = 1)";
             } else if (p.open_below && p.open_above) {
@@ -615,6 +627,16 @@ private:
             }
             lines.push_back("covariance (Hessian) of " + names + ": " + rows);
         }
+        if (!result.profile_errors)
+            lines.push_back("errors: the Hessian's only (--errors hessian); no Delta chi2 = 1 profiles computed");
+        if (result.quadratic_terms > 0)
+            lines.push_back("predictions: quadratic forms in the fitted coefficients for " +
+                            std::to_string(result.quadratic_terms) + " dataset" +
+                            (result.quadratic_terms > 1 ? "s" : "") + ", each built from " +
+                            std::to_string(confront::QuadraticPrediction::predictions_needed(
+                                result.parameters.size() - (has_norm(result) ? 1 : 0))) +
+                            " exact predictions; within " + number(result.quadratic_deviation, 2) +
+                            " (relative) of the exact ones where checked, the best fit included");
         lines.push_back(
             "chi2 " + number(result.chi2) +
             (result.prior_used ? " = data " + number(result.data_chi2) + " + prior " + number(result.prior_chi2)
@@ -624,6 +646,12 @@ private:
             (result.evaluations >= 0 ? ", " + std::to_string(result.evaluations) + " dsigma/dQ2 evaluations"
                                      : std::string(" (the Fermi gas does not count its dsigma/dQ2 evaluations)")));
         return lines;
+    }
+
+    static bool has_norm(const confront::FitResult& result) {
+        for (const confront::ParameterResult& p : result.parameters)
+            if (p.name == "norm") return true;
+        return false;
     }
 
     static std::string join(const std::vector<std::string>& items) {
@@ -641,6 +669,7 @@ private:
     CLI::Option* prior_scale_option_ = nullptr;
     std::string prior_scale_ = "one";
     double rtol_ = 1e-7;
+    std::string errors_ = "profile";
     double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
     std::vector<confront::Dataset> datasets_;
 };

@@ -129,8 +129,9 @@ void profile_script(std::ostringstream& s, const FitProfile& p, const std::vecto
     }
     s << "set key top center box opaque font ',9'\n";
     s << "plot '-' using 1:2 with lines lw 2 lc rgb '" << colours[1] << "' title "
-      << text("this fit: " + p.name + " = " + format_number(p.value, 4) + " −" + error_text(p.error_minus) + " +" +
-              error_text(p.error_plus) + unit);
+      << text("this fit: " + p.name + " = " + format_number(p.value, 4) +
+              (p.hessian ? " ± " + error_text(p.error_plus) + unit + " (Hessian)"
+                         : " −" + error_text(p.error_minus) + " +" + error_text(p.error_plus) + unit));
     s << ", 1 with lines dt 3 lw 1.5 lc rgb '#555555' notitle";
     for (std::size_t k = 0; k < p.published.size(); ++k)
         s << ", NaN with lines dt 2 lw 2 lc rgb '" << colours[3 + k] << "' title "

@@ -35,6 +35,8 @@ struct FitProfile {
     std::string name;  // enhanced text, "m_A"
     std::string unit;  // "GeV", or empty for a pure number
     double value = 0.0, error_minus = 0.0, error_plus = 0.0;
+    // --errors hessian: the errors above are the Hessian's (no crossings computed).
+    bool hessian = false;
     std::vector<std::pair<double, double>> points;  // (value, Delta chi^2)
     std::string y_label;
     std::vector<PublishedMark> published;

@@ -117,9 +117,11 @@ class FitParameter:
 
     name: str  # "m_A" (GeV) or "norm" (factor on every prediction)
     value: float
-    error: float  # half the distance between the Delta chi2 = 1 crossings
-    error_minus: float
-    error_plus: float
+    # Half the distance between the Delta chi2 = 1 crossings, and each side;
+    # None when the fit computed the Hessian's errors alone (errors="hessian").
+    error: Optional[float]
+    error_minus: Optional[float]
+    error_plus: Optional[float]
     error_hessian: float  # nan when the Hessian is not positive definite
     lo: float = float("nan")  # the range searched
     hi: float = float("nan")
@@ -164,6 +166,7 @@ class FitResult:
     other_minima: List[OtherMinimum] = field(default_factory=list)  # deepest first
     predictions: int = 0  # model predictions computed
     evaluations: Optional[int] = 0  # dsigma/dQ2 evaluations (None: not counted)
+    errors: str = "profile"  # "hessian": no Delta chi2 = 1 profiles, their fields None
     # Fits of axial="zexp" coefficients: chi2 = chi2_data + chi2_prior, the
     # prior's width, the Hessian covariance {"names": [...], "matrix":
     # [[...]]}, the derived quantities {name: {"value", "error", "unit"}}
@@ -180,6 +183,8 @@ class FitResult:
     def __repr__(self) -> str:
         # The numbers to 4 significant digits; the full values are the fields.
         def summary(p: FitParameter) -> str:
+            if p.error is None:
+                return f"{p.name}={p.value:.4g} +- {p.error_hessian:.2g} (Hessian)"
             # A side without a Delta chi2 = 1 crossing is a one-sided limit.
             if p.open_below and p.open_above:
                 return f"{p.name}={p.value:.4g} (unbounded in [{p.lo:.4g}, {p.hi:.4g}])"
@@ -219,7 +224,8 @@ class FitResult:
 
 def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2min: float = 0.0,
         q2max: float = HIGHEST_Q2, rtol: float = 1e-7, nuclear: Optional[str] = None,
-        prior_width: Optional[float] = None, prior_scale: Optional[str] = None) -> FitResult:
+        prior_width: Optional[float] = None, prior_scale: Optional[str] = None,
+        errors: str = "profile") -> FitResult:
     """Fit the parameters `free` ("m_A" in 0.2 to 5 GeV, "norm" in 0.05 to
     20) to the datasets named, their chi2 summed, each compared as its
     experiment prescribes; as qe_tables fit, with the same rule for the model.
@@ -245,6 +251,11 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     None or "one": the coefficients), as --prior-scale;
     and the result carries the covariance and the derived quantities.
 
+    errors: "profile" (the Delta chi2 = 1 crossings of each parameter's
+    profile and the Hessian's errors) or "hessian" (the Hessian's alone,
+    faster; error, error_minus and error_plus are then None), as qe_tables
+    fit --errors.
+
     A parameter the chi2 does not depend on, a dataset named twice or no
     degree of freedom left raise ValueError.  The GIL is released while the
     fit runs; Ctrl-C (any signal handler's exception) stops it and is raised.
@@ -253,14 +264,16 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
         datasets = [datasets]
     if isinstance(free, str):
         free = [free]
-    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol, prior_width, prior_scale)
+    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol, prior_width, prior_scale, errors)
+    if raw["errors"] == "hessian":
+        for p in raw["parameters"]:
+            p.update(error=None, error_minus=None, error_plus=None)
     return FitResult(
         parameters=[FitParameter(**p) for p in raw["parameters"]],
         chi2=raw["chi2"], ndf=raw["ndf"], p_value=raw["p_value"],
         terms=[FitTerm(dataset=_dataset(t["dataset"]), chi2=t["chi2"], bins=t["bins"], norm=t["norm"],
                        prediction=t["prediction"], nuclear=t["nuclear"]) for t in raw["terms"]],
         other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
-        predictions=raw["predictions"], evaluations=raw["evaluations"],
+        predictions=raw["predictions"], evaluations=raw["evaluations"], errors=raw["errors"],
         **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "prior_scale", "prior_effective_width",
-                                     "covariance", "derived",
-                                     "unphysical") if key in raw})
+                                     "covariance", "derived", "unphysical") if key in raw})

@@ -137,7 +137,10 @@ py::dict dataset_dict(const confront::Dataset& d) {
 // fitted to the datasets binned in Q2_QE, as qe_tables fit --nuclear rfg.
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol,
-             const std::optional<double>& prior_width, const std::optional<std::string>& prior_scale) {
+             const std::optional<double>& prior_width, const std::optional<std::string>& prior_scale,
+             const std::string& errors) {
+    if (errors != "profile" && errors != "hessian")
+        throw_value_error("errors: '" + errors + "' is not a choice; the choices are 'profile' and 'hessian'");
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
     check_range("rtol", rtol, compute::fit_rtol_range);
     const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
@@ -222,7 +225,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         try {
             if (coefficients_free)
                 terms.push_back(
-                    {&datasets->back(), confront::free_nucleon_zexp_at(config.make_elastic(), config.isign, a_index)});
+                    confront::zexp_fit_term(&datasets->back(), config.make_elastic(), config.isign, a_index));
             else
                 terms.push_back({&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index)});
         } catch (const std::invalid_argument& e) {
@@ -252,7 +255,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                 const confront::ZexpFitPrior prior = confront::zexp_fit_prior(base, a_index, width, scale);
                 fitter.set_prior(prior.penalty, prior.width, scale_name, prior.effective);
             }
-            result = fitter.fit();
+            result = fitter.fit(errors == "profile");
             if (coefficients_free) derived = confront::zexp_fit_derived(base, a_index, result);
         } catch (const confront::FitInterrupted&) {
         } catch (const std::invalid_argument& e) {
@@ -290,7 +293,8 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     py::dict out("parameters"_a = parameter_list, "chi2"_a = result.chi2, "ndf"_a = result.ndf,
                  "p_value"_a = result.p_value, "terms"_a = term_list, "other_minima"_a = other_list,
                  "predictions"_a = result.predictions,
-                 "evaluations"_a = result.evaluations < 0 ? py::object(py::none()) : py::int_(result.evaluations));
+                 "evaluations"_a = result.evaluations < 0 ? py::object(py::none()) : py::int_(result.evaluations),
+                 "errors"_a = errors);
     if (result.prior_used) {
         const std::size_t n = result.parameters.size();
         py::list rows, names, unphysical;
@@ -325,7 +329,7 @@ void bind_confront(py::module_& module) {
         [](const std::string& name, double q2_lo, double q2_hi) { return dataset_dict(load(name, q2_lo, q2_hi)); },
         "name"_a, "q2min"_a, "q2max"_a, "One dataset as plain values (use qekit.load_dataset).");
     module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "nuclear"_a, "q2min"_a, "q2max"_a, "rtol"_a,
-               "prior_width"_a, "prior_scale"_a, "A fit as plain values (use qekit.fit).");
+               "prior_width"_a, "prior_scale"_a, "errors"_a, "A fit as plain values (use qekit.fit).");
 }
 
 }  // namespace qekit_python

@@ -60,6 +60,18 @@ def test_an_axial_mass_fit_has_no_prior():
     assert result.chi2_prior is None and result.covariance is None
 
 
+def test_hessian_errors_alone():
+    model = qekit.Model(**MODEL)
+    hessian = qekit.fit(["minerva2023"], free=["a1", "a2"], model=model, errors="hessian")
+    both = qekit.fit(["minerva2023"], free=["a1", "a2"], model=model)
+    assert hessian.errors == "hessian" and both.errors == "profile"
+    for h, p in zip(hessian.parameters, both.parameters):
+        assert h.error is None and h.error_minus is None and h.error_plus is None
+        assert h.value == p.value and h.error_hessian == p.error_hessian
+        assert p.error > 0
+    assert "(Hessian)" in repr(hessian)
+
+
 @pytest.mark.parametrize("kwargs, message", [
     (dict(free=["m_A"], model=qekit.Model(**MODEL)), "m_A is not a parameter of"),
     (dict(free=["a1"]), "a z-expansion coefficient is a parameter of"),
@@ -68,6 +80,8 @@ def test_an_axial_mass_fit_has_no_prior():
     (dict(free=["a1"], model=qekit.Model(**MODEL), prior_width=-1.0), "prior_width: "),
     (dict(free=["m_A"], prior_scale="a0"), "prior_scale applies to fits of axial='zexp' coefficients only"),
     (dict(free=["a1"], model=qekit.Model(**MODEL), prior_scale="A0"), "prior_scale: 'A0' is not a prior scale"),
+    (dict(free=["a1"], model=qekit.Model(**MODEL), errors="both"),
+     "errors: 'both' is not a choice; the choices are 'profile' and 'hessian'"),
 ])
 def test_refused(kwargs, message):
     with pytest.raises(ValueError, match=message.replace("(", r"\(")):

@@ -26,6 +26,7 @@
 #include "qekit/confront/Chi2.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/Predict.h"
+#include "qekit/confront/Quadratic.h"
 
 namespace confront {
 
@@ -41,8 +42,17 @@ struct FitParameter {
 using ModelAt = std::function<CrossSection(const std::vector<double>& values)>;
 
 struct FitTerm {
+    FitTerm(const Dataset* d, ModelAt m, std::vector<std::size_t> quadratic = {})
+        : dataset(d), model(std::move(m)), quadratic_in(std::move(quadratic)) {}
     const Dataset* dataset;
     ModelAt model;
+    // The parameters (indices into the fit's list) in which the model's
+    // predictions are a quadratic polynomial, the model depending on no
+    // other parameter but norm (the fitter's own factor); indices past the
+    // list are ignored.  The fitter then predicts through a quadratic form
+    // (Quadratic.h) built from a few exact predictions and checked against
+    // others.  Empty: nothing declared, every prediction computed.
+    std::vector<std::size_t> quadratic_in;
 };
 
 struct ParameterResult {
@@ -99,6 +109,15 @@ struct FitResult {
     double prior_effective_width = 0.0;  // the Gaussian's width in the parameters' units
     double prior_chi2 = 0.0;
     double data_chi2 = 0.0;
+    // Whether the Delta chi^2 = 1 profile errors were computed (fit(true));
+    // without them error, error_minus and error_plus are NaN.
+    bool profile_errors = true;
+    // Datasets predicted through quadratic forms in the parameters, and the
+    // largest relative difference of a form from the exact prediction where
+    // it was checked (three points apart from the form's construction, and
+    // the best fit).
+    int quadratic_terms = 0;
+    double quadratic_deviation = 0.0;
     // Further members of the JSON object, name and JSON text, in order.
     std::vector<std::pair<std::string, std::string>> extra_json;
 };
@@ -138,8 +157,19 @@ public:
     // +infinity outside a parameter's range.
     double chi2(const std::vector<double>& values);
 
+    // Whether the terms that declare their predictions quadratic in the
+    // parameters (FitTerm::quadratic_in) are predicted through quadratic
+    // forms (default); off, every prediction is computed.
+    void use_quadratic_forms(bool on) {
+        quadratic_ = on;
+        forms_.clear();
+    }
+
     // Minimum, errors (profile crossings when `profile_errors`, always the
-    // Hessian), chi^2, ndf and p-value.  std::invalid_argument when the chi^2
+    // Hessian), chi^2, ndf and p-value.  With quadratic forms the best fit is
+    // checked against the exact predictions there; a form further from them
+    // than the predictions' tolerance (PredictOptions::rtol) is dropped and
+    // the fit made again with every prediction computed.  std::invalid_argument when the chi^2
     // does not depend on the scanned parameter across its range (nothing to
     // fit); std::runtime_error naming the parameters when the chi^2 is not
     // finite at the minimum.
@@ -155,6 +185,10 @@ public:
 
 private:
     const std::vector<double>& predicted(std::size_t term, const std::vector<double>& values);
+    // rtol > 0: the predictions' tolerance instead of the options'.
+    std::vector<double> exact(std::size_t term, const std::vector<double>& values, double rtol = 0.0);
+    void prepare_forms();
+    FitResult fit_once(bool profile_errors);
     std::vector<double> minimise(std::vector<double> start, int fixed, double* chi2_out);
     double profile_at(std::size_t i, double value, const std::vector<double>& best);
     void check_interrupted();
@@ -170,6 +204,17 @@ private:
     std::vector<std::vector<double>> valleys_;
     std::vector<std::map<std::vector<double>, std::vector<double>>> cache_;
     std::vector<std::shared_ptr<long>> counters_;
+    // A term's quadratic form: the parameters it takes (in the form's
+    // order), whether it is used, the largest deviation found at its checks.
+    struct Form {
+        std::vector<std::size_t> index;
+        QuadraticPrediction form;
+        bool used = false;
+        double deviation = 0.0;
+        std::vector<double> in, out;  // scratch of predicted()
+    };
+    bool quadratic_ = true;
+    std::vector<Form> forms_;  // one per term once prepared; empty before
     long predictions_ = 0;
     bool counted_ = true;  // every model counts its dsigma/dQ2 evaluations
     std::function<bool()> interrupted_;
@@ -187,8 +232,10 @@ private:
 //  "delta_chi2"}], "predictions", "evaluations"}; with a prior also
 //  "chi2_data", "chi2_prior", "prior_width", "prior_scale",
 //  "prior_effective_width" and "covariance": {"names": [...],
-//  "matrix": [[...], ...]}, then the extra_json members; non-finite numbers
-//  as null.
+//  "matrix": [[...], ...]}; with Hessian errors only (fit(false)) also
+//  "errors": "hessian" (error, error_minus, error_plus null); with
+//  quadratic forms also "quadratic_forms": {"datasets", "deviation"}; then
+//  the extra_json members; non-finite numbers as null.
 std::string to_json(const FitResult& result);
 
 }  // namespace confront

@@ -120,6 +120,12 @@ enum class PriorScale { one, a0 };
 // "one" or "a0"; std::invalid_argument for any other spelling.
 PriorScale prior_scale_of(const std::string& text);
 const char* prior_scale_name(PriorScale scale);
+// The dataset's term in a fit of the coefficients: free_nucleon_zexp_at's
+// model, declared quadratic in the fitted coefficients (Quadratic.h: F_A is
+// affine in them, F_P follows F_A, dsigma/dQ2 is quadratic in both, and the
+// free nucleon's nuclear factors depend on Q2 alone), so that the fitter
+// predicts through quadratic forms.
+FitTerm zexp_fit_term(const Dataset* dataset, const Elastic& base, int isign, const std::vector<std::size_t>& a_index);
 
 // The Gaussian prior on the coefficients of a z expansion (Meyer et al. 2016,
 // Sec. IV): sum_{k=1}^{k_max} (a_k / width)^2 over every coefficient past

@@ -445,5 +445,21 @@ TEST(PlotFit, OneSidedProfile) {
     std::remove(svg.c_str());
 }
 
+// With the Hessian's errors alone (--errors hessian) the profile's legend
+// gives the one symmetric error, named, never an unbounded side.
+TEST(PlotFit, HessianErrorsAlone) {
+    FitPlot plot;
+    FitProfile p;
+    p.name = "a1";
+    p.value = 2.2198;
+    p.error_minus = p.error_plus = 0.138;
+    p.hessian = true;
+    p.points = {{2.0, 2.5}, {2.2, 0.0}, {2.4, 1.7}};
+    plot.profiles.push_back(p);
+    const std::string script = fit_plot_script(plot, "x.svg", "svg");
+    EXPECT_NE(script.find("this fit: a1 = 2.22 ± 0.14 (Hessian)"), std::string::npos) << script;
+    for (const char* bad : {"∞", "−", "inf", "nan"}) EXPECT_EQ(script.find(bad), std::string::npos) << bad;
+}
+
 }  // namespace
 }  // namespace qe_tables

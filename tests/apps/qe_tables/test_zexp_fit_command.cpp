@@ -46,6 +46,7 @@ TEST(ZexpFitCommand, RefusedCommandLines) {
          "--zexp-a: the fit starts a_1 = 30 inside its range -20 to 20"},
         {with(zexp, {"--nuclear", "rfg", "fit", "miniboone2010", "--free", "a1"}),
          "--free: the z-expansion coefficients are fitted with the free nucleon only"},
+        {with(zexp, {"fit", "anl1982", "--free", "a1", "--errors", "both"}), "--errors: both not in {profile,hessian}"},
     };
     for (const Case& c : cases) {
         const CliRun r = run_cli(c.args);
@@ -92,6 +93,56 @@ TEST(ZexpFitCommand, HeaderAndJsonSplitTheChi2AndCarryTheCovariance) {
     const std::size_t a1 = json.find("\"a1\": {");
     EXPECT_NEAR(after(json.substr(a1), "\"error_hessian\": "), std::sqrt(variance), 1e-8);
     std::remove(file.c_str());
+}
+
+// --errors hessian: each parameter's line has the Hessian's error alone, a
+// line says so, the JSON has the profile's fields null; the values and the
+// Hessian errors are those of the default fit, which prints the profile's
+// crossings too.  Both say the predictions went through quadratic forms.
+TEST(ZexpFitCommand, HessianErrorsAlone) {
+    const std::string file = ::testing::TempDir() + "zexp_hessian_" + std::to_string(getpid()) + ".json";
+    const std::string svg = ::testing::TempDir() + "zexp_hessian_" + std::to_string(getpid()) + ".svg";
+    const CliRun h = run_cli(
+        with(zexp, {"fit", "minerva2023", "--free", "a1,a2", "--errors", "hessian", "--json", file, "--plot", svg}));
+    const CliRun p = run_cli(with(zexp, {"fit", "minerva2023", "--free", "a1,a2"}));
+    ASSERT_EQ(h.status, 0) << h.err;
+    ASSERT_EQ(p.status, 0) << p.err;
+    const auto line = [](const std::string& out, const std::string& start) {
+        const std::size_t at = out.find(start);
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    for (const char* name : {"# fit: a1 = ", "# fit: a2 = "}) {
+        const std::string hl = line(h.out, name), pl = line(p.out, name);
+        ASSERT_FALSE(hl.empty()) << h.out;
+        EXPECT_EQ(hl.find("Delta chi2"), std::string::npos) << hl;
+        // "a1 = V +-E (Hessian)" against "a1 = V -M +P (Delta chi2 = 1), +-E (Hessian)".
+        EXPECT_EQ(hl.substr(0, hl.find(" +-")), pl.substr(0, pl.find(" -", pl.find(" = ") + 3))) << hl << "\n" << pl;
+        EXPECT_EQ(hl.substr(hl.find("+-")), pl.substr(pl.find("+-"))) << hl << "\n" << pl;
+    }
+    EXPECT_NE(h.out.find("# fit: errors: the Hessian's only (--errors hessian)"), std::string::npos) << h.out;
+    EXPECT_EQ(p.out.find("# fit: errors: "), std::string::npos) << p.out;
+    for (const CliRun* r : {&h, &p})
+        EXPECT_NE(r->out.find("# fit: predictions: quadratic forms in the fitted coefficients for 1 dataset, each "
+                              "built from 6 exact predictions"),
+                  std::string::npos)
+            << r->out;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"error\": null, \"error_minus\": null, \"error_plus\": null, \"error_hessian\": "),
+              std::string::npos)
+        << text.str();
+    std::remove(file.c_str());
+    // The plot gives each coefficient with its Hessian error, no unbounded side.
+    std::ifstream drawn(svg);
+    std::stringstream picture;
+    picture << drawn.rdbuf();
+    if (!picture.str().empty()) {
+        EXPECT_NE(picture.str().find("±"), std::string::npos);
+        EXPECT_NE(picture.str().find("(Hessian)"), std::string::npos);
+        EXPECT_EQ(picture.str().find("∞"), std::string::npos);
+    }
+    std::remove(svg.c_str());
 }
 
 // Without --zexp-a a fit starts from the 2016 deuterium coefficients for

@@ -21,10 +21,10 @@ and fits of the axial mass (and a normalisation) to them.
 
 from ._qekit import Model
 from ._data import Experiment, RatioData, data_roots, find_data, read_ratio_data
-from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, NeutrinoDataset, datasets, fit,
-                        load_dataset)
+from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, FormFactorDataset, NeutrinoDataset,
+                        datasets, fit, load_dataset)
 
 __version__ = "1.0.0"
 
 __all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data", "DatasetInfo",
-           "Flux", "NeutrinoDataset", "FitParameter", "FitTerm", "FitResult", "datasets", "load_dataset", "fit"]
+           "Flux", "NeutrinoDataset", "FormFactorDataset", "FitParameter", "FitTerm", "FitResult", "datasets", "load_dataset", "fit"]

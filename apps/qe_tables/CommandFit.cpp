@@ -154,7 +154,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     const confront::FitResult& result = in.result;
     const bool m_A_free = in.m_A_index < in.parameters.size();
     const confront::FitResult reference = m_A_free ? reference_fit(in) : confront::FitResult{};
-    const bool single = in.datasets.size() == 1;
+    const bool single = in.datasets.size() == 1 && in.constraints.empty();
     FitPlot plot;
 
     // Title: what was fitted to what, the result, the configuration.

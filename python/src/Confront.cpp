@@ -70,6 +70,9 @@ py::list dataset_list() {
 // q2_lo <= Q2 <= q2_hi; the messages of qe_tables fit.
 confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
+    if (!info && confront::find_form_factor_dataset(name))
+        throw_value_error("'" + name +
+                          "' holds F_A/g_A, not a neutrino measurement: qekit.fit takes it, load_dataset does not");
     if (!info) throw_value_error("'" + name + "' is not a dataset; the datasets are " + confront::dataset_names());
     check_range("q2min", q2_lo, compute::q2_low_range);
     check_range("q2max", q2_hi, compute::q2_high_range);

@@ -46,3 +46,8 @@ def test_joint_fit_counts_the_points():
 def test_refusals(kwargs, message):
     with pytest.raises(ValueError, match=re.escape(message)):
         qekit.fit(**kwargs)
+
+
+def test_load_dataset_names_what_it_is():
+    with pytest.raises(ValueError, match="'lattice2026' holds F_A/g_A, not a neutrino measurement"):
+        qekit.load_dataset("lattice2026")

@@ -117,9 +117,27 @@ const DatasetInfo* find_dataset(const std::string& name) {
     return nullptr;
 }
 
+const std::vector<FormFactorDatasetInfo>& form_factor_datasets() {
+    static const std::vector<FormFactorDatasetInfo> table{
+        {"lattice2026", "F_A/g_A of the lattice-QCD average at Q2 = 0.25 and 1 GeV^2 with their covariance (derived)",
+         "A. S. Meyer, arXiv:2601.02676 (2026), Table I, eqs. (53)-(55)", "lattice2026_fa_over_ga.txt",
+         "a1, a2 = -1.70104640, 0.26324902 (F_A(0) > 0; k_max 6, t0 -0.5, t_cut 0.161604 GeV^2)"},
+    };
+    return table;
+}
+
+const FormFactorDatasetInfo* find_form_factor_dataset(const std::string& name) {
+    for (const FormFactorDatasetInfo& d : form_factor_datasets())
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+std::string dataset_folder(const FormFactorDatasetInfo& info) { return "data/lattice/" + info.name; }
+
 std::string dataset_names() {
     std::string s;
     for (const DatasetInfo& d : datasets()) s += (s.empty() ? "" : ", ") + d.name;
+    for (const FormFactorDatasetInfo& d : form_factor_datasets()) s += (s.empty() ? "" : ", ") + d.name;
     return s;
 }
 

@@ -113,15 +113,25 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-Fitter::Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters, PredictOptions options)
-    : terms_(std::move(terms)), parameters_(std::move(parameters)), options_(options), cache_(terms_.size()) {
-    if (terms_.empty()) throw std::invalid_argument("fit: no dataset");
+Fitter::Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters, PredictOptions options,
+               std::vector<ConstraintTerm> constraints)
+    : terms_(std::move(terms)),
+      constraints_(std::move(constraints)),
+      parameters_(std::move(parameters)),
+      options_(options),
+      cache_(terms_.size()) {
+    if (terms_.empty() && constraints_.empty()) throw std::invalid_argument("fit: no dataset");
     if (parameters_.empty()) throw std::invalid_argument("fit: no free parameter");
-    for (std::size_t t = 0; t < terms_.size(); ++t)
+    std::vector<std::string> names;
+    for (const FitTerm& t : terms_) names.push_back(t.dataset->info->name);
+    for (const ConstraintTerm& c : constraints_) {
+        if (!c.chi2 || c.points <= 0) throw std::invalid_argument("fit: " + c.name + " has no points to compare");
+        names.push_back(c.name);
+    }
+    for (std::size_t t = 0; t < names.size(); ++t)
         for (std::size_t u = 0; u < t; ++u)
-            if (terms_[u].dataset->info->name == terms_[t].dataset->info->name)
-                throw std::invalid_argument("fit: " + terms_[t].dataset->info->name +
-                                            " is named twice (its bins would count twice)");
+            if (names[u] == names[t])
+                throw std::invalid_argument("fit: " + names[t] + " is named twice (its bins would count twice)");
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
         const FitParameter& p = parameters_[i];
         for (std::size_t j = 0; j < i; ++j)
@@ -132,6 +142,9 @@ Fitter::Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters,
         if (p.name == "norm") norm_index_ = static_cast<int>(i);
     }
     for (const FitTerm& t : terms_) chi2s_.emplace_back(*t.dataset);
+    if (norm_index_ >= 0 && terms_.empty())
+        throw std::invalid_argument("fit: norm scales cross-sections, and " + constraints_.front().name +
+                                    " has none: it is not a parameter of this fit");
     if (norm_index_ >= 0) {
         bool constrained = false;
         for (const FitTerm& t : terms_) {
@@ -164,15 +177,20 @@ Fitter::Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters,
                                             " holds no events (every count is 0): it has no shape to compare");
         }
     }
+    for (const ConstraintTerm& c : constraints_) {
+        bins += c.points;
+        what += (what.empty() ? "" : ", ") + std::to_string(c.points) + (c.points == 1 ? " point of " : " points of ") +
+                c.name;
+    }
     const int ndf = bins - static_cast<int>(parameters_.size()) - free_norms;
-    if (ndf <= 0) {
+    if (ndf < 0) {
         std::string names;
         for (const FitParameter& p : parameters_) names += (names.empty() ? "" : ", ") + p.name;
         throw std::invalid_argument(
             "fit: ndf = " + std::to_string(ndf) + " (" + what + ", less the free " + names +
             (free_norms ? " and " + std::to_string(free_norms) + " profiled normalisation" + (free_norms > 1 ? "s" : "")
                         : std::string()) +
-            "): a fit needs at least one degree of freedom");
+            "): a fit needs at least as many numbers as parameters");
     }
 }
 
@@ -308,6 +326,10 @@ double Fitter::chi2(const std::vector<double>& values) {
         std::vector<double> p = predicted(t, values);
         for (double& x : p) x *= norm;
         sum += chi2s_[t](p).chi2;
+    }
+    for (const ConstraintTerm& c : constraints_) {
+        const double x = c.chi2(values);
+        sum += std::isfinite(x) ? x : inf;
     }
     if (prior_) sum += prior_(values);
     return sum;
@@ -651,6 +673,17 @@ FitResult Fitter::fit_once(bool profile_errors) {
         r.chi2 += c.chi2;
         bins += tr.bins;
         free_norms += chi2s_[t].free_normalisations();
+        r.terms.push_back(std::move(tr));
+    }
+    for (const ConstraintTerm& c : constraints_) {
+        TermResult tr;
+        tr.dataset = c.name;
+        tr.published = c.published;
+        tr.chi2 = c.chi2(best);
+        tr.bins = c.points;
+        if (c.prediction) tr.prediction = c.prediction(best);
+        r.chi2 += tr.chi2;
+        bins += tr.bins;
         r.terms.push_back(std::move(tr));
     }
     r.data_chi2 = r.chi2;

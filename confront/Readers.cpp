@@ -266,6 +266,36 @@ CellTable read_cells_file(const std::string& path, double value_scale, double er
     return read_cells(in, path, value_scale, error_scale);
 }
 
+FormFactorPoints read_form_factor_points(std::istream& in, const std::string& file) {
+    const std::vector<Row> r = rows(in, file, 0);
+    if (r.empty()) fail(file, "no points");
+    const std::size_t n = r.size();
+    FormFactorPoints p;
+    std::ostringstream covariance;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::vector<double>& x = r[i].x;
+        if (x.size() != n + 2)
+            fail(file, r[i].line,
+                 std::to_string(n + 2) + " numbers expected (Q2, value and a covariance row of the " +
+                     std::to_string(n) + " points), found " + std::to_string(x.size()));
+        if (!(x[0] > 0.0)) fail(file, r[i].line, "Q2 = " + num(x[0]) + " GeV^2 is not positive");
+        if (i > 0 && !(x[0] > p.q2.back()))
+            fail(file, r[i].line, "Q2 = " + num(x[0]) + " GeV^2 does not follow " + num(p.q2.back()) + " upwards");
+        if (!(x[1] > 0.0)) fail(file, r[i].line, "value " + num(x[1]) + " is not positive");
+        p.q2.push_back(x[0]);
+        p.value.push_back(x[1]);
+        // The covariance block goes through the covariance reader's checks,
+        // each row on the line it came from.
+        for (int skipped = r[i].line - (i == 0 ? 0 : r[i - 1].line) - 1; skipped > 0; --skipped) covariance << "\n";
+        covariance.precision(17);
+        for (std::size_t j = 2; j < x.size(); ++j) covariance << (j > 2 ? " " : "") << x[j];
+        covariance << "\n";
+    }
+    std::istringstream block(covariance.str());
+    p.covariance = read_covariance(block, file, n);
+    return p;
+}
+
 Flux read_flux_file(const std::string& path, FluxForm form) {
     std::ifstream in = open(path);
     return read_flux(in, path, form);
@@ -279,6 +309,11 @@ Binned read_binned_file(const std::string& path, const BinnedLayout& layout, dou
 Matrix read_covariance_file(const std::string& path, std::size_t n, double scale) {
     std::ifstream in = open(path);
     return read_covariance(in, path, n, scale);
+}
+
+FormFactorPoints read_form_factor_points_file(const std::string& path) {
+    std::ifstream in = open(path);
+    return read_form_factor_points(in, path);
 }
 
 }  // namespace confront

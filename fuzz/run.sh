@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for kind in data_file:data ratio_data:ratio plot_list:plot flux:flux binned:binned covariance:covariance cells:cells; do
+for kind in data_file:data ratio_data:ratio plot_list:plot flux:flux binned:binned covariance:covariance cells:cells \
+    form_factor_points:form_factor_points; do
   target=${kind%%:*} seeds=fuzz/corpus/${kind##*:}
   work=$(mktemp -d)  # new inputs found go here, the seed corpus stays as committed
   echo "fuzz_${target}: ${seconds} s"

@@ -97,6 +97,12 @@ constexpr FormFactorRow rows[] = {
      "B. Bhattacharya, R. J. Hill, G. Paz, Phys. Rev. D 84, 073006 (2011), with the Q^-4 sum rules"},
     {Slot::axial, "zexp_hydrogen", ev::F_A_z_expansion, 0.0, &minerva2023_hydrogen,
      "T. Cai et al. (MINERvA), Nature 614, 48 (2023), Supplementary Tables 4-5, with the Q^-4 sum rules"},
+    {Slot::axial, "zexp_lattice2026", ev::F_A_z_expansion, 0.0, &meyer2026_lattice,
+     "A. S. Meyer, arXiv:2601.02676 (2026), Table I, eqs. (53)-(55): average of lattice-QCD F_A, k_max 6, "
+     "t0 = -0.5 GeV^2, t_cut = 9 (0.134 GeV)^2, with the Q^-4 sum rules"},
+    {Slot::axial, "zexp_hydrogen2025", ev::F_A_z_expansion, 0.0, &minerva2025_hydrogen,
+     "A. S. Meyer et al. (MINERvA), arXiv:2512.14097, Phys. Rev. D 114, 052008 (2026), eqs. (31)-(41): hydrogen "
+     "alone, k_max 6, t0 = -0.5 GeV^2, t_cut = 9 (0.134 GeV)^2, with the Q^-4 sum rules"},
     {Slot::axial, "zexp", ev::F_A_z_expansion, 0.0, nullptr,
      "z expansion of B. Bhattacharya, R. J. Hill, G. Paz, Phys. Rev. D 84, 073006 (2011), eq. (13), with any k_max, "
      "t_cut, t0 and coefficients, and optionally the Q^-4 sum rules of Meyer et al., Phys. Rev. D 93, 113015 (2016)"},

@@ -25,14 +25,17 @@ double falling(int k, int n) {
 // the (r-1)-th derivative at z = 1.
 double condition(int r, int k, double z0) { return r == 0 ? std::pow(z0, k) : falling(k, r - 1); }
 
-ZExpansionShape preset_shape(const ZExpansionFit& fit) { return {zexp_kmax, fit.t_cut, fit.t0, true}; }
+ZExpansionShape preset_shape(const ZExpansionFit& fit) { return {fit.kmax, fit.t_cut, fit.t0, true}; }
 
-std::vector<double> free_of(const ZExpansionFit& fit) { return {fit.free.begin(), fit.free.end()}; }
+std::vector<double> free_of(const ZExpansionFit& fit) {
+    return {fit.free.begin(), fit.free.begin() + fit.free_count()};
+}
 
 std::vector<double> covariance_of(const ZExpansionFit& fit) {
     const ZMatrix c = covariance(fit);
+    const int n = fit.free_count();
     std::vector<double> flat;
-    for (const auto& row : c) flat.insert(flat.end(), row.begin(), row.end());
+    for (int i = 0; i < n; ++i) flat.insert(flat.end(), c[i].begin(), c[i].begin() + n);
     return flat;
 }
 
@@ -40,8 +43,11 @@ std::vector<double> covariance_of(const ZExpansionFit& fit) {
 
 ZMatrix covariance(const ZExpansionFit& fit) {
     ZMatrix c{};
-    for (int i = 0; i < zexp_free; ++i)
-        for (int j = 0; j < zexp_free; ++j) c[i][j] = fit.correlation[i][j] * fit.sigma[i] * fit.sigma[j];
+    const int n = fit.free_count();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            c[i][j] = fit.covariance_given ? fit.published_covariance[i][j]
+                                           : fit.correlation[i][j] * fit.sigma[i] * fit.sigma[j];
     return c;
 }
 

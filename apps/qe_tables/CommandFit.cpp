@@ -20,6 +20,7 @@
 #include "Command.h"
 #include "FitPlot.h"
 #include "Plot.h"
+#include "qekit/confront/AxialConstraint.h"
 #include "qekit/confront/Chi2.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
@@ -75,6 +76,7 @@ constexpr double reference_m_A = 1.0;  // GeV
 struct PlotInputs {
     std::vector<ModelConfig> configs;  // per dataset
     std::vector<confront::FitTerm> terms;
+    std::vector<confront::ConstraintTerm> constraints;  // form-factor datasets
     std::vector<confront::FitParameter> parameters;
     confront::FitResult result;
     confront::PredictOptions options;
@@ -133,9 +135,20 @@ confront::FitResult reference_fit(const PlotInputs& in) {
                              return model(all);
                          }});
     }
+    std::vector<confront::ConstraintTerm> constraints;
+    for (confront::ConstraintTerm c : in.constraints) {
+        const auto chi2 = c.chi2;
+        c.chi2 = [chi2, k](const std::vector<double>& values) {
+            std::vector<double> all = values;
+            all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
+            return chi2(all);
+        };
+        c.prediction = nullptr;
+        constraints.push_back(std::move(c));
+    }
     std::vector<confront::FitParameter> others = in.parameters;
     others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
-    return confront::Fitter(terms, others, in.options).fit(false);
+    return confront::Fitter(terms, others, in.options, constraints).fit(false);
 }
 
 // The frames and profiles of a fit's plot.  Throws what the fitter throws.
@@ -143,13 +156,14 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     const confront::FitResult& result = in.result;
     const bool m_A_free = in.m_A_index < in.parameters.size();
     const confront::FitResult reference = m_A_free ? reference_fit(in) : confront::FitResult{};
-    const bool single = in.datasets.size() == 1;
+    const bool single = in.datasets.size() == 1 && in.constraints.empty();
     FitPlot plot;
 
     // Title: what was fitted to what, the result, the configuration.
     std::string experiments, values;
     for (const confront::Dataset* d : in.datasets)
         experiments += (experiments.empty() ? "" : ", ") + experiment_of(*d->info);
+    for (const confront::ConstraintTerm& c : in.constraints) experiments += (experiments.empty() ? "" : ", ") + c.name;
     for (const confront::ParameterResult& p : result.parameters)
         values += (values.empty() ? "" : ", ") + parameter_text(p, result.profile_errors);
     // With a prior the total is split as in the header, so that the title
@@ -281,7 +295,7 @@ public:
             ->required()
             ->check(CLI::Validator(
                 [](std::string& name) {
-                    return confront::find_dataset(name)
+                    return confront::find_dataset(name) || confront::find_form_factor_dataset(name)
                                ? std::string()
                                : "'" + name + "' is not a dataset; the datasets are " + confront::dataset_names();
                 },
@@ -358,8 +372,44 @@ public:
         datasets_.clear();
         datasets_.reserve(names_.size());
         std::vector<confront::FitTerm> terms;
+        std::vector<confront::ConstraintTerm> constraints;
         std::vector<ModelConfig> configs;  // each dataset's model, for the plot
+        // Each dataset's place among the names (the tables' dataset number).
+        std::vector<std::size_t> number_of_dataset;
+        std::vector<std::size_t> number_of_constraint;
+        form_factor_data_.clear();
+        form_factor_data_.reserve(names_.size());
         for (const std::string& name : names_) {
+            const std::size_t position = 1 + static_cast<std::size_t>(&name - names_.data());
+            if (const confront::FormFactorDatasetInfo* ff = confront::find_form_factor_dataset(name)) {
+                for (const confront::FormFactorDataset& d : form_factor_data_)
+                    if (d.info == ff)
+                        throw UsageError{"fit: " + name + " is named twice (its points would count twice)"};
+                const std::string relative = confront::dataset_folder(*ff) + "/" + ff->file;
+                const std::string data_path = qekit::find_data(relative);
+                if (data_path.empty())
+                    throw RunError{"cannot find dataset " + name + ": " + qekit::not_found_message(relative)};
+                const std::string folder = data_path.substr(0, data_path.rfind('/'));
+                try {
+                    form_factor_data_.push_back(confront::load_form_factor_dataset(*ff, folder));
+                } catch (const confront::ReadError& e) {
+                    throw RunError{e.what()};
+                }
+                try {
+                    confront::check_q2_window(form_factor_data_.back(), q2_lo_, q2_hi_);
+                    constraints.push_back(confront::axial_constraint(
+                        form_factor_data_.back(),
+                        confront::free_nucleon_axial_at(model.make_elastic(), m_A_index, a_index)));
+                } catch (const std::invalid_argument& e) {
+                    throw UsageError{e.what()};
+                }
+                number_of_constraint.push_back(position);
+                table.notes.push_back(name + ": " + ff->title + "; " + ff->reference + "; folder " + folder);
+                table.notes.push_back(name + ": compared as F_A/g_A of the model's axial form factor (" + model.axial +
+                                      "), full covariance, no normalisation");
+                continue;
+            }
+            number_of_dataset.push_back(position);
             const confront::DatasetInfo& info = *confront::find_dataset(name);
             for (const confront::Dataset& d : datasets_)
                 if (d.info == &info) throw UsageError{"fit: " + name + " is named twice (its bins would count twice)"};
@@ -425,7 +475,7 @@ public:
         options.rtol = rtol_;
         std::unique_ptr<confront::Fitter> fitter;
         try {
-            fitter = std::make_unique<confront::Fitter>(terms, parameters, options);
+            fitter = std::make_unique<confront::Fitter>(terms, parameters, options, constraints);
             if (coefficients_free) {
                 const confront::ZexpFitPrior prior =
                     confront::zexp_fit_prior(model, a_index, prior_width_, confront::prior_scale_of(prior_scale_));
@@ -454,6 +504,11 @@ public:
         for (const std::string& line : result_lines(result)) table.notes.push_back("fit: " + line);
         for (std::size_t t = 0; t < result.terms.size(); ++t) {
             const confront::TermResult& tr = result.terms[t];
+            if (t >= datasets_.size()) {
+                table.notes.push_back("fit: " + tr.dataset + " chi2 " + number(tr.chi2) + " over " +
+                                      std::to_string(tr.bins) + " points; source " + tr.published);
+                continue;
+            }
             table.notes.push_back("fit: " + tr.dataset + " chi2 " + number(tr.chi2) + " over " +
                                   std::to_string(tr.bins) + " bins, normalisation " + number(tr.norm) + "; published " +
                                   datasets_[t].info->published);
@@ -461,15 +516,17 @@ public:
         if (coefficients_free) add_derived(model, a_index, result, table);
         table.notes.push_back(
             "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
-            "counts or 1e-38 cm^2/GeV^2");
+            "counts or 1e-38 cm^2/GeV^2" +
+            std::string(constraints.empty() ? "" : "; a form-factor dataset's rows: Q2 as both edges, F_A/g_A"));
 
         // Events, or a flux-averaged cross-section in 1e-38 cm^2/GeV^2 per nucleon.
         bool counts = false, cross_sections = false;
         for (const confront::Dataset& d : datasets_)
             (d.info->observable == confront::Observable::event_rate ? counts : cross_sections) = true;
-        const std::string unit = counts && cross_sections ? "events or 1e-38 cm^2/GeV^2"
-                                 : counts                 ? "events"
-                                                          : "1e-38 cm^2/GeV^2";
+        std::string unit = counts && cross_sections ? "events or 1e-38 cm^2/GeV^2"
+                           : counts                 ? "events"
+                                                    : "1e-38 cm^2/GeV^2";
+        if (!constraints.empty()) unit = datasets_.empty() ? "F_A/g_A" : unit + " or F_A/g_A";
         table.columns = {{"Q2", "GeV^2", "Q2"},         {"dataset", "1", "dataset"},
                          {"Q2_low", "GeV^2", "Q2 low"}, {"Q2_high", "GeV^2", "Q2 high"},
                          {"data", unit, "data"},        {"error", unit, "error"},
@@ -478,9 +535,16 @@ public:
             const confront::Binned& b = datasets_[t].data;
             for (std::size_t i = 0; i < b.size(); ++i) {
                 const double error = b.error.empty() ? std::sqrt(b.value[i]) : b.error[i];
-                table.rows.push_back({0.5 * (b.lo[i] + b.hi[i]), static_cast<double>(t + 1), b.lo[i], b.hi[i],
-                                      b.value[i], error, result.terms[t].prediction[i]});
+                table.rows.push_back({0.5 * (b.lo[i] + b.hi[i]), static_cast<double>(number_of_dataset[t]), b.lo[i],
+                                      b.hi[i], b.value[i], error, result.terms[t].prediction[i]});
             }
+        }
+        for (std::size_t c = 0; c < form_factor_data_.size(); ++c) {
+            const confront::FormFactorPoints& p = form_factor_data_[c].points;
+            const std::vector<double>& fit = result.terms[datasets_.size() + c].prediction;
+            for (std::size_t i = 0; i < p.q2.size(); ++i)
+                table.rows.push_back({p.q2[i], static_cast<double>(number_of_constraint[c]), p.q2[i], p.q2[i],
+                                      p.value[i], std::sqrt(p.covariance(i, i)), fit[i]});
         }
 
         table.csv_notes = true;  // the result stays with the rows in a CSV file
@@ -498,7 +562,8 @@ public:
         // model at a reference axial mass, one frame per dataset, and the
         // Delta chi2 profile of each parameter.
         std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
-        PlotInputs in{configs, terms, parameters, result, options, m_A_index, {}};
+        if (configs.empty()) configs.push_back(model);  // the plot's caption
+        PlotInputs in{configs, terms, constraints, parameters, result, options, m_A_index, {}};
         in.datasets.reserve(datasets_.size());
         for (const confront::Dataset& d : datasets_) in.datasets.push_back(&d);
         outcome.plot = [in, shared_fitter](const std::string& file, const std::string& gnuplot) {
@@ -672,6 +737,7 @@ private:
     std::string errors_ = "profile";
     double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
     std::vector<confront::Dataset> datasets_;
+    std::vector<confront::FormFactorDataset> form_factor_data_;
 };
 
 }  // namespace

@@ -443,6 +443,10 @@ std::string form_factor_caption(const std::vector<ModelConfig>& models, const st
         text += ", F_A: z expansion fitted to deuterium (Meyer et al. 2016)";
     else if (config.axial == "zexp_hydrogen")
         text += ", F_A: z expansion fitted to hydrogen (MINERvA 2023)";
+    else if (config.axial == "zexp_lattice2026")
+        text += ", F_A: z expansion, lattice-QCD average (Meyer 2026)";
+    else if (config.axial == "zexp_hydrogen2025")
+        text += ", F_A: z expansion fitted to hydrogen, k_{max} = 6 (MINERvA 2025)";
     else if (config.general_zexp())
         text += ", F_A: z expansion, k_{max} = " + std::to_string(config.zexp.kmax) +
                 (config.zexp.sum_rules ? " with" : " without") + " sum rules";

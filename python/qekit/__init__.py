@@ -23,12 +23,12 @@ energy T and angle cos theta, at one energy or averaged over a flux.
 
 from ._qekit import Model
 from ._data import Experiment, RatioData, data_roots, find_data, read_ratio_data
-from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, NeutrinoDataset, datasets, fit,
-                        load_dataset)
+from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, FormFactorDataset, NeutrinoDataset,
+                        datasets, fit, load_dataset)
 from ._muon import d2sigma_dtdcos, dsigma_dcos, dsigma_dt
 
 __version__ = "1.0.0"
 
 __all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data", "DatasetInfo",
-           "Flux", "NeutrinoDataset", "FitParameter", "FitTerm", "FitResult", "datasets", "load_dataset", "fit",
-           "d2sigma_dtdcos", "dsigma_dt", "dsigma_dcos"]
+           "Flux", "NeutrinoDataset", "FormFactorDataset", "FitParameter", "FitTerm", "FitResult", "datasets",
+           "load_dataset", "fit", "d2sigma_dtdcos", "dsigma_dt", "dsigma_dcos"]

@@ -9,7 +9,7 @@ Units: Q2 in GeV^2; E in GeV; values are event counts (observable
 """
 
 from dataclasses import dataclass, field
-from typing import Dict, List, Optional, Sequence
+from typing import Dict, List, Optional, Sequence, Union
 
 import numpy as np
 
@@ -88,6 +88,28 @@ class NeutrinoDataset:
         return _frame(self.records(), ["dataset", "Q2_lo", "Q2_hi", "value", "error"])
 
 
+@dataclass
+class FormFactorDataset:
+    """Values of F_A/g_A at points Q2 (GeV^2) with their covariance, derived
+    from a published axial form factor (lattice2026); a fit compares them with
+    the model's F_A/g_A, without a normalisation."""
+
+    name: str
+    title: str
+    reference: str
+    published: str  # the source's own result
+    folder: str  # under the data folder
+    Q2: np.ndarray
+    value: np.ndarray
+    covariance: np.ndarray
+
+    def records(self) -> List[dict]:
+        """One dict per point: dataset, Q2_lo = Q2_hi = Q2, value, error (sqrt of the covariance's diagonal)."""
+        error = np.sqrt(np.diag(self.covariance))
+        return [dict(dataset=self.name, Q2_lo=q, Q2_hi=q, value=v, error=e)
+                for q, v, e in zip(self.Q2.tolist(), self.value.tolist(), error.tolist())]
+
+
 def _dataset(raw) -> NeutrinoDataset:
     return NeutrinoDataset(info=DatasetInfo(**raw["info"]), Q2_lo=raw["Q2_lo"], Q2_hi=raw["Q2_hi"],
                            value=raw["value"], error=raw["error"], covariance=raw["covariance"],
@@ -144,7 +166,7 @@ class FitTerm:
     """One dataset of a fit: its chi2 over its bins, the profiled
     normalisation and the best-fit prediction of every bin."""
 
-    dataset: NeutrinoDataset
+    dataset: Union[NeutrinoDataset, FormFactorDataset]
     chi2: float
     bins: int
     norm: float
@@ -256,8 +278,14 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     faster; error, error_minus and error_plus are then None), as qe_tables
     fit --errors.
 
-    A parameter the chi2 does not depend on, a dataset named twice or no
-    degree of freedom left raise ValueError.  The GIL is released while the
+    "lattice2026" (qekit.FormFactorDataset in the result's terms) compares the
+    model's F_A/g_A at its points with the lattice-QCD average's, any axial
+    form factor (m_A of the dipole or the z-expansion coefficients); q2min and
+    q2max must hold all its points.
+
+    A parameter the chi2 does not depend on, a dataset named twice or fewer
+    numbers than parameters (ndf < 0) raise ValueError; at ndf = 0 the
+    p-value is nan.  The GIL is released while the
     fit runs; Ctrl-C (any signal handler's exception) stops it and is raised.
     """
     if isinstance(datasets, str):
@@ -271,7 +299,8 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     return FitResult(
         parameters=[FitParameter(**p) for p in raw["parameters"]],
         chi2=raw["chi2"], ndf=raw["ndf"], p_value=raw["p_value"],
-        terms=[FitTerm(dataset=_dataset(t["dataset"]), chi2=t["chi2"], bins=t["bins"], norm=t["norm"],
+        terms=[FitTerm(dataset=FormFactorDataset(**t["form_factor"]) if "form_factor" in t else _dataset(t["dataset"]),
+                       chi2=t["chi2"], bins=t["bins"], norm=t["norm"],
                        prediction=t["prediction"], nuclear=t["nuclear"]) for t in raw["terms"]],
         other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
         predictions=raw["predictions"], evaluations=raw["evaluations"], errors=raw["errors"],

@@ -16,6 +16,7 @@
 #include "ModelBinding.h"
 #include "qekit/compute/Config.h"
 #include "qekit/compute/Validate.h"
+#include "qekit/confront/AxialConstraint.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
 #include "qekit/confront/Fit.h"
@@ -69,6 +70,9 @@ py::list dataset_list() {
 // q2_lo <= Q2 <= q2_hi; the messages of qe_tables fit.
 confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
+    if (!info && confront::find_form_factor_dataset(name))
+        throw_value_error("'" + name +
+                          "' holds F_A/g_A, not a neutrino measurement: qekit.fit takes it, load_dataset does not");
     if (!info) throw_value_error("'" + name + "' is not a dataset; the datasets are " + confront::dataset_names());
     check_range("q2min", q2_lo, compute::q2_low_range);
     check_range("q2max", q2_hi, compute::q2_high_range);
@@ -85,6 +89,45 @@ confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     } catch (const confront::ReadError& e) {
         throw_value_error(e.what());
     }
+}
+
+// The form-factor dataset `name` from the first data folder that holds it;
+// every point inside q2_lo <= Q2 <= q2_hi (the rule of qe_tables fit).
+confront::FormFactorDataset load_form_factor(const confront::FormFactorDatasetInfo& info, double q2_lo, double q2_hi) {
+    check_range("q2min", q2_lo, compute::q2_low_range);
+    check_range("q2max", q2_hi, compute::q2_high_range);
+    const std::string relative = confront::dataset_folder(info) + "/" + info.file;
+    const std::string data_path = qekit::find_data(relative);
+    if (data_path.empty()) {
+        PyErr_SetString(PyExc_OSError,
+                        ("cannot find dataset " + info.name + ": " + qekit::not_found_message(relative)).c_str());
+        throw py::error_already_set();
+    }
+    confront::FormFactorDataset d;
+    try {
+        d = confront::load_form_factor_dataset(info, data_path.substr(0, data_path.rfind('/')));
+    } catch (const confront::ReadError& e) {
+        throw_value_error(e.what());
+    }
+    try {
+        confront::check_q2_window(d, q2_lo, q2_hi);
+    } catch (const std::invalid_argument& e) {
+        std::string message = e.what();
+        for (const auto& [option, keyword] : {std::pair<std::string, std::string>{"--q2min ", "q2min="},
+                                              std::pair<std::string, std::string>{"--q2max ", "q2max="}})
+            if (message.rfind(option, 0) == 0) message = keyword + message.substr(option.size());
+        throw_value_error(message);
+    }
+    return d;
+}
+
+py::dict form_factor_dict(const confront::FormFactorDataset& d) {
+    const auto n = static_cast<py::ssize_t>(d.points.covariance.n);
+    DoubleArray c({n, n});
+    std::copy(d.points.covariance.a.begin(), d.points.covariance.a.end(), c.mutable_data());
+    return py::dict("name"_a = d.info->name, "title"_a = d.info->title, "reference"_a = d.info->reference,
+                    "published"_a = d.info->published, "folder"_a = confront::dataset_folder(*d.info),
+                    "Q2"_a = to_array(d.points.q2), "value"_a = to_array(d.points.value), "covariance"_a = c);
 }
 
 // The fit set-up's message about the beam or the lepton, with the Model's
@@ -199,12 +242,28 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     // The datasets live as long as the fitter that points at them.
     auto datasets = std::make_shared<std::vector<confront::Dataset>>();
     datasets->reserve(names.size());
+    auto form_factor_data = std::make_shared<std::vector<confront::FormFactorDataset>>();
+    form_factor_data->reserve(names.size());
     std::vector<confront::FitTerm> terms;
+    std::vector<confront::ConstraintTerm> constraints;
     std::vector<confront::DatasetModel> models;
     for (const std::string& name : names) {
         for (const confront::Dataset& d : *datasets)
             if (d.info->name == name)
                 throw_value_error("fit: " + name + " is named twice (its bins would count twice)");
+        if (const confront::FormFactorDatasetInfo* ff = confront::find_form_factor_dataset(name)) {
+            for (const confront::FormFactorDataset& d : *form_factor_data)
+                if (d.info == ff) throw_value_error("fit: " + name + " is named twice (its points would count twice)");
+            form_factor_data->push_back(load_form_factor(*ff, q2_lo, q2_hi));
+            try {
+                constraints.push_back(confront::axial_constraint(
+                    form_factor_data->back(),
+                    confront::free_nucleon_axial_at(base.make_elastic(), m_A_index, a_index)));
+            } catch (const std::invalid_argument& e) {
+                throw_value_error(e.what());
+            }
+            continue;
+        }
         const confront::DatasetInfo* info = confront::find_dataset(name);
         if (info) {
             try {
@@ -244,7 +303,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     {
         py::gil_scoped_release release;
         try {
-            confront::Fitter fitter(terms, parameters, options);
+            confront::Fitter fitter(terms, parameters, options, constraints);
             fitter.set_interrupted([&] {
                 py::gil_scoped_acquire acquire;
                 if (PyErr_CheckSignals() == 0) return false;
@@ -280,6 +339,12 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                      "open_below"_a = p.open_below, "open_above"_a = p.open_above, "pieces"_a = p.pieces));
     for (std::size_t t = 0; t < result.terms.size(); ++t) {
         const confront::TermResult& r = result.terms[t];
+        if (t >= datasets->size()) {
+            term_list.append(py::dict("form_factor"_a = form_factor_dict((*form_factor_data)[t - datasets->size()]),
+                                      "chi2"_a = r.chi2, "bins"_a = r.bins, "norm"_a = r.norm,
+                                      "prediction"_a = to_array(r.prediction), "nuclear"_a = ""));
+            continue;
+        }
         term_list.append(py::dict("dataset"_a = dataset_dict((*datasets)[t]), "chi2"_a = r.chi2, "bins"_a = r.bins,
                                   "norm"_a = r.norm, "prediction"_a = to_array(r.prediction),
                                   "nuclear"_a = models[t].nuclear));

@@ -237,7 +237,8 @@ TEST(FormFactorRegistry, NamesOfEachSlotInTheirListedOrder) {
               (Names{"dipole", "Zorv_CS", "Zorv_CS_HallA", "Olsson", "BBBA05", "Kelly", "Ye2018"}));
     EXPECT_EQ(qekit::form_factor_names(Slot::G_M_n),
               (Names{"dipole", "Zorv", "Kubon", "Olsson", "BBBA05", "Kelly", "Ye2018"}));
-    EXPECT_EQ(qekit::form_factor_names(Slot::axial), (Names{"dipole", "zexp_deuterium", "zexp_hydrogen", "zexp"}));
+    EXPECT_EQ(qekit::form_factor_names(Slot::axial),
+              (Names{"dipole", "zexp_deuterium", "zexp_hydrogen", "zexp_lattice2026", "zexp_hydrogen2025", "zexp"}));
     EXPECT_EQ(qekit::form_factor_names(Slot::nuclear), (Names{"one", "SinghD", "Gatto"}));
 
     EXPECT_EQ(qekit::find_form_factor(Slot::G_E_p, "Kubon"), nullptr);  // a G_M^n name only
@@ -249,7 +250,9 @@ TEST(FormFactorRegistry, NamesOfEachSlotInTheirListedOrder) {
     // coefficients), are refused and leave the model as it was.
     Elastic model("one", "dipole", "zero", "dipole", "dipole", 1.05, g_A, 0.0, 1.0);
     const std::pair<const char*, const char*> refused[] = {
-        {"zexp_", "'zexp_' is not an axial form factor; valid names: dipole, zexp_deuterium, zexp_hydrogen, zexp"},
+        {"zexp_",
+         "'zexp_' is not an axial form factor; valid names: dipole, zexp_deuterium, zexp_hydrogen, zexp_lattice2026, "
+         "zexp_hydrogen2025, zexp"},
         {"zexp", "axial form factor 'zexp' takes its shape and coefficients: set it with set_axial(ZExpansion, name)"}};
     for (const auto& [name, expected] : refused) {
         try {

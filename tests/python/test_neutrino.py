@@ -23,7 +23,8 @@ def data_file(*parts):
 
 def test_the_datasets_are_those_of_qe_tables_fit():
     message = qe_tables_message("fit", "nothing")
-    names = [d.name for d in qekit.datasets()]
+    # The neutrino datasets, then the form-factor pseudo-data.
+    names = [d.name for d in qekit.datasets()] + ["lattice2026"]
     assert message.endswith("the datasets are " + ", ".join(names))
     with pytest.raises(ValueError) as error:
         qekit.load_dataset("nothing")

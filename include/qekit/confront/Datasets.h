@@ -91,7 +91,29 @@ const std::vector<DatasetInfo>& datasets();
 // The dataset of that name, or nullptr.
 const DatasetInfo* find_dataset(const std::string& name);
 
-// Names of all datasets, comma separated (for messages).
+// Datasets of the axial form factor itself: F_A/g_A at points in Q2 with
+// their covariance (pseudo-data derived from a published z expansion), in
+// data/lattice/<name>/<file>.  A fit compares them with the model's F_A/g_A
+// (AxialConstraint.h); they have no flux, beam or normalisation.
+struct FormFactorDatasetInfo {
+    std::string name;       // e.g. "lattice2026"
+    std::string title;      // what the values are
+    std::string reference;  // the publication they are derived from
+    std::string file;       // under data/lattice/<name>/
+    std::string published;  // the source's own result, for the report
+};
+
+// Every shipped form-factor dataset, in a fixed order.
+const std::vector<FormFactorDatasetInfo>& form_factor_datasets();
+
+// The form-factor dataset of that name, or nullptr.
+const FormFactorDatasetInfo* find_form_factor_dataset(const std::string& name);
+
+// Relative path of its folder, "data/lattice/<name>".
+std::string dataset_folder(const FormFactorDatasetInfo& info);
+
+// Names of all datasets, the neutrino datasets' first, then the form-factor
+// datasets', comma separated (for messages).
 std::string dataset_names();
 
 // A dataset read from its files; values and covariance in the units above

@@ -55,6 +55,21 @@ struct FitTerm {
     std::vector<std::size_t> quadratic_in;
 };
 
+// A term whose chi^2 is a function of the parameter values alone, with no
+// cross-section and no normalisation: a constraint on the model itself, such
+// as pseudo-data of its axial form factor.  Its points count towards ndf and
+// it is reported among the datasets (norm 1, bins = points).
+struct ConstraintTerm {
+    std::string name;  // as a dataset's; unique among the fit's terms
+    int points = 0;
+    std::string published;
+    // chi^2 at the parameter values (the fit's order); +infinity or NaN
+    // where the model is not defined there.
+    std::function<double(const std::vector<double>& values)> chi2;
+    // The model's values at its points, for the report.
+    std::function<std::vector<double>(const std::vector<double>& values)> prediction;
+};
+
 struct ParameterResult {
     std::string name;
     double value = 0.0;
@@ -93,7 +108,7 @@ struct FitResult {
     double chi2 = 0.0;
     int ndf = 0;
     double p_value = 0.0;
-    std::vector<TermResult> terms;
+    std::vector<TermResult> terms;           // the datasets' terms, then the constraints'
     std::vector<OtherMinimum> other_minima;  // other valleys of the scan, deepest first
     std::size_t scanned = 0;                 // index of the parameter scanned over its range
     long predictions = 0;                    // model predictions computed (each over every bin of a dataset)
@@ -131,9 +146,13 @@ class Fitter {
 public:
     // std::invalid_argument (message naming the parameter or dataset) for a
     // fit that cannot be made: no dataset or parameter, a dataset named
-    // twice, norm where a dataset's normalisation is profiled already,
-    // ndf <= 0.
-    Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters, PredictOptions options = {});
+    // twice, norm where a dataset's normalisation is profiled already or
+    // where no term has a cross-section to scale, ndf < 0.  ndf = 0 (as many
+    // parameters as the data have numbers, e.g. a constraint of two points
+    // and two coefficients) is a fit whose chi^2 tests nothing: its p-value
+    // is NaN.
+    Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters, PredictOptions options = {},
+           std::vector<ConstraintTerm> constraints = {});
 
     // Called between chi^2 evaluations (at most every 20 ms); when it returns
     // true the fit stops with FitInterrupted.  Python checks its signals here.
@@ -195,6 +214,7 @@ private:
     std::string where(const std::vector<double>& values) const;
 
     std::vector<FitTerm> terms_;
+    std::vector<ConstraintTerm> constraints_;
     std::vector<FitParameter> parameters_;
     PredictOptions options_;
     std::vector<DatasetChi2> chi2s_;

@@ -119,4 +119,19 @@ struct CellTable {
 CellTable read_cells(std::istream& in, const std::string& file, double value_scale = 1.0, double error_scale = 1.0);
 CellTable read_cells_file(const std::string& path, double value_scale = 1.0, double error_scale = 1.0);
 
+// Values of a form factor at points in Q^2 with their covariance: one row per
+// point, "Q2 value c_i1 ... c_in" (n = the number of rows, c_ij the
+// covariance of values i and j).  Q2 > 0 (GeV^2) in strictly increasing
+// order, every value positive, the covariance symmetric and positive
+// definite.
+// ---------------------------------------------------------------------------
+struct FormFactorPoints {
+    std::vector<double> q2;  // GeV^2
+    std::vector<double> value;
+    Matrix covariance;  // n = q2.size()
+};
+
+FormFactorPoints read_form_factor_points(std::istream& in, const std::string& file);
+FormFactorPoints read_form_factor_points_file(const std::string& path);
+
 }  // namespace confront

@@ -152,8 +152,10 @@ public:
     double ret_g_P_fact() const { return g_P_fact; }
 
     // Axial form factor: "dipole" in m_A (the default), "zexp_deuterium"
-    // (Meyer et al. 2016) or "zexp_hydrogen" (MINERvA 2023), both normalised
-    // to F_A(0) = g_A_con.  Any other name, and "zexp" (the general
+    // (Meyer et al. 2016), "zexp_hydrogen" (MINERvA 2023),
+    // "zexp_lattice2026" (Meyer 2026, lattice-QCD average) or
+    // "zexp_hydrogen2025" (MINERvA hydrogen, k_max 6), each normalised to
+    // F_A(0) = g_A_con.  Any other name, and "zexp" (the general
     // expansion, which needs its coefficients: set_axial(ZExpansion, name)),
     // throws std::invalid_argument and leaves the configuration unchanged.
     void set_axial(const char* name);

@@ -35,20 +35,30 @@
 
 namespace qekit {
 
-constexpr int zexp_kmax = 8;  // highest power of z
-constexpr int zexp_free = 4;  // fitted coefficients a_1..a_4
+constexpr int zexp_kmax = 8;            // highest power of z
+constexpr int zexp_sum_rule_count = 4;  // sum_k k^n a_k = 0, n = 0..3
+constexpr int zexp_free = 4;            // fitted coefficients a_1..a_4
 using ZCoefficients = std::array<double, zexp_kmax + 1>;
 using ZFree = std::array<double, zexp_free>;
 using ZMatrix = std::array<std::array<double, zexp_free>, zexp_free>;
 
 // A published fit: the free coefficients with their 1-sigma errors and
-// correlation matrix, at the t_cut and t0 the fit used.
+// correlation matrix, at the t_cut and t0 the fit used.  A fit of another
+// k_max (with the sum rules, so k_max - 4 <= zexp_free free coefficients)
+// says so in kmax; one published as a covariance matrix gives it in
+// published_covariance (the first free_count() rows and columns) instead of
+// sigma and correlation.
 struct ZExpansionFit {
     double t_cut;  // GeV^2
     double t0;     // GeV^2
-    ZFree free;    // a_1..a_4
-    ZFree sigma;   // their 1-sigma errors
+    ZFree free;    // a_1..a_N, N = free_count(); the rest 0
+    ZFree sigma;   // their 1-sigma errors (unused with published_covariance)
     ZMatrix correlation;
+    int kmax = zexp_kmax;
+    bool covariance_given = false;
+    ZMatrix published_covariance = {};
+
+    int free_count() const { return kmax - zexp_sum_rule_count; }
 };
 
 // Meyer, Betancourt, Gran, Hill 2016, deuterium bubble-chamber data: a_1..a_4
@@ -84,11 +94,51 @@ constexpr ZExpansionFit minerva2023_hydrogen{
       {0.520, -0.780, -0.270, 1.000}}},
 };
 
+// The 2025-2026 fits share one convention: k_max = 6 with the four sum
+// rules (two free coefficients a_1, a_2), t0 = -0.5 GeV^2 (z = 0 at
+// Q2 = 0.5 GeV^2), t_cut = 9 m_pi0^2 with m_pi0 rounded to 0.134 GeV as the
+// fits take it (0.161604 GeV^2), and F_A(0) = +1.2754.  Their coefficients
+// are printed for F_A(0) > 0; here every a_k has the opposite sign, for the
+// g_A < 0 of the neutrino (F_A is linear in the a_k and g_A together, and
+// the covariance is unchanged by the flip).
+constexpr double zexp_2025_t_cut = 9.0 * 0.134 * 0.134;  // GeV^2
+constexpr double zexp_2025_t0 = -0.5;                    // GeV^2
+constexpr int zexp_2025_kmax = 6;
+
+// A. S. Meyer, "The Nucleon Axial Form Factor from Averaging Lattice QCD
+// Results", arXiv:2601.02676 (2026), Table I, eqs. (53)-(55): the average of
+// the lattice-QCD calculations of F_A, a_1 = -1.70104640,
+// a_2 = 0.26324902 (F_A(0) > 0) with their covariance.
+constexpr ZExpansionFit meyer2026_lattice{
+    zexp_2025_t_cut,
+    zexp_2025_t0,
+    {1.70104640, -0.26324902, 0.0, 0.0},
+    {},
+    {},
+    zexp_2025_kmax,
+    true,
+    {{{0.00175929, -0.00294651, 0.0, 0.0}, {-0.00294651, 0.00807158, 0.0, 0.0}, {}, {}}},
+};
+
+// A. S. Meyer et al. (MINERvA), "The Nucleon Axial Form Factor from
+// Elementary Target Data", arXiv:2512.14097, Phys. Rev. D 114, 052008 (2026),
+// eqs. (31)-(41): the antineutrino-hydrogen data alone at k_max = 6,
+// a_1 = -1.64778080, a_2 = 0.94181417 (F_A(0) > 0) with their covariance.
+constexpr ZExpansionFit minerva2025_hydrogen{
+    zexp_2025_t_cut,
+    zexp_2025_t0,
+    {1.64778080, -0.94181417, 0.0, 0.0},
+    {},
+    {},
+    zexp_2025_kmax,
+    true,
+    {{{0.05554150, -0.03262482, 0.0, 0.0}, {-0.03262482, 0.09151761, 0.0, 0.0}, {}, {}}},
+};
+
 // Neutral pion mass, PDG 2024 (R. L. Workman et al., Review of Particle
 // Physics, 2024 edition): the lightest three-pion state sets the default cut
 // t_cut = (3 m_pi0)^2 of the general expansion.
 constexpr double neutral_pion_mass = 0.1349768;  // GeV
-constexpr int zexp_sum_rule_count = 4;           // sum_k k^n a_k = 0, n = 0..3
 constexpr int zexp_largest_kmax = 12;
 constexpr int zexp_default_kmax = 8;                                                // Meyer et al. 2016
 constexpr double zexp_default_t_cut = 9.0 * neutral_pion_mass * neutral_pion_mass;  // GeV^2
@@ -110,7 +160,8 @@ struct ZExpansionShape {
     int smallest_kmax() const { return sum_rules ? zexp_sum_rule_count + 1 : 1; }
 };
 
-// Covariance C_ij = rho_ij sigma_i sigma_j of a fit's free coefficients.
+// Covariance of a fit's free coefficients: C_ij = rho_ij sigma_i sigma_j, or
+// the published matrix; zero past free_count().
 ZMatrix covariance(const ZExpansionFit& fit);
 
 // z(Q2) for the cut t_cut and the expansion point t0 (GeV^2).
@@ -123,7 +174,7 @@ double z_series(const std::vector<double>& a, double z);
 class ZExpansion {
 public:
     // The fit's free coefficients completed by the sum rules for
-    // F_A(0) = g_A (k_max = 8).  Throws std::runtime_error if the conditions
+    // F_A(0) = g_A (at the fit's k_max).  Throws std::runtime_error if the conditions
     // are singular (t0 >= t_cut or t_cut <= 0 make z(0) meaningless).
     ZExpansion(const ZExpansionFit& fit, double g_A);
 

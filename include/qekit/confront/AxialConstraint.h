@@ -1,0 +1,55 @@
+// AxialConstraint.h: a dataset of the axial form factor itself (values of
+// F_A/g_A at points in Q2 with their covariance, Datasets.h) as a term of a
+// fit:
+//   chi2 = (F - F_d)^T C^-1 (F - F_d),
+// F_i = F_A(Q2_i)/g_A of the model at the fit's parameter values, F_d and C
+// the dataset's values and covariance.  Any axial form factor can be compared
+// so: a dipole's m_A as well as the coefficients of a z expansion.  No
+// normalisation enters (F_A/g_A is 1 at Q2 = 0 by construction).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qekit/confront/Datasets.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/confront/Readers.h"
+#include "qekit/model/Elastic.h"
+
+namespace confront {
+
+struct FormFactorDataset {
+    const FormFactorDatasetInfo* info = nullptr;
+    FormFactorPoints points;
+};
+
+// Reads the file of `info` from `directory` (the folder holding it).  Throws
+// ReadError naming the file and line of any problem.
+FormFactorDataset load_form_factor_dataset(const FormFactorDatasetInfo& info, const std::string& directory);
+
+// The rule of --q2min/--q2max for such a dataset: every point must lie inside
+// q2_lo <= Q2 <= q2_hi (GeV^2), else std::invalid_argument naming the dataset,
+// the point and the bound.  Its points are kept or refused together, never
+// cut: they stand jointly for the source's coefficients (two points for two
+// coefficients), and a subset would keep a projection of them only.
+void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_hi);
+
+// F_A(Q2_i)/g_A of the model at the fit's parameter values, one per Q2_i
+// (GeV^2).
+using AxialRatioAt =
+    std::function<std::vector<double>(const std::vector<double>& values, const std::vector<double>& q2)>;
+
+// The free nucleon `base` at the fit's values: m_A = values[m_A_index] for a
+// dipole when that index is inside the values; for a general z expansion
+// a_i = values[a_index[i]] where that index is inside the values, completed
+// anew (sum rules, F_A(0) = g_A); `base`'s own axial form factor otherwise.
+// std::invalid_argument when `base` has g_A = 0 (F_A/g_A is then undefined).
+AxialRatioAt free_nucleon_axial_at(const Elastic& base, std::size_t m_A_index, std::vector<std::size_t> a_index);
+
+// The fit's term of `dataset` (which must outlive it) compared with `model`.
+// std::invalid_argument when the covariance is not positive definite.
+ConstraintTerm axial_constraint(const FormFactorDataset& dataset, AxialRatioAt model);
+
+}  // namespace confront

@@ -20,6 +20,7 @@
 #include "Command.h"
 #include "FitPlot.h"
 #include "Plot.h"
+#include "qekit/confront/AxialFit.h"
 #include "qekit/confront/Chi2.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
@@ -28,6 +29,8 @@
 #include "qekit/confront/FreeNucleon.h"
 #include "qekit/confront/Predict.h"
 #include "qekit/datapath/DataPath.h"
+#include "qekit/model/FormFactorRegistry.h"
+#include "qekit/model/ZExpansion.h"
 
 namespace qe_tables {
 
@@ -80,7 +83,55 @@ struct PlotInputs {
     confront::PredictOptions options;
     std::size_t m_A_index;  // parameters.size() when m_A is not fitted
     std::vector<const confront::Dataset*> datasets;
+    // A fit of a z expansion's coefficients (model.general_zexp()): the model
+    // and the positions of a_1..a_N among the parameters.
+    ModelConfig model;
+    std::vector<std::size_t> a_index;
 };
+
+// Q2 from 0 to 2 GeV^2 in steps of 0.02 GeV^2 for the F_A/g_A panel.
+constexpr double axial_panel_Q2_max = 2.0;  // GeV^2
+constexpr int axial_panel_steps = 100;
+
+// F_A/g_A of `expansion` with its 1-sigma error at each Q2.
+FitBand axial_band(const qekit::ZExpansion& expansion, const std::vector<double>& Q2, const std::string& legend) {
+    FitBand b;
+    b.legend = legend;
+    const double g_A = expansion.g_A();
+    for (double q : Q2) {
+        b.value.push_back(expansion.F_A(q) / g_A);
+        b.error.push_back(expansion.F_A_error(q) / std::abs(g_A));
+    }
+    return b;
+}
+
+// The fit's F_A/g_A with its band, and beside it every published z expansion
+// of the form-factor registry (each completed with the g_A of the fits,
+// compute::zexp_fit_g_A).
+AxialPanel axial_panel(const PlotInputs& in) {
+    AxialPanel panel;
+    panel.title = "F_A(Q^2)/g_A of the fit and of the published z expansions";
+    panel.x_label = "Q^2 [GeV^2]";
+    panel.y_label = "F_A(Q^2)/g_A";
+    for (int i = 0; i <= axial_panel_steps; ++i) panel.Q2.push_back(axial_panel_Q2_max * i / axial_panel_steps);
+    const compute::ZexpFit fit = confront::fitted_zexp(in.model, in.a_index, in.result);
+    const qekit::ZExpansion own(fit.shape, fit.a, fit.g_A, fit.covariance);
+    panel.bands.push_back(axial_band(own, panel.Q2,
+                                     "this fit: k_max " + std::to_string(fit.shape.kmax) + ", t_cut " +
+                                         format_number(fit.shape.t_cut, 6) + " GeV^2, t_0 " +
+                                         format_number(fit.shape.t0, 6) + " GeV^2, sum rules " +
+                                         (fit.shape.sum_rules ? "on" : "off") + ", g_A " + format_number(fit.g_A, 6) +
+                                         (fit.covariance.empty() ? " (no covariance)" : "")));
+    for (const qekit::FormFactorRow& row : qekit::form_factor_rows()) {
+        if (row.slot != qekit::Slot::axial || row.expansion == nullptr) continue;
+        const qekit::ZExpansion preset(*row.expansion, zexp_fit_g_A);
+        if (!preset.has_covariance()) continue;
+        panel.bands.push_back(axial_band(preset, panel.Q2,
+                                         std::string(row.name) + ": t_0 " + format_number(row.expansion->t0, 6) +
+                                             " GeV^2, g_A " + format_number(zexp_fit_g_A, 6)));
+    }
+    return panel;
+}
 
 std::string fixed(double x, int decimals) {
     std::ostringstream s;
@@ -265,6 +316,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
             if (std::isfinite(delta[k])) profile.points.push_back({at[k], delta[k]});
         plot.profiles.push_back(profile);
     }
+    if (in.model.general_zexp()) plot.axial.push_back(axial_panel(in));
     return plot;
 }
 
@@ -438,6 +490,9 @@ public:
                                   datasets_[t].info->published);
         }
         if (coefficients_free) add_derived(model, a_index, result, table);
+        // The expansion found, complete with its covariance: a model input
+        // again (--axial FILE.json).
+        if (zexp) result.extra_json.push_back({"axial", confront::axial_json(model, a_index, result)});
         table.notes.push_back(
             "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
             "counts or 1e-38 cm^2/GeV^2");
@@ -477,7 +532,7 @@ public:
         // model at a reference axial mass, one frame per dataset, and the
         // Delta chi2 profile of each parameter.
         std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
-        PlotInputs in{configs, terms, parameters, result, options, m_A_index, {}};
+        PlotInputs in{configs, terms, parameters, result, options, m_A_index, {}, model, a_index};
         in.datasets.reserve(datasets_.size());
         for (const confront::Dataset& d : datasets_) in.datasets.push_back(&d);
         outcome.plot = [in, shared_fitter](const std::string& file, const std::string& gnuplot) {

@@ -174,6 +174,11 @@ class FitResult:
     covariance: Optional[dict] = None
     derived: Optional[dict] = None
     unphysical: Optional[List[str]] = None
+    # Fits of axial="zexp": the expansion found, as the "axial" object of
+    # qe_tables fit --json ({"form": "zexp", "kmax", "t_cut", "t0",
+    # "sum_rules", "g_A", "a", "fitted", "covariance"}); Model(axial=result)
+    # evaluates it, with bands.  None otherwise.
+    axial: Optional[dict] = None
 
     def __repr__(self) -> str:
         # The numbers to 4 significant digits; the full values are the fields.
@@ -256,5 +261,6 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
                        prediction=t["prediction"], nuclear=t["nuclear"]) for t in raw["terms"]],
         other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
         predictions=raw["predictions"], evaluations=raw["evaluations"],
-        **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "covariance", "derived", "unphysical")
+        **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "covariance", "derived", "unphysical",
+                                         "axial")
            if key in raw})

@@ -110,25 +110,22 @@ FitBand axial_band(const qekit::ZExpansion& expansion, const std::vector<double>
 // compute::zexp_fit_g_A).
 AxialPanel axial_panel(const PlotInputs& in) {
     AxialPanel panel;
-    panel.title = "F_A(Q^2)/g_A of the fit and of the published z expansions";
+    const compute::ZexpFit fit = confront::fitted_zexp(in.model, in.a_index, in.result);
+    panel.title = "F_A(Q^2)/g_A with 1σ bands\nthis fit: k_{max} " + std::to_string(fit.shape.kmax) + ", t_{cut} " +
+                  reader_number(fit.shape.t_cut) + " GeV^2, t_0 " + reader_number(fit.shape.t0) + " GeV^2,\n" +
+                  (fit.shape.sum_rules ? "with" : "without") + " sum rules, g_A " + reader_number(fit.g_A) +
+                  (fit.covariance.empty() ? " (no covariance)" : "") + "; published ones at g_A " +
+                  reader_number(zexp_fit_g_A);
     panel.x_label = "Q^2 [GeV^2]";
     panel.y_label = "F_A(Q^2)/g_A";
     for (int i = 0; i <= axial_panel_steps; ++i) panel.Q2.push_back(axial_panel_Q2_max * i / axial_panel_steps);
-    const compute::ZexpFit fit = confront::fitted_zexp(in.model, in.a_index, in.result);
     const qekit::ZExpansion own(fit.shape, fit.a, fit.g_A, fit.covariance);
-    panel.bands.push_back(axial_band(own, panel.Q2,
-                                     "this fit: k_max " + std::to_string(fit.shape.kmax) + ", t_cut " +
-                                         format_number(fit.shape.t_cut, 6) + " GeV^2, t_0 " +
-                                         format_number(fit.shape.t0, 6) + " GeV^2, sum rules " +
-                                         (fit.shape.sum_rules ? "on" : "off") + ", g_A " + format_number(fit.g_A, 6) +
-                                         (fit.covariance.empty() ? " (no covariance)" : "")));
+    panel.bands.push_back(axial_band(own, panel.Q2, "this fit"));
     for (const qekit::FormFactorRow& row : qekit::form_factor_rows()) {
         if (row.slot != qekit::Slot::axial || row.expansion == nullptr) continue;
         const qekit::ZExpansion preset(*row.expansion, zexp_fit_g_A);
         if (!preset.has_covariance()) continue;
-        panel.bands.push_back(axial_band(preset, panel.Q2,
-                                         std::string(row.name) + ": t_0 " + format_number(row.expansion->t0, 6) +
-                                             " GeV^2, g_A " + format_number(zexp_fit_g_A, 6)));
+        panel.bands.push_back(axial_band(preset, panel.Q2, enhanced_literal(row.name)));
     }
     return panel;
 }

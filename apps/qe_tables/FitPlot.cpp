@@ -149,7 +149,7 @@ void axial_script(std::ostringstream& s, const AxialPanel& p, const std::vector<
     s << "set xlabel " << text(p.x_label) << "\nset ylabel " << text(p.y_label) << '\n';
     s << "unset logscale x\nunset logscale y\n";
     if (!p.Q2.empty()) s << "set xrange [" << num(p.Q2.front()) << ':' << num(p.Q2.back()) << "]\n";
-    s << "set yrange [0:*]\nset key top right box opaque font ',9'\n";
+    s << "set yrange [*:*]\nset key top right box opaque font ',9'\n";
     s << "plot ";
     for (std::size_t k = 0; k < p.bands.size(); ++k) {
         const std::string colour = colours[(1 + k) % colours.size()];

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CliRun.h"
+#include "Plot.h"
 #include "qekit/compute/Validate.h"
 #include "qekit/confront/AxialFit.h"
 #include "qekit/model/FormFactorRegistry.h"
@@ -204,7 +205,8 @@ TEST_F(AxialFileFit, PlotPanelHoldsTheBands) {
     const std::string title = "set title \"F_A(Q^2)/g_A";
     ASSERT_NE(script_.find(title), std::string::npos) << script_;
     EXPECT_NE(script_.find("set xlabel \"Q^2 [GeV^2]\"\nset ylabel \"F_A(Q^2)/g_A\""), std::string::npos);
-    EXPECT_NE(script_.find("this fit: k_max 2, t_cut 0.1764 GeV^2, t_0 -0.5 GeV^2, sum rules off, g_A -1.2723"),
+    EXPECT_NE(script_.find("this fit: k_{max} 2, t_{cut} 0.1764 GeV^2, t_0 −0.5 GeV^2,\\nwithout sum rules, g_A "
+                           "−1.2723; published ones at g_A −1.2723"),
               std::string::npos);
     std::vector<std::string> presets;
     for (const qekit::FormFactorRow& row : qekit::form_factor_rows())
@@ -212,7 +214,10 @@ TEST_F(AxialFileFit, PlotPanelHoldsTheBands) {
     ASSERT_GE(presets.size(), 2u);  // zexp_deuterium, zexp_hydrogen at least
     const std::string plot_line = script_.substr(script_.find("plot ", script_.find(title)));
     for (const std::string& name : presets)
-        EXPECT_NE(plot_line.substr(0, plot_line.find('\n')).find(name + ":"), std::string::npos) << name;
+        EXPECT_NE(
+            plot_line.substr(0, plot_line.find('\n')).find(double_quoted(enhanced_literal(name) + " (shaded: ±1σ)")),
+            std::string::npos)
+            << name;
     const auto blocks = blocks_after(script_, title);
     ASSERT_EQ(blocks.size(), 2 * (1 + presets.size()));  // each band twice: its shade and its curve
     const auto& fit = blocks[0];

@@ -64,7 +64,7 @@ Elastic ModelConfig::make_elastic() const {
     Elastic elastic(fermi_gas() ? "one" : nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A,
                     m_l, g_P_fact);
     if (general_zexp())
-        elastic.set_axial(qekit::ZExpansion(zexp, zexp_a, g_A), axial.c_str());
+        elastic.set_axial(qekit::ZExpansion(zexp, zexp_a, g_A, zexp_cov), axial.c_str());
     else
         elastic.set_axial(axial.c_str());
     if (V_ud > 0.0) elastic.set_V_ud(V_ud);
@@ -104,6 +104,8 @@ std::vector<std::string> ModelConfig::describe() const {
     else if (axial == "zexp_hydrogen")
         coupling << " (MINERvA 2023; m_A unused)";
     else if (general_zexp()) {
+        if (!axial_source.empty())
+            coupling << " from " << axial_source << (zexp_cov.empty() ? " (no covariance)" : " with its covariance");
         coupling << " (k_max " << zexp.kmax << ", t_cut " << zexp.t_cut << " GeV^2, t0 " << zexp.t0
                  << " GeV^2, sum rules " << (zexp.sum_rules ? "on" : "off") << ", a_1..a_" << zexp_a.size() << " =";
         for (std::size_t i = 0; i < zexp_a.size(); ++i) coupling << (i ? ", " : " ") << zexp_a[i];
@@ -137,6 +139,13 @@ std::vector<std::string> describe(const std::vector<ModelConfig>& models) {
     const std::size_t at = lines.front().find(one.str());
     if (at != std::string::npos) lines.front().replace(at, one.str().size(), all.str());
     return lines;
+}
+
+bool names_axial_file(const std::string& name) {
+    const std::string suffix = ".json";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return !check_name(axial_names(), name).empty();  // a registered name stays a name
 }
 
 std::string lepton_words(const ModelConfig& config) {

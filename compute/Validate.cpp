@@ -209,8 +209,8 @@ const char* option_of(Field field) {
     return "?";
 }
 
-const Spelling option_spelling{option_of, "--nuclear rfg", "--axial zexp"};
-const Spelling keyword_spelling{keyword_of, "nuclear='rfg'", "axial='zexp'"};
+const Spelling option_spelling{option_of, "--nuclear rfg", "--axial zexp", "--axial FILE.json"};
+const Spelling keyword_spelling{keyword_of, "nuclear='rfg'", "axial='zexp'", "axial=<a fit>"};
 
 std::string message(const ConfigProblem& problem, const Spelling& spelling) {
     const std::string field = spelling.field(problem.field);
@@ -223,6 +223,8 @@ std::string message(const ConfigProblem& problem, const Spelling& spelling) {
             return field + " applies to " + spelling.zexp + " only";
         case ConfigProblem::Kind::excludes:
             return field + " excludes " + spelling.field(problem.other);
+        case ConfigProblem::Kind::fit_file:
+            return field + " excludes " + spelling.fit_file + ": the fit defines the z expansion";
     }
     return field;
 }
@@ -248,7 +250,14 @@ std::optional<ConfigProblem> ModelConfig::validate() const {
     if (isign != -1 && isign != +1)
         return ConfigProblem{ConfigProblem::Kind::value, Field::nuclear,
                              "isign " + std::to_string(isign) + " is neither -1 (neutrino) nor +1 (antineutrino)"};
-    if (general_zexp()) return zexp_problem(zexp, zexp_a);
+    if (general_zexp()) {
+        if (auto p = zexp_problem(zexp, zexp_a)) return p;
+        if (!zexp_cov.empty() && zexp_cov.size() != zexp_a.size() * zexp_a.size())
+            return ConfigProblem{ConfigProblem::Kind::value, Field::zexp_a,
+                                 "the covariance has " + std::to_string(zexp_cov.size()) + " entries, not " +
+                                     std::to_string(zexp_a.size() * zexp_a.size()) +
+                                     " (N x N for N = " + std::to_string(zexp_a.size()) + " coefficients)"};
+    }
     return std::nullopt;
 }
 
@@ -308,7 +317,7 @@ std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, c
 }
 
 std::optional<ConfigProblem> check(const ModelRequest& r) {
-    if (auto p = names_check(r.nuclear, r.gep, r.gen, r.gmp, r.gmn, r.axial)) return p;
+    if (auto p = names_check(r.nuclear, r.gep, r.gen, r.gmp, r.gmn, r.axial_fit ? "zexp" : r.axial)) return p;
     if (auto p = range_check(Field::m_A, r.m_A, axial_mass_range)) return p;
     if (auto p = magnitude_check(Field::g_A, r.g_A)) return p;
     if (auto p = magnitude_check(Field::g_P, r.g_P)) return p;
@@ -330,7 +339,21 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
     if (r.nuclear != "rfg")
         for (const auto& [field, value] : gas)
             if (*value) return ConfigProblem{ConfigProblem::Kind::gas_only, field, {}};
-    if (r.axial != "zexp") {
+    if (r.axial_fit) {
+        // The file holds the whole expansion: its shape, its coefficients and
+        // the g_A they were completed with.
+        const std::pair<Field, bool> shape[] = {{Field::kmax, r.kmax.has_value()},
+                                                {Field::t_cut, r.t_cut.has_value()},
+                                                {Field::t0, r.t0.has_value()},
+                                                {Field::sum_rules, r.sum_rules.has_value()},
+                                                {Field::zexp_a, r.zexp_a.has_value()}};
+        for (const auto& [field, given] : shape)
+            if (given) return ConfigProblem{ConfigProblem::Kind::fit_file, field, {}};
+        if (r.g_A_given && r.g_A != r.axial_fit->g_A)
+            return ConfigProblem{ConfigProblem::Kind::value, Field::g_A,
+                                 number_text(r.g_A) + " differs from g_A = " + number_text(r.axial_fit->g_A) + " of " +
+                                     r.axial_fit->source + ", whose coefficients hold for that g_A: leave it out"};
+    } else if (r.axial != "zexp") {
         const std::pair<Field, bool> shape[] = {{Field::kmax, r.kmax.has_value()},
                                                 {Field::t_cut, r.t_cut.has_value()},
                                                 {Field::t0, r.t0.has_value()},
@@ -368,6 +391,14 @@ ModelConfig config_of(const ModelRequest& r) {
     if (r.t0) c.zexp.t0 = *r.t0;
     if (r.sum_rules) c.zexp.sum_rules = *r.sum_rules;
     if (r.zexp_a) c.zexp_a = *r.zexp_a;
+    if (r.axial_fit) {
+        c.axial = "zexp";
+        c.zexp = r.axial_fit->shape;
+        c.zexp_a = r.axial_fit->a;
+        c.g_A = r.axial_fit->g_A;
+        c.zexp_cov = r.axial_fit->covariance;
+        c.axial_source = r.axial_fit->source;
+    }
     return c;
 }
 

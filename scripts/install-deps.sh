@@ -5,8 +5,9 @@
 set -euo pipefail
 
 packages=(
-  # build: compiler, CMake with Ninja, GSL (integrals, roots, linear algebra), CLI11 (qe_tables)
-  cmake ninja-build g++ libgsl-dev libcli11-dev
+  # build: compiler, CMake with Ninja, GSL (integrals, roots, linear algebra), CLI11 (qe_tables),
+  # nlohmann's JSON (a fit's JSON read back as a model)
+  cmake ninja-build g++ libgsl-dev libcli11-dev nlohmann-json3-dev
   # tests, benchmarks, formatting, fuzzing (clang's libFuzzer and sanitizer runtimes)
   libgtest-dev libbenchmark-dev clang-format clang libclang-rt-14-dev
   # plots

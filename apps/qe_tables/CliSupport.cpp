@@ -11,9 +11,10 @@ CLI::Validator vocabulary_check(const Vocabulary& vocabulary) {
 }
 
 CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what) {
-    return command.add_flag("--band", band,
-                            std::string("Add the 1-sigma error of ") + what +
-                                " from the covariance of the axial z expansion (needs --axial zexp_...)");
+    return command.add_flag(
+        "--band", band,
+        std::string("Add the 1-sigma error of ") + what +
+            " from the covariance of the axial z expansion (needs --axial zexp_... or a fit's --axial FILE.json)");
 }
 
 void check_band(const ModelConfig& model) {
@@ -21,7 +22,10 @@ void check_band(const ModelConfig& model) {
         throw UsageError{
             "--band needs a z-expansion axial form factor (--axial zexp_deuterium or zexp_hydrogen): the dipole has "
             "no covariance"};
-    if (model.general_zexp())
+    if (model.general_zexp() && !model.axial_source.empty() && model.zexp_cov.empty())
+        throw UsageError{"--band needs a covariance of the z-expansion coefficients: " + model.axial_source +
+                         " has none (its Hessian was not positive definite)"};
+    if (model.general_zexp() && model.zexp_cov.empty())
         throw UsageError{
             "--band needs a covariance of the z-expansion coefficients: --axial zexp_deuterium and zexp_hydrogen "
             "have one, --axial zexp (coefficients given by --zexp-a) has none"};

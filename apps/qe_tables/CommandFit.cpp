@@ -21,6 +21,7 @@
 #include "FitPlot.h"
 #include "Plot.h"
 #include "qekit/confront/AxialConstraint.h"
+#include "qekit/confront/AxialFit.h"
 #include "qekit/confront/Chi2.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
@@ -29,6 +30,8 @@
 #include "qekit/confront/FreeNucleon.h"
 #include "qekit/confront/Predict.h"
 #include "qekit/datapath/DataPath.h"
+#include "qekit/model/FormFactorRegistry.h"
+#include "qekit/model/ZExpansion.h"
 
 namespace qe_tables {
 
@@ -82,7 +85,52 @@ struct PlotInputs {
     confront::PredictOptions options;
     std::size_t m_A_index;  // parameters.size() when m_A is not fitted
     std::vector<const confront::Dataset*> datasets;
+    // A fit of a z expansion's coefficients (model.general_zexp()): the model
+    // and the positions of a_1..a_N among the parameters.
+    ModelConfig model;
+    std::vector<std::size_t> a_index;
 };
+
+// Q2 from 0 to 2 GeV^2 in steps of 0.02 GeV^2 for the F_A/g_A panel.
+constexpr double axial_panel_Q2_max = 2.0;  // GeV^2
+constexpr int axial_panel_steps = 100;
+
+// F_A/g_A of `expansion` with its 1-sigma error at each Q2.
+FitBand axial_band(const qekit::ZExpansion& expansion, const std::vector<double>& Q2, const std::string& legend) {
+    FitBand b;
+    b.legend = legend;
+    const double g_A = expansion.g_A();
+    for (double q : Q2) {
+        b.value.push_back(expansion.F_A(q) / g_A);
+        b.error.push_back(expansion.F_A_error(q) / std::abs(g_A));
+    }
+    return b;
+}
+
+// The fit's F_A/g_A with its band, and beside it every published z expansion
+// of the form-factor registry (each completed with the g_A of the fits,
+// compute::zexp_fit_g_A).
+AxialPanel axial_panel(const PlotInputs& in) {
+    AxialPanel panel;
+    const compute::ZexpFit fit = confront::fitted_zexp(in.model, in.a_index, in.result);
+    panel.title = "F_A(Q^2)/g_A with 1σ bands\nthis fit: k_{max} " + std::to_string(fit.shape.kmax) + ", t_{cut} " +
+                  reader_number(fit.shape.t_cut) + " GeV^2, t_0 " + reader_number(fit.shape.t0) + " GeV^2,\n" +
+                  (fit.shape.sum_rules ? "with" : "without") + " sum rules, g_A " + reader_number(fit.g_A) +
+                  (fit.covariance.empty() ? " (no covariance)" : "") + "; published ones at g_A " +
+                  reader_number(zexp_fit_g_A);
+    panel.x_label = "Q^2 [GeV^2]";
+    panel.y_label = "F_A(Q^2)/g_A";
+    for (int i = 0; i <= axial_panel_steps; ++i) panel.Q2.push_back(axial_panel_Q2_max * i / axial_panel_steps);
+    const qekit::ZExpansion own(fit.shape, fit.a, fit.g_A, fit.covariance);
+    panel.bands.push_back(axial_band(own, panel.Q2, "this fit"));
+    for (const qekit::FormFactorRow& row : qekit::form_factor_rows()) {
+        if (row.slot != qekit::Slot::axial || row.expansion == nullptr) continue;
+        const qekit::ZExpansion preset(*row.expansion, zexp_fit_g_A);
+        if (!preset.has_covariance()) continue;
+        panel.bands.push_back(axial_band(preset, panel.Q2, enhanced_literal(row.name)));
+    }
+    return panel;
+}
 
 std::string fixed(double x, int decimals) {
     std::ostringstream s;
@@ -282,6 +330,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
             if (std::isfinite(delta[k])) profile.points.push_back({at[k], delta[k]});
         plot.profiles.push_back(profile);
     }
+    if (in.model.general_zexp()) plot.axial.push_back(axial_panel(in));
     return plot;
 }
 
@@ -514,6 +563,9 @@ public:
                                   datasets_[t].info->published);
         }
         if (coefficients_free) add_derived(model, a_index, result, table);
+        // The expansion found, complete with its covariance: a model input
+        // again (--axial FILE.json).
+        if (zexp) result.extra_json.push_back({"axial", confront::axial_json(model, a_index, result)});
         table.notes.push_back(
             "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
             "counts or 1e-38 cm^2/GeV^2" +
@@ -563,7 +615,7 @@ public:
         // Delta chi2 profile of each parameter.
         std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
         if (configs.empty()) configs.push_back(model);  // the plot's caption
-        PlotInputs in{configs, terms, constraints, parameters, result, options, m_A_index, {}};
+        PlotInputs in{configs, terms, constraints, parameters, result, options, m_A_index, {}, model, a_index};
         in.datasets.reserve(datasets_.size());
         for (const confront::Dataset& d : datasets_) in.datasets.push_back(&d);
         outcome.plot = [in, shared_fitter](const std::string& file, const std::string& gnuplot) {

@@ -143,6 +143,31 @@ void profile_script(std::ostringstream& s, const FitProfile& p, const std::vecto
         s << "unset object " << 10 + k << "\nunset arrow " << 10 + k << '\n';
 }
 
+// Each band as a shaded region between value - error and value + error with
+// its curve; one data block per band: Q2, value, lower, upper.
+void axial_script(std::ostringstream& s, const AxialPanel& p, const std::vector<std::string>& colours) {
+    s << "set title " << text(p.title) << " font ',11'\n";
+    s << "set xlabel " << text(p.x_label) << "\nset ylabel " << text(p.y_label) << '\n';
+    s << "unset logscale x\nunset logscale y\n";
+    if (!p.Q2.empty()) s << "set xrange [" << num(p.Q2.front()) << ':' << num(p.Q2.back()) << "]\n";
+    s << "set yrange [*:*]\nset key top right box opaque font ',9'\n";
+    s << "plot ";
+    for (std::size_t k = 0; k < p.bands.size(); ++k) {
+        const std::string colour = colours[(1 + k) % colours.size()];
+        s << (k ? ", " : "") << "'-' using 1:3:4 with filledcurves fc rgb '" << colour
+          << "' fs transparent solid 0.25 noborder title " << text(p.bands[k].legend + " (shaded: ±1σ)")
+          << ", '-' using 1:2 with lines lw 2 " << (k ? "dt 2 " : "") << "lc rgb '" << colour << "' notitle";
+    }
+    s << '\n';
+    for (const FitBand& b : p.bands)
+        for (int twice = 0; twice < 2; ++twice) {  // once for the band, once for its curve
+            for (std::size_t i = 0; i < p.Q2.size(); ++i)
+                s << num(p.Q2[i]) << ' ' << num(b.value[i]) << ' ' << num(b.value[i] - b.error[i]) << ' '
+                  << num(b.value[i] + b.error[i]) << '\n';
+            s << "e\n";
+        }
+}
+
 }  // namespace
 
 std::pair<double, double> poisson_interval(double n) {
@@ -160,7 +185,7 @@ bool crowded_at_small_q2(const std::vector<double>& lo, const std::vector<double
 
 std::string fit_plot_script(const FitPlot& plot, const std::string& output, const std::string& format) {
     std::ostringstream s;
-    const std::size_t frames = plot.frames.size() + plot.profiles.size();
+    const std::size_t frames = plot.frames.size() + plot.profiles.size() + plot.axial.size();
     const std::size_t cols = frames > 1 ? 2 : 1, rows = (frames + cols - 1) / cols;
     const int title_height = 22 * static_cast<int>(plot.title.size());
     s << "set encoding utf8\n";
@@ -176,6 +201,7 @@ std::string fit_plot_script(const FitPlot& plot, const std::string& output, cons
     // Data, best fit, reference, then one colour per published result.
     std::size_t marks = 0;
     for (const FitProfile& p : plot.profiles) marks = std::max(marks, p.published.size());
+    for (const AxialPanel& p : plot.axial) marks = std::max(marks, p.bands.size() > 2 ? p.bands.size() - 2 : 0);
     // Data in black, then the palette's order.
     const std::vector<std::string> palette = distinct_colours(7 + marks);
     std::vector<std::string> colours{palette[6]};
@@ -183,6 +209,7 @@ std::string fit_plot_script(const FitPlot& plot, const std::string& output, cons
         if (k != 6) colours.push_back(palette[k]);
     for (const FitFrame& f : plot.frames) frame_script(s, f, colours);
     for (const FitProfile& p : plot.profiles) profile_script(s, p, colours);
+    for (const AxialPanel& p : plot.axial) axial_script(s, p, colours);
     s << "unset multiplot\n";
     return s.str();
 }

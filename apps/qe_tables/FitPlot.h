@@ -42,10 +42,26 @@ struct FitProfile {
     std::vector<PublishedMark> published;
 };
 
+// A curve with its 1-sigma band: value and error at each abscissa.
+struct FitBand {
+    std::string legend;
+    std::vector<double> value, error;
+};
+
+// F_A/g_A against Q2 (GeV^2): the fit's band first, then those it is
+// compared with.
+struct AxialPanel {
+    std::string title;
+    std::string x_label, y_label;
+    std::vector<double> Q2;
+    std::vector<FitBand> bands;
+};
+
 struct FitPlot {
     std::vector<std::string> title;  // lines above all frames: the result, the configuration
     std::vector<FitFrame> frames;
     std::vector<FitProfile> profiles;
+    std::vector<AxialPanel> axial;  // a z-expansion fit's F_A/g_A; empty otherwise
 };
 
 // The script drawing `plot` into output in format "png" or "svg".

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "CliSupport.h"
+#include "qekit/confront/AxialFit.h"
 
 namespace qe_tables {
 
@@ -42,10 +43,22 @@ void ModelOptions::add_to(CLI::App& app) {
     vocabulary_option("--gen", config_.gen, gen_names(), "G_E^n parametrization");
     vocabulary_option("--gmp", config_.gmp, gmp_names(), "G_M^p parametrization");
     vocabulary_option("--gmn", config_.gmn, gmn_names(), "G_M^n parametrization");
-    vocabulary_option(
-        "--axial", config_.axial, axial_names(),
-        "Axial form factor: dipole in m_A, a z expansion fitted to deuterium or hydrogen data, or zexp, a "
-        "z expansion of your own (--kmax, --tcut, --t0, --sum-rules, --zexp-a)");
+    // A value that names no registered axial form factor and ends in ".json"
+    // is a fit's JSON file (compute::names_axial_file), read in models().
+    std::string axial_names_text;
+    for (const std::string& n : axial_names().names) axial_names_text += (axial_names_text.empty() ? "" : "|") + n;
+    options_.push_back(
+        app.add_option("--axial", config_.axial,
+                       "Axial form factor: dipole in m_A, a z expansion fitted to deuterium or hydrogen data, zexp, a "
+                       "z expansion of your own (--kmax, --tcut, --t0, --sum-rules, --zexp-a), or FILE.json, the z "
+                       "expansion of a qe_tables fit --json file with its covariance")
+            ->check(CLI::Validator(
+                [](std::string& name) {
+                    return names_axial_file(name) ? std::string() : check_name(axial_names(), name);
+                },
+                axial_names_text))
+            ->capture_default_str()
+            ->group("Model"));
     options_.push_back(app.add_option("--vud", config_.V_ud,
                                       "|V_ud|, 0 to 1 (PDG 2024: 0.97373): G_F^2 is multiplied by |V_ud|^2 instead "
                                       "of the original model's 0.9737")
@@ -58,10 +71,13 @@ void ModelOptions::add_to(CLI::App& app) {
             ->check(CLI::Validator([](std::string& text) { return check_axial_masses(text); }, "M[,M...]"))
             ->capture_default_str()
             ->group("Model"));
-    options_.push_back(app.add_option("--ga", config_.g_A, "Axial coupling g_A = F_A(0), |g_A| <= 100")
-                           ->check(magnitude_check(largest_coupling))
-                           ->capture_default_str()
-                           ->group("Model"));
+    ga_option_ = app.add_option("--ga", config_.g_A,
+                                "Axial coupling g_A = F_A(0), |g_A| <= 100 (with --axial FILE.json: the fit's, if "
+                                "given)")
+                     ->check(magnitude_check(largest_coupling))
+                     ->capture_default_str()
+                     ->group("Model");
+    options_.push_back(ga_option_);
     options_.push_back(
         app.add_option("--gp", config_.g_P_fact, "Factor on the induced pseudoscalar form factor F_P, |factor| <= 100")
             ->check(magnitude_check(largest_coupling))
@@ -146,6 +162,14 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
     request.gmp = config_.gmp;
     request.gmn = config_.gmn;
     request.axial = config_.axial;
+    if (names_axial_file(config_.axial)) {
+        try {
+            request.axial_fit = confront::read_axial_fit(config_.axial);
+        } catch (const confront::ReadError& e) {
+            throw UsageError{std::string("--axial ") + e.what()};
+        }
+        request.g_A_given = ga_option_->count() > 0;
+    }
     request.m_A = masses.front();
     request.g_A = config_.g_A;
     request.g_P = config_.g_P_fact;
@@ -196,7 +220,7 @@ std::string ModelOptions::warning() const {
     const bool ga_given = std::find(given_names.begin(), given_names.end(), "--ga") != given_names.end();
     // A general expansion's coefficients are the user's own, fitted with no
     // known g_A.
-    if (config_.axial == "dipole" || config_.axial == "zexp" || ga_given) return {};
+    if (config_.axial == "dipole" || config_.axial == "zexp" || names_axial_file(config_.axial) || ga_given) return {};
     std::ostringstream msg;
     msg.precision(10);
     msg << "--axial " << config_.axial << " uses the default --ga " << config_.g_A

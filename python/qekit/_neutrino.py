@@ -201,6 +201,11 @@ class FitResult:
     covariance: Optional[dict] = None
     derived: Optional[dict] = None
     unphysical: Optional[List[str]] = None
+    # Fits of axial="zexp": the expansion found, as the "axial" object of
+    # qe_tables fit --json ({"form": "zexp", "kmax", "t_cut", "t0",
+    # "sum_rules", "g_A", "a", "fitted", "covariance"}); Model(axial=result)
+    # evaluates it, with bands.  None otherwise.
+    axial: Optional[dict] = None
 
     def __repr__(self) -> str:
         # The numbers to 4 significant digits; the full values are the fields.
@@ -305,4 +310,4 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
         other_minima=[OtherMinimum(**m) for m in raw["other_minima"]],
         predictions=raw["predictions"], evaluations=raw["evaluations"], errors=raw["errors"],
         **{key: raw[key] for key in ("chi2_data", "chi2_prior", "prior_width", "prior_scale", "prior_effective_width",
-                                     "covariance", "derived", "unphysical") if key in raw})
+                                     "covariance", "derived", "unphysical", "axial") if key in raw})

@@ -17,6 +17,7 @@
 #include "qekit/compute/Config.h"
 #include "qekit/compute/Validate.h"
 #include "qekit/confront/AxialConstraint.h"
+#include "qekit/confront/AxialFit.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
 #include "qekit/confront/Fit.h"
@@ -382,6 +383,9 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         out["derived"] = quantities;
         out["unphysical"] = unphysical;
     }
+    // The expansion found with its covariance, as the JSON file's "axial"
+    // object: Model(axial=result) reads it back.
+    if (zexp) out["axial"] = py::module_::import("json").attr("loads")(confront::axial_json(base, a_index, result));
     return out;
 }
 

@@ -28,6 +28,7 @@
 #include "qekit/compute/FermiGasTables.h"
 #include "qekit/compute/MuonTables.h"
 #include "qekit/compute/Tables.h"
+#include "qekit/confront/AxialFit.h"
 #include "qekit/model/Band.h"
 
 namespace qekit_python {
@@ -328,7 +329,10 @@ private:
             throw_value_error(
                 "band=True needs a z-expansion axial form factor (axial='zexp_deuterium' or 'zexp_hydrogen'): the "
                 "dipole has no covariance");
-        if (config_.general_zexp())
+        if (config_.general_zexp() && !config_.axial_source.empty() && config_.zexp_cov.empty())
+            throw_value_error("band=True needs a covariance of the z-expansion coefficients: " + config_.axial_source +
+                              " has none (its Hessian was not positive definite)");
+        if (config_.general_zexp() && config_.zexp_cov.empty())
             throw_value_error(
                 "band=True needs a covariance of the z-expansion coefficients: axial='zexp_deuterium' and "
                 "'zexp_hydrogen' have one, axial='zexp' (coefficients given by zexp_a) has none");
@@ -371,11 +375,49 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
     r.t0 = zexp.t0;
     r.sum_rules = zexp.sum_rules;
     r.zexp_a = zexp.zexp_a;
+    r.axial_fit = zexp.axial_fit;
+    // g_A defaults to -1.23: an expansion from a fit excludes another value.
+    r.g_A_given = g_A != compute::ModelConfig{}.g_A;
     // One check for every face: the names first (the model ends the process
     // on a name it does not know), then the numbers, then the rules between
     // the fields.
     if (const auto problem = compute::check(r)) raise_config_problem(*problem);
     return compute::config_of(r);
+}
+
+// The axial form factor as given: a registered name (or 'zexp'), the path of
+// a fit's JSON file (compute::names_axial_file), or a fit itself (the
+// FitResult of qekit.fit, whose `axial` is the JSON file's "axial" object as
+// a dict, or that dict).  A fit's expansion goes to `fit`, read by the one
+// reader of the files; ValueError "axial: ..." when it cannot be used.
+std::string axial_of(const py::object& axial, std::optional<compute::ZexpFit>& fit) {
+    if (py::isinstance<py::str>(axial)) {
+        const std::string name = axial.cast<std::string>();
+        if (!compute::names_axial_file(name)) return name;
+        try {
+            fit = confront::read_axial_fit(name);
+        } catch (const confront::ReadError& e) {
+            throw_value_error(std::string("axial: ") + e.what());
+        }
+        return name;
+    }
+    py::object object = axial;
+    const bool result = py::hasattr(object, "parameters") && py::hasattr(object, "axial");
+    if (result) object = object.attr("axial");
+    if (object.is_none() && result)
+        throw_value_error(
+            "axial: the fit has no z expansion of F_A (it fitted m_A, or a named axial form factor): fit the "
+            "coefficients of axial='zexp'");
+    if (!py::isinstance<py::dict>(object))
+        throw py::type_error("axial: a name, the path of a fit's .json file, or a qekit.fit result was expected");
+    const std::string text =
+        py::module_::import("json").attr("dumps")(py::dict("axial"_a = object)).cast<std::string>();
+    try {
+        fit = confront::parse_axial_fit(text, "the fit given");
+    } catch (const confront::ReadError& e) {
+        throw_value_error(std::string("axial: ") + e.what());
+    }
+    return "zexp";
 }
 
 // A float as Python writes it: "1.05", "0.0", "1e-05".
@@ -422,7 +464,13 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
   gmn           G_M^n (--gmn): {gmn}
   axial         F_A (--axial): {axial}
                 ('dipole' in m_A; the fitted z expansions have 1-sigma bands:
-                the band=True of the methods; 'zexp' is one's own, below)
+                the band=True of the methods; 'zexp' is one's own, below);
+                or the z expansion of a fit with its covariance (bands too):
+                the result of qekit.fit(..., model=Model(axial='zexp'), ...),
+                or the path of a qe_tables fit --json file ('f.json': a name
+                that is not one of the above and ends in .json); its kmax,
+                t_cut, t0, sum_rules, zexp_a and g_A are the fit's (any of
+                them given too: ValueError, g_A unless equal)
   m_A           axial mass, GeV, above 0, at most 100 (the dipole's)             (--ma)
   g_A           axial coupling F_A(0), dimensionless, |g_A| <= 100               (--ga)
   m_l           charged-lepton mass, GeV, 0 to 100                               (--ml)
@@ -494,7 +542,7 @@ void bind_model(py::module_& module) {
         .def(py::init([](const std::string& nuclear, const std::string& gep, const std::string& gen,
                          const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
                          const std::optional<std::string>& lepton, bool antineutrino, double g_P,
-                         const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
+                         const py::object& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
                          const std::optional<double>& E_B, const std::optional<double>& kappa,
                          const std::optional<int>& kmax, const std::optional<double>& t_cut,
                          const std::optional<double>& t0, const std::optional<bool>& sum_rules,
@@ -505,8 +553,9 @@ void bind_model(py::module_& module) {
                  zexp.t0 = t0;
                  zexp.sum_rules = sum_rules;
                  zexp.zexp_a = zexp_a;
-                 return Model(make_config(nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P, axial,
-                                          V_ud, p_F, E_B, kappa, zexp));
+                 const std::string axial_name = axial_of(axial, zexp.axial_fit);
+                 return Model(make_config(nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P,
+                                          axial_name, V_ud, p_F, E_B, kappa, zexp));
              }),
              py::kw_only(), "nuclear"_a = "SinghD", "gep"_a = "Olsson", "gen"_a = "zero", "gmp"_a = "Olsson",
              "gmn"_a = "Olsson", "m_A"_a = 1.05, "g_A"_a = -1.23, "m_l"_a = 0.0, "lepton"_a = py::none(),

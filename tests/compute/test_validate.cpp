@@ -21,6 +21,17 @@ struct Case {
     const char* keyword_message;  // as Python says it
 };
 
+// A z expansion as a fit's file gives it: k_max 5 with the sum rules.
+ZexpFit fit_file() {
+    ZexpFit f;
+    f.source = "f.json";
+    f.shape.kmax = 5;
+    f.g_A = -1.2723;
+    f.a = {2.3};
+    f.covariance = {0.0169};
+    return f;
+}
+
 ModelRequest with(void (*change)(ModelRequest&)) {
     ModelRequest r;
     change(r);
@@ -93,6 +104,15 @@ TEST(Validate, EveryRuleNamesItsFieldInBothSpellings) {
          with([](ModelRequest& r) { r.axial = "zexp", r.kmax = 0, r.sum_rules = false; }), Field::kmax, Kind::value,
          "--kmax: 0 is out of range: with the sum rules off it must be from 1 to 12",
          "kmax: 0 is out of range: with the sum rules off it must be from 1 to 12"},
+        {"a shape option with a fit's expansion",
+         with([](ModelRequest& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.t0 = -0.3; }), Field::t0,
+         Kind::fit_file, "--t0 excludes --axial FILE.json: the fit defines the z expansion",
+         "t0 excludes axial=<a fit>: the fit defines the z expansion"},
+        {"another g_A than the fit's",
+         with([](ModelRequest& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.g_A = -1.23, r.g_A_given = true; }),
+         Field::g_A, Kind::value,
+         "--ga: -1.23 differs from g_A = -1.2723 of f.json, whose coefficients hold for that g_A: leave it out",
+         "g_A: -1.23 differs from g_A = -1.2723 of f.json, whose coefficients hold for that g_A: leave it out"},
         {"t0 at the cut", with([](ModelRequest& r) {
              r.axial = "zexp", r.t_cut = 0.25, r.t0 = 0.25, r.zexp_a = std::vector<double>{1, 2, 3, 4};
          }),

@@ -71,6 +71,11 @@ struct ModelConfig {
     // coefficients a_1..a_N (N = zexp.free_count()); no covariance.
     qekit::ZExpansionShape zexp;
     std::vector<double> zexp_a;
+    // The covariance of zexp_a (N x N row by row; empty: none, no band), and
+    // the fit's JSON file the expansion was read from (empty: given by
+    // options).
+    std::vector<double> zexp_cov;
+    std::string axial_source;
 
     bool fermi_gas() const { return nuclear == "rfg"; }
     bool general_zexp() const { return axial == "zexp"; }
@@ -97,6 +102,22 @@ std::vector<std::string> describe(const std::vector<ModelConfig>& models);
 // made (Meyer et al., Phys. Rev. D 93, 113015 (2016); MINERvA, Nature 614, 48
 // (2023)); their sum rules fix a_0 by it.
 constexpr double zexp_fit_g_A = -1.2723;
+
+// A z expansion of F_A as a fit's JSON file defines it: its shape, the g_A
+// it was completed with, its free coefficients a_1..a_N and their covariance
+// (N x N row by row; empty when the fit has none), and where it came from.
+struct ZexpFit {
+    std::string source;  // the file's path, or what else it was read from
+    qekit::ZExpansionShape shape;
+    double g_A = 0.0;
+    std::vector<double> a;
+    std::vector<double> covariance;
+};
+
+// Whether the --axial value `name` (Python's axial=) names a fit's JSON file
+// rather than a form factor: it is no registered axial form factor's name
+// and ends in ".json".
+bool names_axial_file(const std::string& name);
 
 // Who the charged lepton is, for a header: "the muon", "a massless lepton",
 // "a lepton of mass 0.2 GeV".

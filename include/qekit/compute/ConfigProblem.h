@@ -35,9 +35,10 @@ const char* option_of(Field field);   // "--ma": the command line's
 
 // A configuration refused: `field` has a bad value (detail says why), or is
 // given without the Fermi gas or the general z expansion it belongs to, or
-// together with `other`, which it excludes.
+// together with `other`, which it excludes, or together with a z expansion
+// read from a fit's file, which defines it.
 struct ConfigProblem {
-    enum class Kind { value, gas_only, zexp_only, excludes } kind;
+    enum class Kind { value, gas_only, zexp_only, excludes, fit_file } kind;
     Field field;
     std::string detail;  // kind value: the problem with the value
     Field other = Field::nuclear;
@@ -48,6 +49,7 @@ struct Spelling {
     const char* (*field)(Field);
     const char* fermi_gas;  // "--nuclear rfg", "nuclear='rfg'"
     const char* zexp;       // "--axial zexp", "axial='zexp'"
+    const char* fit_file;   // "--axial FILE.json", "axial=<a fit>"
 };
 extern const Spelling option_spelling;   // the command line's
 extern const Spelling keyword_spelling;  // Python's

@@ -107,12 +107,18 @@ struct ModelRequest {
     std::optional<double> t_cut, t0;
     std::optional<bool> sum_rules;
     std::optional<std::vector<double>> zexp_a;
+    // A z expansion read from a fit's JSON file: it replaces axial (which
+    // then names the file) and excludes every option of the shape and the
+    // coefficients, and a g_A given (g_A_given) that is not the fit's.
+    std::optional<ZexpFit> axial_fit;
+    bool g_A_given = false;
 };
 
 // The first problem of the request (the configuration's own, then the rules
 // between fields: the lepton excludes a mass given as such, p_F, E_B and
 // kappa need the Fermi gas, the shape and coefficients of a z expansion need
-// axial "zexp"), or nothing.
+// axial "zexp" and are refused with a fit's file, as is a g_A other than the
+// fit's), or nothing.
 std::optional<ConfigProblem> check(const ModelRequest& request);
 // The configuration of a request that check() accepts.
 ModelConfig config_of(const ModelRequest& request);

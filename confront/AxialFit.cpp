@@ -1,0 +1,243 @@
+#include "qekit/confront/AxialFit.h"
+
+#include <gsl/gsl_eigen.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "qekit/compute/Validate.h"
+#include "qekit/model/ZExpansion.h"
+#include "qekit/numerics/Gsl.h"
+
+namespace confront {
+
+namespace {
+
+using compute::number_text;
+using nlohmann::json;
+
+ReadError problem(const std::string& source, const std::string& what) { return ReadError(source + ": " + what); }
+
+// nlohmann's message without its "[json.exception.parse_error.101] " tag.
+std::string json_message(const json::exception& e) {
+    std::string m = e.what();
+    if (const std::size_t close = m.find("] "); m.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+        m = m.substr(close + 2);
+    std::replace(m.begin(), m.end(), '\n', ' ');
+    return m;
+}
+
+const json& member(const json& axial, const char* name, const std::string& source) {
+    const auto it = axial.find(name);
+    if (it == axial.end()) throw problem(source, std::string("axial.") + name + " is missing");
+    return *it;
+}
+
+double finite_number(const json& value, const std::string& where, const std::string& source) {
+    if (!value.is_number()) throw problem(source, where + " is " + std::string(value.type_name()) + ", not a number");
+    const double x = value.get<double>();
+    if (!std::isfinite(x)) throw problem(source, where + " is not a finite number");
+    return x;
+}
+
+// The covariance's eigenvalues, ascending (GSL's symmetric eigensolver).
+std::vector<double> eigenvalues(const std::vector<double>& c, std::size_t n) {
+    const qekit::numerics::Matrix m = qekit::numerics::make_matrix(n, n);
+    for (std::size_t i = 0; i < n * n; ++i) gsl_matrix_set(m.get(), i / n, i % n, c[i]);
+    const qekit::numerics::Vector values = qekit::numerics::make_vector(n);
+    const std::unique_ptr<gsl_eigen_symm_workspace, void (*)(gsl_eigen_symm_workspace*)> work(gsl_eigen_symm_alloc(n),
+                                                                                              gsl_eigen_symm_free);
+    if (!work) throw std::bad_alloc();
+    const int status = gsl_eigen_symm(m.get(), values.get(), work.get());
+    if (status != GSL_SUCCESS) throw std::runtime_error("covariance eigenvalues: " + qekit::numerics::describe(status));
+    std::vector<double> out(values->data, values->data + n);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void check_covariance(const std::vector<double>& c, std::size_t n, const std::string& source) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (c[i * n + i] < 0.0)
+            throw problem(source, "axial.covariance is not positive semi-definite: its diagonal entry [" +
+                                      std::to_string(i) + "][" + std::to_string(i) +
+                                      "] = " + number_text(c[i * n + i]) + " is negative");
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            const double scale = std::sqrt(c[i * n + i] * c[j * n + j]);
+            if (std::abs(c[i * n + j] - c[j * n + i]) > covariance_asymmetry_tolerance * scale ||
+                (scale == 0.0 && c[i * n + j] != c[j * n + i]))
+                throw problem(source, "axial.covariance is not symmetric: [" + std::to_string(i) + "][" +
+                                          std::to_string(j) + "] = " + number_text(c[i * n + j]) + " but [" +
+                                          std::to_string(j) + "][" + std::to_string(i) +
+                                          "] = " + number_text(c[j * n + i]));
+        }
+    const std::vector<double> e = eigenvalues(c, n);
+    const double largest = std::max(std::abs(e.front()), std::abs(e.back()));
+    if (e.front() < -covariance_eigenvalue_tolerance * largest)
+        throw problem(source, "axial.covariance is not positive semi-definite: its smallest eigenvalue is " +
+                                  number_text(e.front()) + " (largest " + number_text(e.back()) + ")");
+}
+
+}  // namespace
+
+compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
+                             const FitResult& result) {
+    compute::ZexpFit f;
+    f.shape = model.zexp;
+    f.g_A = model.g_A;
+    f.a = model.zexp_a;
+    const std::size_t n = result.parameters.size(), N = f.a.size();
+    const auto fitted = [&](std::size_t i) { return i < a_index.size() && a_index[i] < n; };
+    for (std::size_t i = 0; i < N; ++i)
+        if (fitted(i)) f.a[i] = result.parameters[a_index[i]].value;
+    f.covariance.assign(N * N, 0.0);
+    bool finite = result.covariance.size() == n * n;
+    for (std::size_t i = 0; i < N && finite; ++i)
+        for (std::size_t j = 0; j < N; ++j)
+            if (fitted(i) && fitted(j)) {
+                const double c = result.covariance[a_index[i] * n + a_index[j]];
+                finite &= std::isfinite(c);
+                f.covariance[i * N + j] = c;
+            }
+    if (!finite) f.covariance.clear();
+    return f;
+}
+
+std::string axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted) {
+    std::ostringstream o;
+    o << "{\"form\": \"zexp\", \"kmax\": " << fit.shape.kmax << ", \"t_cut\": " << number_text(fit.shape.t_cut)
+      << ", \"t0\": " << number_text(fit.shape.t0) << ", \"sum_rules\": " << (fit.shape.sum_rules ? "true" : "false")
+      << ", \"g_A\": " << number_text(fit.g_A) << ", \"a\": [";
+    for (std::size_t i = 0; i < fit.a.size(); ++i) o << (i ? ", " : "") << number_text(fit.a[i]);
+    o << "], \"fitted\": [";
+    bool first = true;
+    for (std::size_t i = 0; i < fitted.size(); ++i)
+        if (fitted[i]) {
+            o << (first ? "" : ", ") << "\"a" << i + 1 << "\"";
+            first = false;
+        }
+    o << "], \"covariance\": ";
+    const std::size_t N = fit.a.size();
+    if (fit.covariance.size() != N * N || N == 0) return o.str() + "null}";
+    o << "[";
+    for (std::size_t i = 0; i < N; ++i) {
+        o << (i ? ", [" : "[");
+        for (std::size_t j = 0; j < N; ++j) o << (j ? ", " : "") << number_text(fit.covariance[i * N + j]);
+        o << "]";
+    }
+    o << "]}";
+    return o.str();
+}
+
+std::string axial_json(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
+                       const FitResult& result) {
+    std::vector<bool> fitted(model.zexp_a.size(), false);
+    for (std::size_t i = 0; i < fitted.size() && i < a_index.size(); ++i)
+        fitted[i] = a_index[i] < result.parameters.size();
+    return axial_json(fitted_zexp(model, a_index, result), fitted);
+}
+
+compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& source) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) {
+        throw problem(source, "not JSON: " + json_message(e));
+    }
+    if (!doc.is_object()) throw problem(source, "not a JSON object, as a fit's JSON is");
+    const auto found = doc.find("axial");
+    if (found == doc.end()) {
+        const auto parameters = doc.find("parameters");
+        if (parameters != doc.end() && parameters->is_object() && parameters->contains("m_A"))
+            throw problem(source,
+                          "a fit of the dipole's m_A, which defines no z expansion of F_A (no \"axial\" object): "
+                          "fit the coefficients with --axial zexp");
+        throw problem(source,
+                      "no \"axial\" object: not the JSON of a z-expansion fit (qe_tables fit --axial zexp --json)");
+    }
+    const json& axial = *found;
+    if (!axial.is_object()) throw problem(source, "\"axial\" is " + std::string(axial.type_name()) + ", not an object");
+
+    const json& form = member(axial, "form", source);
+    if (!form.is_string()) throw problem(source, "axial.form is " + std::string(form.type_name()) + ", not a string");
+    if (form.get<std::string>() != "zexp")
+        throw problem(source, "axial.form is '" + form.get<std::string>() + "', not 'zexp' (a z expansion)");
+
+    compute::ZexpFit fit;
+    fit.source = source;
+    const json& kmax = member(axial, "kmax", source);
+    if (!kmax.is_number_integer())
+        throw problem(source, "axial.kmax is " + std::string(kmax.type_name()) + ", not an integer");
+    const long long k = kmax.get<long long>();
+    if (k < -1000 || k > 1000)
+        throw problem(source, "axial.kmax: " + std::to_string(k) + " is out of range: it must be at most " +
+                                  std::to_string(qekit::zexp_largest_kmax));
+    fit.shape.kmax = static_cast<int>(k);
+    const json& sum_rules = member(axial, "sum_rules", source);
+    if (!sum_rules.is_boolean())
+        throw problem(source, "axial.sum_rules is " + std::string(sum_rules.type_name()) + ", not true or false");
+    fit.shape.sum_rules = sum_rules.get<bool>();
+    fit.shape.t_cut = finite_number(member(axial, "t_cut", source), "axial.t_cut", source);
+    fit.shape.t0 = finite_number(member(axial, "t0", source), "axial.t0", source);
+    fit.g_A = finite_number(member(axial, "g_A", source), "axial.g_A", source);
+    if (const std::string p = compute::magnitude_problem(number_text(fit.g_A), fit.g_A, compute::largest_coupling);
+        !p.empty())
+        throw problem(source, "axial.g_A: " + p);
+
+    const json& a = member(axial, "a", source);
+    if (!a.is_array()) throw problem(source, "axial.a is " + std::string(a.type_name()) + ", not an array");
+    for (std::size_t i = 0; i < a.size(); ++i)
+        fit.a.push_back(finite_number(a[i], "axial.a[" + std::to_string(i) + "]", source));
+    // The shape's ranges and the number of coefficients, as for any model.
+    if (const auto p = compute::zexp_problem(fit.shape, fit.a))
+        throw problem(source, std::string("axial.") +
+                                  (p->field == compute::Field::zexp_a ? "a" : compute::keyword_of(p->field)) + ": " +
+                                  p->detail);
+
+    const std::size_t N = fit.a.size();
+    const json& c = member(axial, "covariance", source);
+    if (!c.is_null()) {
+        const std::string size = std::to_string(N) + " x " + std::to_string(N) + " for a_1..a_" + std::to_string(N);
+        if (!c.is_array() || c.size() != N) throw problem(source, "axial.covariance is not " + size + " (null: none)");
+        for (std::size_t i = 0; i < N; ++i) {
+            if (!c[i].is_array() || c[i].size() != N)
+                throw problem(source, "axial.covariance row " + std::to_string(i) + " is not " + std::to_string(N) +
+                                          " numbers (the matrix is " + size + ")");
+            for (std::size_t j = 0; j < N; ++j)
+                fit.covariance.push_back(finite_number(
+                    c[i][j], "axial.covariance[" + std::to_string(i) + "][" + std::to_string(j) + "]", source));
+        }
+        check_covariance(fit.covariance, N, source);
+    }
+    try {
+        // The completion (a_0 and the sum rules' coefficients) must stay
+        // finite, and F_A and its error with it, where the model evaluates.
+        const qekit::ZExpansion expansion(fit.shape, fit.a, fit.g_A, fit.covariance);
+        for (double a_k : expansion.coefficients())
+            if (!std::isfinite(a_k)) throw std::runtime_error("its completed coefficients are not finite");
+        for (double Q2 : {0.0, 1.0, compute::highest_Q2})
+            if (!std::isfinite(expansion.F_A(Q2)) || !std::isfinite(expansion.F_A_error(Q2)))
+                throw std::runtime_error("F_A or its error is not finite at Q2 = " + number_text(Q2) + " GeV^2");
+    } catch (const std::exception& e) {
+        throw problem(source, std::string("axial: ") + e.what());
+    }
+    return fit;
+}
+
+compute::ZexpFit read_axial_fit(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw problem(path, std::string("cannot read: ") + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw problem(path, "cannot read");
+    return parse_axial_fit(text.str(), path);
+}
+
+}  // namespace confront

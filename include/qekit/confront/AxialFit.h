@@ -1,0 +1,58 @@
+// AxialFit.h: the z expansion of F_A that a fit found, as the "axial" member
+// of the fit's JSON, and read back from it as a model's axial form factor
+// with its covariance (qe_tables --axial FILE.json, qekit.Model(axial=...)).
+//
+// The member holds the whole expansion:
+//   {"form": "zexp", "kmax": 8, "t_cut": 0.1764, "t0": -0.28,
+//    "sum_rules": true, "g_A": -1.2723, "a": [a_1, ..., a_N],
+//    "fitted": ["a1", ...], "covariance": [[C_11, ..., C_1N], ...]}
+// t_cut and t0 in GeV^2; a_1..a_N every free coefficient of the shape
+// (fitted and held ones); C the covariance of a_1..a_N (rows and columns of
+// a held coefficient zero; a fitted normalisation is left out: C is the
+// block of the a_i in the fit's covariance, their marginal), or null when
+// the fit's Hessian was not positive definite.  Every number is written as
+// the shortest decimal that reads back as the same double, so the round trip
+// is exact.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "qekit/compute/Config.h"
+#include "qekit/confront/Fit.h"
+#include "qekit/confront/Readers.h"
+
+namespace confront {
+
+// The expansion of `model` (axial "zexp") at a fit's best values: a_i =
+// result.parameters[a_index[i]].value where a_index[i] is inside the
+// parameters, model.zexp_a[i] otherwise; the covariance as above (empty
+// when an entry of the fit's is not finite).
+compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
+                             const FitResult& result);
+
+// The "axial" object's text; `fitted` flags the coefficients the fit varied.
+std::string axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted);
+std::string axial_json(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
+                       const FitResult& result);
+
+// The expansion in the JSON text of a fit, `source` naming it in messages.
+// ReadError "SOURCE: problem", one line, when the text is not JSON, has no
+// "axial" object (a fit of the dipole's m_A has none), names another form,
+// has members of the wrong type or size, non-finite numbers, k_max, t_cut,
+// t0 or g_A outside the ranges of a model configuration
+// (compute::zexp_problem), or a covariance that is not symmetric positive
+// semi-definite.
+compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& source);
+// The same from a file (its path is the source); ReadError when it cannot be
+// read.
+compute::ZexpFit read_axial_fit(const std::string& path);
+
+// Largest |C_ij - C_ji| relative to sqrt(C_ii C_jj), and smallest
+// eigenvalue relative to the largest, that a covariance read may have:
+// rounding of a symmetric positive semi-definite matrix, not a wrong one.
+constexpr double covariance_asymmetry_tolerance = 1e-12;
+constexpr double covariance_eigenvalue_tolerance = 1e-12;
+
+}  // namespace confront

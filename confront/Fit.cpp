@@ -454,6 +454,9 @@ FitResult Fitter::fit(bool profile_errors) {
         tr.prediction = p;
         r.chi2 += c.chi2;
     }
+    // The form-factor terms follow the datasets' in r.terms; their chi^2 is
+    // the parameters' alone and stays as fit_once found it.
+    for (std::size_t c = 0; c < constraints_.size(); ++c) r.chi2 += r.terms[terms_.size() + c].chi2;
     r.data_chi2 = r.chi2;
     if (prior_) r.chi2 += r.prior_chi2;
     r.p_value = r.ndf > 0 ? gsl_cdf_chisq_Q(r.chi2, r.ndf) : std::numeric_limits<double>::quiet_NaN();

@@ -23,6 +23,7 @@
 #include "qekit/confront/AxialConstraint.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/Fit.h"
+#include "qekit/confront/FitSetup.h"
 #include "qekit/confront/Readers.h"
 
 namespace {
@@ -266,6 +267,40 @@ TEST(Lattice2026, FitsThatCannotBeMade) {
     EXPECT_THROW(confront::free_nucleon_axial_at(
                      Elastic("one", "dipole", "dipole", "dipole", "dipole", 1.0, 0.0, 0.105, 1.0), 0, {}),
                  std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// With a neutrino dataset beside it, predicted through quadratic forms in
+// the coefficients, the lattice term still counts in the chi^2 the result
+// reports: the data chi^2 is the sum over every term, the lattice's
+// included, and the total adds the prior.
+TEST(Lattice2026, CountsInTheReportedChi2BesideQuadraticForms) {
+    const confront::FormFactorDataset lattice = shipped();
+    const confront::Dataset anl = confront::restrict_q2(
+        confront::load_dataset(*confront::find_dataset("anl1982"), QEKIT_NEUTRINO_DIR "/anl1982"), 0.0, 1.0);
+    qekit::ZExpansionShape shape;
+    shape.kmax = 6;
+    shape.t_cut = t_cut;
+    shape.t0 = t0;
+    Elastic base("SinghD", "dipole", "zero", "dipole", "dipole", 1.0, -g_A, 0.105, 1.0);
+    base.set_axial(qekit::ZExpansion(shape, {-a1_lat, -a2_lat}, -g_A), "zexp");
+    const std::vector<confront::FitParameter> parameters =
+        confront::zexp_fit_parameters({"a1", "a2"}, {-a1_lat, -a2_lat});
+    const std::vector<std::size_t> a_index = confront::zexp_indices(parameters, 2);
+    confront::Fitter fitter(
+        {confront::zexp_fit_term(&anl, base, -1, a_index)}, parameters, {},
+        {confront::axial_constraint(lattice, confront::free_nucleon_axial_at(base, parameters.size(), a_index))});
+    fitter.set_prior([](const std::vector<double>& v) { return (v[0] / 5.0) * (v[0] / 5.0); }, 5.0);
+    const confront::FitResult r = fitter.fit(false);
+    ASSERT_EQ(r.terms.size(), 2u);
+    EXPECT_EQ(r.terms[1].dataset, "lattice2026");
+    EXPECT_GT(r.terms[1].chi2, 1e-3);
+    EXPECT_NEAR(r.data_chi2, r.terms[0].chi2 + r.terms[1].chi2, 1e-9 * r.data_chi2);
+    EXPECT_NEAR(r.chi2, r.data_chi2 + r.prior_chi2, 1e-9 * r.chi2);
+    EXPECT_NE(confront::to_json(r).find("\"quadratic_forms\""), std::string::npos);
 }
 
 }  // namespace

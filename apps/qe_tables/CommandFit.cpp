@@ -474,11 +474,23 @@ public:
                                qekit::not_found_message(confront::dataset_folder(info) + "/" + info.data_file)};
             const std::string folder = data_path.substr(0, data_path.rfind('/'));
             try {
-                datasets_.push_back(confront::restrict_q2(confront::load_dataset(info, folder), q2_lo_, q2_hi_));
+                datasets_.push_back(
+                    confront::fit_selection(confront::load_dataset(info, folder), q2_lo_, q2_hi_, highest_Q2));
             } catch (const confront::ReadError& e) {
                 throw RunError{e.what()};
+            } catch (const std::invalid_argument& e) {
+                throw UsageError{std::string("--") + e.what()};
             }
-            if (datasets_.back().data.size() == 0) throw UsageError{"--q2min/--q2max leave no bin of " + name};
+            // One table of rows: its columns are Q2 bins or muon cells, so a fit
+            // takes datasets of one kind.
+            const bool cells = info.variable == confront::BinVariable::muon_cells;
+            for (const confront::Dataset& d : datasets_)
+                if ((d.info->variable == confront::BinVariable::muon_cells) != cells)
+                    throw UsageError{"fit: " + name + " and " + d.info->name +
+                                     " cannot be fitted together: one is a table in T_mu and cos(theta_mu), the "
+                                     "other is binned in Q2"};
+            if (!cells && datasets_.back().data.size() == 0)
+                throw UsageError{"--q2min/--q2max leave no bin of " + name};
             const ModelConfig config = confront::fit_config(model, own);
             const bool own_lepton = given(context, "--lepton") || given(context, "--ml");
             configs.push_back(config);
@@ -500,9 +512,16 @@ public:
                 throw UsageError{mismatch};
             if (config.fermi_gas()) {
                 table.notes.push_back(name + ": " + config.describe().back());
-                table.notes.push_back(name +
-                                      ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
-                                      "with two Gauss-Legendre energies per flux bin");
+                if (cells)
+                    table.notes.push_back(
+                        name + ": predicted in cells of T_mu and cos(theta_mu), flux-averaged over E_nu <= " +
+                        number(info.e_nu_max) + " GeV" +
+                        (info.isign > 0 ? "; per proton of CH2 = (6 x bound proton in the gas + 2 x free proton)/8"
+                                        : ""));
+                else
+                    table.notes.push_back(name +
+                                          ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
+                                          "with two Gauss-Legendre energies per flux bin");
             }
             if (coefficients_free && config.fermi_gas())
                 throw UsageError{"--free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
@@ -583,7 +602,24 @@ public:
                          {"Q2_low", "GeV^2", "Q2 low"}, {"Q2_high", "GeV^2", "Q2 high"},
                          {"data", unit, "data"},        {"error", unit, "error"},
                          {"fit", unit, "fit"}};
-        for (std::size_t t = 0; t < datasets_.size(); ++t) {
+        const bool cell_rows =
+            !datasets_.empty() && datasets_.front().info->variable == confront::BinVariable::muon_cells;
+        if (cell_rows) {
+            table.notes.back() =
+                "columns: dataset number (in the order named), cell edges in cos(theta_mu) and T_mu, data, error, best "
+                "fit (times its normalisation); d2sigma/dT_mu dcos(theta_mu) per nucleon in 1e-38 cm^2/GeV";
+            table.columns = {{"dataset", "1", "dataset"},           {"cos_lo", "1", "cos(theta_mu) low"},
+                             {"cos_hi", "1", "cos(theta_mu) high"}, {"T_lo", "GeV", "T_mu low"},
+                             {"T_hi", "GeV", "T_mu high"},          {"data", "1e-38 cm^2/GeV", "data"},
+                             {"error", "1e-38 cm^2/GeV", "error"},  {"fit", "1e-38 cm^2/GeV", "fit"}};
+            for (std::size_t t = 0; t < datasets_.size(); ++t) {
+                const confront::CellTable& c = datasets_[t].cells;
+                for (std::size_t i = 0; i < c.size(); ++i)
+                    table.rows.push_back({static_cast<double>(number_of_dataset[t]), c.cos_lo[i], c.cos_hi[i],
+                                          c.t_lo[i], c.t_hi[i], c.value[i], c.error[i], result.terms[t].prediction[i]});
+            }
+        }
+        for (std::size_t t = 0; t < datasets_.size() && !cell_rows; ++t) {
             const confront::Binned& b = datasets_[t].data;
             for (std::size_t i = 0; i < b.size(); ++i) {
                 const double error = b.error.empty() ? std::sqrt(b.value[i]) : b.error[i];

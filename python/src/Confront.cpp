@@ -69,7 +69,7 @@ py::list dataset_list() {
 
 // The dataset `name` from the first data folder that holds it, restricted to
 // q2_lo <= Q2 <= q2_hi; the messages of qe_tables fit.
-confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
+confront::Dataset load(const std::string& name, double q2_lo, double q2_hi, bool for_fit = false) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
     if (!info && confront::find_form_factor_dataset(name))
         throw_value_error("'" + name +
@@ -85,9 +85,12 @@ confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
         throw py::error_already_set();
     }
     try {
-        return confront::restrict_q2(confront::load_dataset(*info, data_path.substr(0, data_path.rfind('/'))), q2_lo,
-                                     q2_hi);
+        const confront::Dataset d = confront::load_dataset(*info, data_path.substr(0, data_path.rfind('/')));
+        return for_fit ? confront::fit_selection(d, q2_lo, q2_hi, compute::highest_Q2)
+                       : confront::restrict_q2(d, q2_lo, q2_hi);
     } catch (const confront::ReadError& e) {
+        throw_value_error(e.what());
+    } catch (const std::invalid_argument& e) {
         throw_value_error(e.what());
     }
 }
@@ -273,8 +276,9 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                 throw_value_error(model_keywords(e.what()));
             }
         }
-        datasets->push_back(load(name, q2_lo, q2_hi));
-        if (datasets->back().data.size() == 0) throw_value_error("q2min/q2max leave no bin of " + name);
+        datasets->push_back(load(name, q2_lo, q2_hi, true));
+        if (datasets->back().data.size() == 0 && datasets->back().cells.size() == 0)
+            throw_value_error("q2min/q2max leave no bin of " + name);
         const compute::ModelConfig config = confront::fit_config(base, models.back());
         if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
             !mismatch.empty())

@@ -164,12 +164,21 @@ py::dict dataset_dict(const confront::Dataset& d) {
         std::copy(d.covariance.a.begin(), d.covariance.a.end(), c.mutable_data());
         covariance = c;
     }
-    return py::dict("info"_a = info_dict(*d.info), "Q2_lo"_a = to_array(d.data.lo), "Q2_hi"_a = to_array(d.data.hi),
-                    "value"_a = to_array(d.data.value),
-                    "error"_a = d.data.error.empty() ? py::object(py::none()) : py::object(to_array(d.data.error)),
-                    "covariance"_a = covariance,
-                    "flux"_a = py::dict("e_lo"_a = to_array(e_lo), "e_hi"_a = to_array(e_hi),
-                                        "phi_lo"_a = to_array(phi_lo), "phi_hi"_a = to_array(phi_hi)));
+    py::dict out("info"_a = info_dict(*d.info), "Q2_lo"_a = to_array(d.data.lo), "Q2_hi"_a = to_array(d.data.hi),
+                 "value"_a = to_array(d.data.value),
+                 "error"_a = d.data.error.empty() ? py::object(py::none()) : py::object(to_array(d.data.error)),
+                 "covariance"_a = covariance,
+                 "flux"_a = py::dict("e_lo"_a = to_array(e_lo), "e_hi"_a = to_array(e_hi),
+                                     "phi_lo"_a = to_array(phi_lo), "phi_hi"_a = to_array(phi_hi)));
+    // A table in T_mu and cos(theta_mu) (only a fit's): its cells, no Q2 bins.
+    if (d.cells.size() > 0) {
+        const confront::CellTable& c = d.cells;
+        out["cells"] = py::dict("cos_lo"_a = to_array(c.cos_lo), "cos_hi"_a = to_array(c.cos_hi),
+                                "T_lo"_a = to_array(c.t_lo), "T_hi"_a = to_array(c.t_hi));
+        out["value"] = to_array(c.value);
+        out["error"] = to_array(c.error);
+    }
+    return out;
 }
 
 // The datasets fitted together, with qe_tables fit's rule for the model

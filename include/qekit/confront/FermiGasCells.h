@@ -51,8 +51,8 @@ namespace confront {
 // keeps small kinks (where the Pauli bound's edge meets the cell), which
 // the many cos points absorb.
 struct CellRule {
-    int n_cos = 24;  // per piece of the cos range
-    int n_t = 12;    // per piece of the cell's T range
+    int n_cos = 20;  // per piece of the cos range
+    int n_t = 10;    // per piece of the cell's T range
     int n_e = 3;     // per piece of the energy range
 };
 

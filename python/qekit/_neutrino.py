@@ -76,7 +76,7 @@ class NeutrinoDataset:
     # A table in T_mu and cos(theta_mu) (in a fit's result only): arrays
     # cos_lo, cos_hi, T_lo, T_hi (GeV) of its cells, whose values and errors
     # are `value` and `error` (1e-38 cm^2/GeV); Q2_lo and Q2_hi are empty.
-    cells: Optional[dict] = None
+    cells: Optional[dict] = field(default=None, repr=False)
 
     @property
     def name(self) -> str:

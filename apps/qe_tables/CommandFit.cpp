@@ -73,7 +73,11 @@ const char* comparison_text(confront::Comparison c) {
 // Axial mass of the reference model drawn beside every fit of m_A: the
 // deuterium bubble-chamber result, 1.00 +- 0.05 GeV (K.L. Miller et al.,
 // Phys. Rev. D 26, 537 (1982)), against which later fits are read.
-constexpr double reference_m_A = 1.0;  // GeV
+constexpr double reference_m_A_default = 1.0;  // GeV
+// MiniBooNE's tables in T_mu and cos(theta_mu) are drawn against m_A = 1.03
+// GeV, the deuterium value their papers compare with (Phys. Rev. D 81,
+// 092005 (2010), Sec. VI).
+constexpr double reference_m_A_cells = 1.03;  // GeV
 
 // What the plot of a fit needs, kept until it is drawn.
 struct PlotInputs {
@@ -158,8 +162,15 @@ std::string parameter_text(const confront::ParameterResult& p, bool profile_erro
 // The model at m_A = reference_m_A, the other parameters and the
 // normalisations minimised: prediction (normalisation applied), chi2 and
 // normalisation per dataset.
+bool cell_tables(const PlotInputs& in) {
+    return !in.datasets.empty() && in.datasets.front()->info->variable == confront::BinVariable::muon_cells;
+}
+
+double reference_m_A_of(const PlotInputs& in) { return cell_tables(in) ? reference_m_A_cells : reference_m_A_default; }
+
 confront::FitResult reference_fit(const PlotInputs& in) {
     const std::size_t k = in.m_A_index;
+    const double reference_m_A = reference_m_A_of(in);
     if (in.parameters.size() == 1) {
         confront::FitResult r;
         for (const confront::FitTerm& term : in.terms) {
@@ -177,7 +188,7 @@ confront::FitResult reference_fit(const PlotInputs& in) {
     std::vector<confront::FitTerm> terms;
     for (const confront::FitTerm& term : in.terms) {
         const confront::ModelAt model = term.model;
-        terms.push_back({term.dataset, [model, k](const std::vector<double>& values) {
+        terms.push_back({term.dataset, [model, k, reference_m_A](const std::vector<double>& values) {
                              std::vector<double> all = values;
                              all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
                              return model(all);
@@ -186,7 +197,7 @@ confront::FitResult reference_fit(const PlotInputs& in) {
     std::vector<confront::ConstraintTerm> constraints;
     for (confront::ConstraintTerm c : in.constraints) {
         const auto chi2 = c.chi2;
-        c.chi2 = [chi2, k](const std::vector<double>& values) {
+        c.chi2 = [chi2, k, reference_m_A](const std::vector<double>& values) {
             std::vector<double> all = values;
             all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
             return chi2(all);
@@ -234,6 +245,39 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         const bool pulled = info.comparison == confront::Comparison::diagonal_with_pull;
         normalised = normalised || pulled || info.comparison == confront::Comparison::poisson_shape;
         any_pulled = any_pulled || pulled;
+        if (info.variable == confront::BinVariable::muon_cells) {
+            // One frame per row of cells in cos(theta_mu): the table against
+            // T_mu at that angle.
+            const confront::CellTable& c = d.cells;
+            const std::string norm = pulled ? ", λ = " + format_number(tr.norm, 4) : std::string();
+            for (std::size_t i = 0; i < c.size();) {
+                FitFrame f;
+                f.title = experiment_of(info) + ": " + format_number(c.cos_lo[i], 3) + " < cos θ_μ < " +
+                          format_number(c.cos_hi[i], 3);
+                f.x_label = "T_μ [GeV]";
+                f.y_label = "d^2σ/dT_μ dcos θ_μ [10^{-38} cm^2/GeV]";
+                f.data_legend = "data (shape errors)";
+                const double row_lo = c.cos_lo[i], row_hi = c.cos_hi[i];
+                for (; i < c.size() && c.cos_lo[i] == row_lo && c.cos_hi[i] == row_hi; ++i) {
+                    f.lo.push_back(c.t_lo[i]);
+                    f.hi.push_back(c.t_hi[i]);
+                    f.value.push_back(c.value[i]);
+                    f.error.push_back(c.error[i]);
+                    f.fit.push_back(tr.prediction[i]);
+                    if (m_A_free) f.reference.push_back(reference.terms[t].prediction[i]);
+                }
+                f.fit_legend = "best fit" +
+                               (m_A_free ? ", m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV"
+                                         : std::string()) +
+                               norm;
+                if (m_A_free)
+                    f.reference_legend = "m_A = " + fixed(reference_m_A_of(in), 2) +
+                                         " GeV, λ = " + format_number(reference.terms[t].norm, 4) +
+                                         ", χ^2 = " + fixed(reference.terms[t].chi2, 1);
+                plot.frames.push_back(f);
+            }
+            continue;
+        }
         FitFrame f;
         f.title = confront::plot_info(info).title + "\n" + reaction_caption(in.configs[t]);
         f.x_label = q2qe ? "Q^2_{QE} [GeV^2]" : "Q^2 [GeV^2]";
@@ -268,7 +312,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         if (m_A_free) {
             const confront::TermResult& rr = reference.terms[t];
             f.reference = rr.prediction;
-            f.reference_legend = "m_A = " + fixed(reference_m_A, 2) + " GeV" + norm_text(rr) + ", " +
+            f.reference_legend = "m_A = " + fixed(reference_m_A_of(in), 2) + " GeV" + norm_text(rr) + ", " +
                                  chi2_text(rr, static_cast<int>(in.parameters.size()) - 1);
         }
         plot.frames.push_back(f);

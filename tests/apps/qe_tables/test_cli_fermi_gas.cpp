@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +173,27 @@ TEST(CliFermiGas, CellFitRowsGiveTheHeadersChi2) {
     EXPECT_EQ(rows, 137);
     sum += (lambda - 1.0) * (lambda - 1.0) / (0.107 * 0.107);
     EXPECT_NEAR(chi2, sum, 1e-4 * sum);
+}
+
+// The plot of a fit of the cells: a frame per row of cos(theta_mu) (20 for
+// the neutrino table, the last 0.9 to 1), the model at the fit and at m_A =
+// 1.03 GeV.  Written as SVG when gnuplot is installed; without it the
+// command still succeeds and says it cannot draw.
+TEST(CliFermiGas, CellFitPlotHasARowOfCellsPerFrame) {
+    const std::string svg = ::testing::TempDir() + "qe_tables_cells.svg";
+    std::remove(svg.c_str());
+    const CliRun r = run_cli(
+        {"--nuclear", "rfg", "--kappa", "1.007", "fit", "miniboone2013_2d", "--errors", "hessian", "--plot", svg});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(svg);
+    if (!in) GTEST_SKIP() << "no plot drawn: " << r.err;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // gnuplot's SVG keeps each curve's legend, subscripts flattened, in a <title>.
+    EXPECT_NE(text.find("<title>mA = 1.03 GeV"), std::string::npos);
+    std::size_t frames = 0;
+    for (std::size_t at = text.find("cos θ"); at != std::string::npos; at = text.find("cos θ", at + 1)) ++frames;
+    EXPECT_GE(frames, 10u);  // a row of cells per frame, its title and axis label naming cos θ_μ
+    std::remove(svg.c_str());
 }
 
 }  // namespace

@@ -543,7 +543,9 @@ public:
                                   (own.nuclear_chosen ? " (--nuclear)" : " (dataset default)") + ", lepton " +
                                   (config.lepton.empty() ? "of mass " + number(config.m_l) + " GeV" : config.lepton) +
                                   (own_lepton ? "" : " (dataset default)") + "; compared as " +
-                                  comparison_text(info.comparison));
+                                  (cells ? "flux- and cell-averaged d2sigma/dT_mu dcos(theta_mu), diagonal errors and "
+                                           "a normalisation pull"
+                                         : comparison_text(info.comparison)));
             table.notes.push_back(name + ": " + config.describe().front());
             // The model line names m_A; a z expansion, which has none, says
             // what F_A is instead.

@@ -278,9 +278,11 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     or a nuclear correction of its own is refused (ValueError).  The
     relativistic Fermi gas is fitted like qe_tables fit --nuclear rfg: a model
     Model(nuclear="rfg", p_F=..., E_B=..., kappa=...) or nuclear="rfg" (carbon's
-    gas), to datasets binned in Q2_QE (miniboone2010).  Only bins
-    inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is the relative
-    tolerance of every integral of the predictions.
+    gas), to datasets binned in Q2_QE (miniboone2010) or in cells of T_mu
+    and cos(theta_mu) (miniboone2010_2d, miniboone2013_2d; those take the
+    Fermi gas only, whole, and no dataset binned in Q2 beside them).  Only
+    bins inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is the
+    relative tolerance of every integral of the predictions.
 
     With model=Model(axial="zexp", ...), free names its coefficients "a1".."aN"
     (-20 to 20, starting at the model's zexp_a; m_A is refused) and "norm";

@@ -190,7 +190,8 @@ py::dict dataset_dict(const confront::Dataset& d) {
 // whose nuclear correction is not the default, which a fit takes from
 // `nuclear` instead.  The relativistic Fermi gas (a model with
 // nuclear='rfg', its p_F, E_B and kappa, or nuclear='rfg' with carbon's) is
-// fitted to the datasets binned in Q2_QE, as qe_tables fit --nuclear rfg.
+// fitted to the datasets binned in Q2_QE and to MiniBooNE's cells in T_mu
+// and cos(theta_mu), as qe_tables fit --nuclear rfg.
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol,
              const std::optional<double>& prior_width, const std::optional<std::string>& prior_scale,
@@ -286,6 +287,13 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
             }
         }
         datasets->push_back(load(name, q2_lo, q2_hi, true));
+        // One kind of rows per fit, as qe_tables fit: Q2 bins or muon cells.
+        const bool cells = datasets->back().info->variable == confront::BinVariable::muon_cells;
+        for (const confront::Dataset& d : *datasets)
+            if ((d.info->variable == confront::BinVariable::muon_cells) != cells)
+                throw_value_error("fit: " + name + " and " + d.info->name +
+                                  " cannot be fitted together: one is a table in T_mu and cos(theta_mu), the other "
+                                  "is binned in Q2");
         if (datasets->back().data.size() == 0 && datasets->back().cells.size() == 0)
             throw_value_error("q2min/q2max leave no bin of " + name);
         const compute::ModelConfig config = confront::fit_config(base, models.back());

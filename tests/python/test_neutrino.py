@@ -240,3 +240,5 @@ def test_a_fit_of_the_cells_is_the_one_of_qe_tables_fit(tmp_path):
         qekit.fit("miniboone2010_2d", nuclear="rfg", q2max=1.0)
     with pytest.raises(ValueError, match="with the Fermi gas only"):
         qekit.fit("miniboone2010_2d")
+    with pytest.raises(ValueError, match="cannot be fitted together"):
+        qekit.fit(["miniboone2010", "miniboone2010_2d"], nuclear="rfg")

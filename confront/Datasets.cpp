@@ -164,6 +164,14 @@ Dataset load_dataset(const DatasetInfo& info, const std::string& directory) {
     return d;
 }
 
+Dataset fit_selection(const Dataset& dataset, double q2_lo, double q2_hi, double q2_all) {
+    if (dataset.info->variable != BinVariable::muon_cells) return restrict_q2(dataset, q2_lo, q2_hi);
+    if (q2_lo > 0.0 || q2_hi < q2_all)
+        throw std::invalid_argument("q2min/q2max do not apply to " + dataset.info->name +
+                                    ": a table in T_mu and cos(theta_mu) has no Q2 bins to select");
+    return dataset;
+}
+
 Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi) {
     if (dataset.info->variable == BinVariable::muon_cells)
         throw std::invalid_argument(dataset.info->name +

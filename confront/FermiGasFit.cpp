@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "qekit/confront/CellPredict.h"
+#include "qekit/confront/FermiGasCells.h"
+#include "qekit/model/MuonKinematics.h"
 #include "qekit/model/Rfg.h"
 
 namespace confront {
@@ -21,8 +24,10 @@ ModelConfig fit_config(const ModelConfig& options, const DatasetModel& dataset) 
 
 bool binned_in_q2qe(const DatasetInfo& info) { return info.variable == BinVariable::Q2QE; }
 
+bool in_muon_cells(const DatasetInfo& info) { return info.variable == BinVariable::muon_cells; }
+
 std::string fermi_gas_mismatch(const ModelConfig& config, const DatasetInfo& info) {
-    if (!config.fermi_gas() || binned_in_q2qe(info)) return {};
+    if (!config.fermi_gas() || binned_in_q2qe(info) || in_muon_cells(info)) return {};
     std::string in_q2qe;
     for (const DatasetInfo& d : datasets())
         if (binned_in_q2qe(d)) in_q2qe += (in_q2qe.empty() ? "" : ", ") + d.name;
@@ -41,9 +46,48 @@ struct FoldedGas {
     explicit FoldedGas(const Elastic& e) : nucleon(e) {}
 };
 
+// The gas over its nucleon and the cells' nodes over the gas; for a table
+// per proton of CH2 also the free proton (hydrogen) of the same form factors.
+struct CellGas {
+    Elastic nucleon;
+    std::unique_ptr<rfg::FermiGas> gas;
+    std::unique_ptr<FermiGasCells> cells;
+    std::unique_ptr<FreeNucleonCells> free;  // the free proton of a table per proton of CH2
+    explicit CellGas(const Elastic& e) : nucleon(e) {}
+};
+
+ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index) {
+    if (dataset.cells.size() == 0) throw std::invalid_argument(dataset.info->name + ": no cells to fit");
+    auto state = std::make_shared<CellGas>(config.make_elastic());
+    state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
+    state->cells =
+        std::make_unique<FermiGasCells>(*state->gas, config.isign, dataset.cells, dataset.flux, dataset.info->e_nu_max);
+    // MiniBooNE's antineutrino table is per proton of CH2 (6 bound in carbon,
+    // 2 free): the free proton has the same form factors as the gas's.
+    if (config.isign > 0)
+        state->free = std::make_unique<FreeNucleonCells>(state->nucleon, config.isign, dataset.cells, dataset.flux,
+                                                         dataset.info->e_nu_max);
+    // The fit varies m_A alone: every prediction through the quadratics in F_A.
+    state->cells->prepare_axial();
+    if (state->free) state->free->prepare_axial();
+    const double m_A_configured = config.m_A;
+    return [state, m_A_index, m_A_configured](const std::vector<double>& values) {
+        CrossSection xs;
+        const double m_A = m_A_index < values.size() ? values[m_A_index] : m_A_configured;
+        xs.binned = [state, m_A](const Dataset&) {
+            state->nucleon.set_m_A(m_A);
+            std::vector<double> bound = state->cells->evaluate();
+            if (!state->free) return bound;
+            return per_proton_of_ch2(bound, state->free->evaluate());
+        };
+        return xs;
+    };
+}
+
 }  // namespace
 
 ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index) {
+    if (in_muon_cells(*dataset.info)) return fermi_gas_cell_model(config, dataset, m_A_index);
     const Binned& bins = dataset.data;
     if (bins.size() == 0) throw std::invalid_argument(dataset.info->name + ": no bins to fit");
     std::vector<double> edges{bins.lo.front()};

@@ -164,11 +164,12 @@ Fitter::Fitter(std::vector<FitTerm> terms, std::vector<FitParameter> parameters,
     int bins = 0, free_norms = 0;
     std::string what;
     for (std::size_t t = 0; t < terms_.size(); ++t) {
-        bins += static_cast<int>(terms_[t].dataset->data.size());
-        free_norms += chi2s_[t].free_normalisations();
         const Dataset& d = *terms_[t].dataset;
-        what += (t ? ", " : "") + std::to_string(d.data.size()) + (d.data.size() == 1 ? " bin of " : " bins of ") +
-                d.info->name;
+        // A table in T_mu and cos(theta_mu) counts its cells.
+        const std::size_t n = d.info->variable == BinVariable::muon_cells ? d.cells.size() : d.data.size();
+        bins += static_cast<int>(n);
+        free_norms += chi2s_[t].free_normalisations();
+        what += (t ? ", " : "") + std::to_string(n) + (n == 1 ? " bin of " : " bins of ") + d.info->name;
         if (d.info->comparison == Comparison::poisson_shape) {
             double events = 0.0;
             for (double x : d.data.value) events += x;

@@ -246,11 +246,12 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
 }
 
 DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice) {
-    // The cell predictions (CellPredict.h) take the muon's d2sigma/dT dcos of
-    // a model, which the fit's models do not offer yet.
-    if (info.variable == BinVariable::muon_cells)
+    // The cells are predicted by the Fermi gas (FermiGasCells.h); the free
+    // nucleon alone is no model of a carbon target.
+    if (info.variable == BinVariable::muon_cells && choice.nuclear != "rfg")
         throw std::invalid_argument("fit: " + info.name +
-                                    " is a table in T_mu and cos(theta_mu), which no model of the fit predicts yet");
+                                    " is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with "
+                                    "the Fermi gas only: give --nuclear rfg");
     const std::string beam = info.isign > 0 ? "a muon-antineutrino beam" : "a muon-neutrino beam";
     if (choice.antineutrino)
         throw std::invalid_argument("--antineutrino does not apply to fit: each dataset fixes its beam (" + info.name +

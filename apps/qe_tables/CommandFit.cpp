@@ -73,7 +73,11 @@ const char* comparison_text(confront::Comparison c) {
 // Axial mass of the reference model drawn beside every fit of m_A: the
 // deuterium bubble-chamber result, 1.00 +- 0.05 GeV (K.L. Miller et al.,
 // Phys. Rev. D 26, 537 (1982)), against which later fits are read.
-constexpr double reference_m_A = 1.0;  // GeV
+constexpr double reference_m_A_default = 1.0;  // GeV
+// MiniBooNE's tables in T_mu and cos(theta_mu) are drawn against m_A = 1.03
+// GeV, the deuterium value their papers compare with (Phys. Rev. D 81,
+// 092005 (2010), Sec. VI).
+constexpr double reference_m_A_cells = 1.03;  // GeV
 
 // What the plot of a fit needs, kept until it is drawn.
 struct PlotInputs {
@@ -158,8 +162,15 @@ std::string parameter_text(const confront::ParameterResult& p, bool profile_erro
 // The model at m_A = reference_m_A, the other parameters and the
 // normalisations minimised: prediction (normalisation applied), chi2 and
 // normalisation per dataset.
+bool cell_tables(const PlotInputs& in) {
+    return !in.datasets.empty() && in.datasets.front()->info->variable == confront::BinVariable::muon_cells;
+}
+
+double reference_m_A_of(const PlotInputs& in) { return cell_tables(in) ? reference_m_A_cells : reference_m_A_default; }
+
 confront::FitResult reference_fit(const PlotInputs& in) {
     const std::size_t k = in.m_A_index;
+    const double reference_m_A = reference_m_A_of(in);
     if (in.parameters.size() == 1) {
         confront::FitResult r;
         for (const confront::FitTerm& term : in.terms) {
@@ -177,7 +188,7 @@ confront::FitResult reference_fit(const PlotInputs& in) {
     std::vector<confront::FitTerm> terms;
     for (const confront::FitTerm& term : in.terms) {
         const confront::ModelAt model = term.model;
-        terms.push_back({term.dataset, [model, k](const std::vector<double>& values) {
+        terms.push_back({term.dataset, [model, k, reference_m_A](const std::vector<double>& values) {
                              std::vector<double> all = values;
                              all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
                              return model(all);
@@ -186,7 +197,7 @@ confront::FitResult reference_fit(const PlotInputs& in) {
     std::vector<confront::ConstraintTerm> constraints;
     for (confront::ConstraintTerm c : in.constraints) {
         const auto chi2 = c.chi2;
-        c.chi2 = [chi2, k](const std::vector<double>& values) {
+        c.chi2 = [chi2, k, reference_m_A](const std::vector<double>& values) {
             std::vector<double> all = values;
             all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
             return chi2(all);
@@ -234,6 +245,39 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         const bool pulled = info.comparison == confront::Comparison::diagonal_with_pull;
         normalised = normalised || pulled || info.comparison == confront::Comparison::poisson_shape;
         any_pulled = any_pulled || pulled;
+        if (info.variable == confront::BinVariable::muon_cells) {
+            // One frame per row of cells in cos(theta_mu): the table against
+            // T_mu at that angle.
+            const confront::CellTable& c = d.cells;
+            const std::string norm = pulled ? ", λ = " + format_number(tr.norm, 4) : std::string();
+            for (std::size_t i = 0; i < c.size();) {
+                FitFrame f;
+                f.title = experiment_of(info) + ": " + format_number(c.cos_lo[i], 3) + " < cos θ_μ < " +
+                          format_number(c.cos_hi[i], 3);
+                f.x_label = "T_μ [GeV]";
+                f.y_label = "d^2σ/dT_μ dcos θ_μ [10^{-38} cm^2/GeV]";
+                f.data_legend = "data (shape errors)";
+                const double row_lo = c.cos_lo[i], row_hi = c.cos_hi[i];
+                for (; i < c.size() && c.cos_lo[i] == row_lo && c.cos_hi[i] == row_hi; ++i) {
+                    f.lo.push_back(c.t_lo[i]);
+                    f.hi.push_back(c.t_hi[i]);
+                    f.value.push_back(c.value[i]);
+                    f.error.push_back(c.error[i]);
+                    f.fit.push_back(tr.prediction[i]);
+                    if (m_A_free) f.reference.push_back(reference.terms[t].prediction[i]);
+                }
+                f.fit_legend = "best fit" +
+                               (m_A_free ? ", m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV"
+                                         : std::string()) +
+                               norm;
+                if (m_A_free)
+                    f.reference_legend = "m_A = " + fixed(reference_m_A_of(in), 2) +
+                                         " GeV, λ = " + format_number(reference.terms[t].norm, 4) +
+                                         ", χ^2 = " + fixed(reference.terms[t].chi2, 1);
+                plot.frames.push_back(f);
+            }
+            continue;
+        }
         FitFrame f;
         f.title = confront::plot_info(info).title + "\n" + reaction_caption(in.configs[t]);
         f.x_label = q2qe ? "Q^2_{QE} [GeV^2]" : "Q^2 [GeV^2]";
@@ -268,7 +312,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         if (m_A_free) {
             const confront::TermResult& rr = reference.terms[t];
             f.reference = rr.prediction;
-            f.reference_legend = "m_A = " + fixed(reference_m_A, 2) + " GeV" + norm_text(rr) + ", " +
+            f.reference_legend = "m_A = " + fixed(reference_m_A_of(in), 2) + " GeV" + norm_text(rr) + ", " +
                                  chi2_text(rr, static_cast<int>(in.parameters.size()) - 1);
         }
         plot.frames.push_back(f);
@@ -474,11 +518,23 @@ public:
                                qekit::not_found_message(confront::dataset_folder(info) + "/" + info.data_file)};
             const std::string folder = data_path.substr(0, data_path.rfind('/'));
             try {
-                datasets_.push_back(confront::restrict_q2(confront::load_dataset(info, folder), q2_lo_, q2_hi_));
+                datasets_.push_back(
+                    confront::fit_selection(confront::load_dataset(info, folder), q2_lo_, q2_hi_, highest_Q2));
             } catch (const confront::ReadError& e) {
                 throw RunError{e.what()};
+            } catch (const std::invalid_argument& e) {
+                throw UsageError{std::string("--") + e.what()};
             }
-            if (datasets_.back().data.size() == 0) throw UsageError{"--q2min/--q2max leave no bin of " + name};
+            // One table of rows: its columns are Q2 bins or muon cells, so a fit
+            // takes datasets of one kind.
+            const bool cells = info.variable == confront::BinVariable::muon_cells;
+            for (const confront::Dataset& d : datasets_)
+                if ((d.info->variable == confront::BinVariable::muon_cells) != cells)
+                    throw UsageError{"fit: " + name + " and " + d.info->name +
+                                     " cannot be fitted together: one is a table in T_mu and cos(theta_mu), the "
+                                     "other is binned in Q2"};
+            if (!cells && datasets_.back().data.size() == 0)
+                throw UsageError{"--q2min/--q2max leave no bin of " + name};
             const ModelConfig config = confront::fit_config(model, own);
             const bool own_lepton = given(context, "--lepton") || given(context, "--ml");
             configs.push_back(config);
@@ -487,7 +543,9 @@ public:
                                   (own.nuclear_chosen ? " (--nuclear)" : " (dataset default)") + ", lepton " +
                                   (config.lepton.empty() ? "of mass " + number(config.m_l) + " GeV" : config.lepton) +
                                   (own_lepton ? "" : " (dataset default)") + "; compared as " +
-                                  comparison_text(info.comparison));
+                                  (cells ? "flux- and cell-averaged d2sigma/dT_mu dcos(theta_mu), diagonal errors and "
+                                           "a normalisation pull"
+                                         : comparison_text(info.comparison)));
             table.notes.push_back(name + ": " + config.describe().front());
             // The model line names m_A; a z expansion, which has none, says
             // what F_A is instead.
@@ -500,9 +558,16 @@ public:
                 throw UsageError{mismatch};
             if (config.fermi_gas()) {
                 table.notes.push_back(name + ": " + config.describe().back());
-                table.notes.push_back(name +
-                                      ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
-                                      "with two Gauss-Legendre energies per flux bin");
+                if (cells)
+                    table.notes.push_back(
+                        name + ": predicted in cells of T_mu and cos(theta_mu), flux-averaged over E_nu <= " +
+                        number(info.e_nu_max) + " GeV" +
+                        (info.isign > 0 ? "; per proton of CH2 = (6 x bound proton in the gas + 2 x free proton)/8"
+                                        : ""));
+                else
+                    table.notes.push_back(name +
+                                          ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
+                                          "with two Gauss-Legendre energies per flux bin");
             }
             if (coefficients_free && config.fermi_gas())
                 throw UsageError{"--free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
@@ -583,7 +648,24 @@ public:
                          {"Q2_low", "GeV^2", "Q2 low"}, {"Q2_high", "GeV^2", "Q2 high"},
                          {"data", unit, "data"},        {"error", unit, "error"},
                          {"fit", unit, "fit"}};
-        for (std::size_t t = 0; t < datasets_.size(); ++t) {
+        const bool cell_rows =
+            !datasets_.empty() && datasets_.front().info->variable == confront::BinVariable::muon_cells;
+        if (cell_rows) {
+            table.notes.back() =
+                "columns: dataset number (in the order named), cell edges in cos(theta_mu) and T_mu, data, error, best "
+                "fit (times its normalisation); d2sigma/dT_mu dcos(theta_mu) per nucleon in 1e-38 cm^2/GeV";
+            table.columns = {{"dataset", "1", "dataset"},           {"cos_lo", "1", "cos(theta_mu) low"},
+                             {"cos_hi", "1", "cos(theta_mu) high"}, {"T_lo", "GeV", "T_mu low"},
+                             {"T_hi", "GeV", "T_mu high"},          {"data", "1e-38 cm^2/GeV", "data"},
+                             {"error", "1e-38 cm^2/GeV", "error"},  {"fit", "1e-38 cm^2/GeV", "fit"}};
+            for (std::size_t t = 0; t < datasets_.size(); ++t) {
+                const confront::CellTable& c = datasets_[t].cells;
+                for (std::size_t i = 0; i < c.size(); ++i)
+                    table.rows.push_back({static_cast<double>(number_of_dataset[t]), c.cos_lo[i], c.cos_hi[i],
+                                          c.t_lo[i], c.t_hi[i], c.value[i], c.error[i], result.terms[t].prediction[i]});
+            }
+        }
+        for (std::size_t t = 0; t < datasets_.size() && !cell_rows; ++t) {
             const confront::Binned& b = datasets_[t].data;
             for (std::size_t i = 0; i < b.size(); ++i) {
                 const double error = b.error.empty() ? std::sqrt(b.value[i]) : b.error[i];

@@ -186,7 +186,8 @@ bool crowded_at_small_q2(const std::vector<double>& lo, const std::vector<double
 std::string fit_plot_script(const FitPlot& plot, const std::string& output, const std::string& format) {
     std::ostringstream s;
     const std::size_t frames = plot.frames.size() + plot.profiles.size() + plot.axial.size();
-    const std::size_t cols = frames > 1 ? 2 : 1, rows = (frames + cols - 1) / cols;
+    // Two columns; four for the many frames of a table in T_mu and cos(theta_mu).
+    const std::size_t cols = frames > 8 ? 4 : frames > 1 ? 2 : 1, rows = (frames + cols - 1) / cols;
     const int title_height = 22 * static_cast<int>(plot.title.size());
     s << "set encoding utf8\n";
     s << "set terminal " << (format == "png" ? "pngcairo" : "svg") << " size " << 620 * cols << ','

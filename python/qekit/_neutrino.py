@@ -73,13 +73,24 @@ class NeutrinoDataset:
     error: Optional[np.ndarray]
     covariance: Optional[np.ndarray]
     flux: Flux
+    # A table in T_mu and cos(theta_mu) (in a fit's result only): arrays
+    # cos_lo, cos_hi, T_lo, T_hi (GeV) of its cells, whose values and errors
+    # are `value` and `error` (1e-38 cm^2/GeV); Q2_lo and Q2_hi are empty.
+    cells: Optional[dict] = field(default=None, repr=False)
 
     @property
     def name(self) -> str:
         return self.info.name
 
     def records(self) -> List[dict]:
-        """One dict per bin: dataset, Q2_lo, Q2_hi, value, error (nan for counts)."""
+        """One dict per bin: dataset, Q2_lo, Q2_hi, value, error (nan for
+        counts); per cell of a table in T_mu and cos(theta_mu): dataset,
+        cos_lo, cos_hi, T_lo, T_hi, value, error."""
+        if self.cells is not None:
+            keys = ("cos_lo", "cos_hi", "T_lo", "T_hi")
+            return [dict(dataset=self.name, **dict(zip(keys, edges)), value=v, error=e)
+                    for *edges, v, e in zip(*(self.cells[k].tolist() for k in keys), self.value.tolist(),
+                                            self.error.tolist())]
         error = self.error if self.error is not None else np.full(len(self.value), np.nan)
         return [dict(dataset=self.name, Q2_lo=a, Q2_hi=b, value=v, error=e)
                 for a, b, v, e in zip(*(x.tolist() for x in (self.Q2_lo, self.Q2_hi, self.value, error)))]
@@ -113,7 +124,7 @@ class FormFactorDataset:
 def _dataset(raw) -> NeutrinoDataset:
     return NeutrinoDataset(info=DatasetInfo(**raw["info"]), Q2_lo=raw["Q2_lo"], Q2_hi=raw["Q2_hi"],
                            value=raw["value"], error=raw["error"], covariance=raw["covariance"],
-                           flux=Flux(**raw["flux"]))
+                           flux=Flux(**raw["flux"]), cells=raw.get("cells"))
 
 
 def datasets() -> List[DatasetInfo]:
@@ -242,6 +253,8 @@ class FitResult:
         return rows
 
     def to_dataframe(self):
+        if self.terms and getattr(self.terms[0].dataset, "cells", None) is not None:
+            return _frame(self.records(), ["dataset", "cos_lo", "cos_hi", "T_lo", "T_hi", "value", "error", "fit"])
         return _frame(self.records(), ["dataset", "Q2_lo", "Q2_hi", "value", "error", "fit"])
 
     def parameter_records(self) -> List[dict]:
@@ -265,9 +278,11 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     or a nuclear correction of its own is refused (ValueError).  The
     relativistic Fermi gas is fitted like qe_tables fit --nuclear rfg: a model
     Model(nuclear="rfg", p_F=..., E_B=..., kappa=...) or nuclear="rfg" (carbon's
-    gas), to datasets binned in Q2_QE (miniboone2010).  Only bins
-    inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is the relative
-    tolerance of every integral of the predictions.
+    gas), to datasets binned in Q2_QE (miniboone2010) or in cells of T_mu
+    and cos(theta_mu) (miniboone2010_2d, miniboone2013_2d; those take the
+    Fermi gas only, whole, and no dataset binned in Q2 beside them).  Only
+    bins inside q2min <= Q2 <= q2max (GeV^2) are fitted; rtol is the
+    relative tolerance of every integral of the predictions.
 
     With model=Model(axial="zexp", ...), free names its coefficients "a1".."aN"
     (-20 to 20, starting at the model's zexp_a; m_A is refused) and "norm";

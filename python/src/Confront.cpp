@@ -69,7 +69,7 @@ py::list dataset_list() {
 
 // The dataset `name` from the first data folder that holds it, restricted to
 // q2_lo <= Q2 <= q2_hi; the messages of qe_tables fit.
-confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
+confront::Dataset load(const std::string& name, double q2_lo, double q2_hi, bool for_fit = false) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
     if (!info && confront::find_form_factor_dataset(name))
         throw_value_error("'" + name +
@@ -85,9 +85,12 @@ confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
         throw py::error_already_set();
     }
     try {
-        return confront::restrict_q2(confront::load_dataset(*info, data_path.substr(0, data_path.rfind('/'))), q2_lo,
-                                     q2_hi);
+        const confront::Dataset d = confront::load_dataset(*info, data_path.substr(0, data_path.rfind('/')));
+        return for_fit ? confront::fit_selection(d, q2_lo, q2_hi, compute::highest_Q2)
+                       : confront::restrict_q2(d, q2_lo, q2_hi);
     } catch (const confront::ReadError& e) {
+        throw_value_error(e.what());
+    } catch (const std::invalid_argument& e) {
         throw_value_error(e.what());
     }
 }
@@ -161,12 +164,21 @@ py::dict dataset_dict(const confront::Dataset& d) {
         std::copy(d.covariance.a.begin(), d.covariance.a.end(), c.mutable_data());
         covariance = c;
     }
-    return py::dict("info"_a = info_dict(*d.info), "Q2_lo"_a = to_array(d.data.lo), "Q2_hi"_a = to_array(d.data.hi),
-                    "value"_a = to_array(d.data.value),
-                    "error"_a = d.data.error.empty() ? py::object(py::none()) : py::object(to_array(d.data.error)),
-                    "covariance"_a = covariance,
-                    "flux"_a = py::dict("e_lo"_a = to_array(e_lo), "e_hi"_a = to_array(e_hi),
-                                        "phi_lo"_a = to_array(phi_lo), "phi_hi"_a = to_array(phi_hi)));
+    py::dict out("info"_a = info_dict(*d.info), "Q2_lo"_a = to_array(d.data.lo), "Q2_hi"_a = to_array(d.data.hi),
+                 "value"_a = to_array(d.data.value),
+                 "error"_a = d.data.error.empty() ? py::object(py::none()) : py::object(to_array(d.data.error)),
+                 "covariance"_a = covariance,
+                 "flux"_a = py::dict("e_lo"_a = to_array(e_lo), "e_hi"_a = to_array(e_hi),
+                                     "phi_lo"_a = to_array(phi_lo), "phi_hi"_a = to_array(phi_hi)));
+    // A table in T_mu and cos(theta_mu) (only a fit's): its cells, no Q2 bins.
+    if (d.cells.size() > 0) {
+        const confront::CellTable& c = d.cells;
+        out["cells"] = py::dict("cos_lo"_a = to_array(c.cos_lo), "cos_hi"_a = to_array(c.cos_hi),
+                                "T_lo"_a = to_array(c.t_lo), "T_hi"_a = to_array(c.t_hi));
+        out["value"] = to_array(c.value);
+        out["error"] = to_array(c.error);
+    }
+    return out;
 }
 
 // The datasets fitted together, with qe_tables fit's rule for the model
@@ -178,7 +190,8 @@ py::dict dataset_dict(const confront::Dataset& d) {
 // whose nuclear correction is not the default, which a fit takes from
 // `nuclear` instead.  The relativistic Fermi gas (a model with
 // nuclear='rfg', its p_F, E_B and kappa, or nuclear='rfg' with carbon's) is
-// fitted to the datasets binned in Q2_QE, as qe_tables fit --nuclear rfg.
+// fitted to the datasets binned in Q2_QE and to MiniBooNE's cells in T_mu
+// and cos(theta_mu), as qe_tables fit --nuclear rfg.
 py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
              const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol,
              const std::optional<double>& prior_width, const std::optional<std::string>& prior_scale,
@@ -273,8 +286,16 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                 throw_value_error(model_keywords(e.what()));
             }
         }
-        datasets->push_back(load(name, q2_lo, q2_hi));
-        if (datasets->back().data.size() == 0) throw_value_error("q2min/q2max leave no bin of " + name);
+        datasets->push_back(load(name, q2_lo, q2_hi, true));
+        // One kind of rows per fit, as qe_tables fit: Q2 bins or muon cells.
+        const bool cells = datasets->back().info->variable == confront::BinVariable::muon_cells;
+        for (const confront::Dataset& d : *datasets)
+            if ((d.info->variable == confront::BinVariable::muon_cells) != cells)
+                throw_value_error("fit: " + name + " and " + d.info->name +
+                                  " cannot be fitted together: one is a table in T_mu and cos(theta_mu), the other "
+                                  "is binned in Q2");
+        if (datasets->back().data.size() == 0 && datasets->back().cells.size() == 0)
+            throw_value_error("q2min/q2max leave no bin of " + name);
         const compute::ModelConfig config = confront::fit_config(base, models.back());
         if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
             !mismatch.empty())

@@ -157,19 +157,28 @@ TEST(Cells, ShippedTablesReadInUnitsOf1e38) {
     EXPECT_NEAR(moment / nubar.flux.total(), 0.664, 0.0005);
 }
 
-// No model of the fit predicts the cells yet: a fit naming a table is
-// refused before anything is read, and it has no Q2 bins to restrict.
-TEST(Cells, FitNamingATableIsRefused) {
+// The cells are predicted by the Fermi gas only: a fit naming a table with
+// any other nuclear model is refused before anything is read; a Q2 window
+// selects no cells and is refused, the whole table kept without one.
+TEST(Cells, FitOfATableNeedsTheFermiGasAndNoQ2Window) {
     for (const char* name : {"miniboone2010_2d", "miniboone2013_2d"}) {
         try {
             dataset_model(*find_dataset(name), ModelChoice{});
             ADD_FAILURE() << name << " accepted";
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()), std::string("fit: ") + name +
-                                                 " is a table in T_mu and cos(theta_mu), which no model of the fit "
-                                                 "predicts yet");
+                                                 " is a table in T_mu and cos(theta_mu) on carbon, which the fit "
+                                                 "predicts with the Fermi gas only: give --nuclear rfg");
         }
+        ModelChoice rfg;
+        rfg.nuclear = "rfg";
+        const DatasetModel m = dataset_model(*find_dataset(name), rfg);
+        EXPECT_EQ(m.isign, find_dataset(name)->isign);
         EXPECT_THROW(restrict_q2(shipped(name), 0.0, 10.0), std::invalid_argument);
+        const Dataset whole = shipped(name);
+        EXPECT_EQ(fit_selection(whole, 0.0, 10.0, 10.0).cells.size(), whole.cells.size());
+        for (const auto& window : {std::pair<double, double>{0.1, 10.0}, {0.0, 1.0}})
+            EXPECT_THROW(fit_selection(whole, window.first, window.second, 10.0), std::invalid_argument);
     }
 }
 

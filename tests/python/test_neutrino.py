@@ -219,3 +219,26 @@ def test_the_fermi_gas_fits_as_qe_tables_fits_it(tmp_path):
         qekit.fit("anl1982", nuclear="rfg")
     with pytest.raises(ValueError, match="contradicts the model's nuclear='rfg'"):
         qekit.fit("miniboone2010", model=gas, nuclear="one")
+
+
+def test_a_fit_of_the_cells_is_the_one_of_qe_tables_fit(tmp_path):
+    """qekit.fit of MiniBooNE's neutrino cells with the Fermi gas of carbon
+    (kappa 1.007) is qe_tables --nuclear rfg --kappa 1.007 fit: the same m_A
+    and chi2 (to the ten digits of the JSON), a row per cell with its edges."""
+    out = tmp_path / "fit.json"
+    qe_tables("--nuclear", "rfg", "--kappa", "1.007", "fit", "miniboone2010_2d", "--errors", "hessian",
+              "--json", str(out))
+    expected = json.loads(out.read_text())
+    result = qekit.fit("miniboone2010_2d", model=qekit.Model(nuclear="rfg", kappa=1.007), errors="hessian")
+    assert result["m_A"].value == pytest.approx(expected["parameters"]["m_A"]["value"], rel=1e-9)
+    assert (result.chi2, result.ndf) == (pytest.approx(expected["chi2"], rel=1e-9), 136)
+    frame = result.to_dataframe()
+    assert list(frame.columns) == ["dataset", "cos_lo", "cos_hi", "T_lo", "T_hi", "value", "error", "fit"]
+    assert len(frame) == 137
+    np.testing.assert_allclose(frame["cos_hi"] - frame["cos_lo"], 0.1, atol=1e-9)
+    with pytest.raises(ValueError, match="q2min/q2max do not apply to miniboone2010_2d"):
+        qekit.fit("miniboone2010_2d", nuclear="rfg", q2max=1.0)
+    with pytest.raises(ValueError, match="with the Fermi gas only"):
+        qekit.fit("miniboone2010_2d")
+    with pytest.raises(ValueError, match="cannot be fitted together"):
+        qekit.fit(["miniboone2010", "miniboone2010_2d"], nuclear="rfg")

@@ -136,6 +136,12 @@ Dataset load_dataset(const DatasetInfo& info, const std::string& directory);
 // table in T_mu and cos(theta_mu), which has no Q2 bins.
 Dataset restrict_q2(const Dataset& dataset, double q2_lo, double q2_hi);
 
+// The dataset as a fit takes it: restrict_q2 for Q2 bins; a table in T_mu
+// and cos(theta_mu) whole, and std::invalid_argument naming it when the
+// window is narrower than 0 <= Q2 <= q2_all (GeV^2): a Q2 window selects no
+// cells.
+Dataset fit_selection(const Dataset& dataset, double q2_lo, double q2_hi, double q2_all);
+
 // Relative path of a dataset's folder, "data/neutrino/<name>".
 std::string dataset_folder(const DatasetInfo& info);
 

@@ -1,6 +1,7 @@
 // FermiGasFit.h: the model configuration of one dataset of a fit, and the
 // relativistic Fermi gas (--nuclear rfg) as the model of a fit to a dataset
-// binned in MiniBooNE's reconstructed Q2_QE.
+// binned in MiniBooNE's reconstructed Q2_QE or to one of MiniBooNE's tables
+// in cells of T_mu and cos(theta_mu).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,8 @@ compute::ModelConfig fit_config(const compute::ModelConfig& options, const Datas
 bool binned_in_q2qe(const DatasetInfo& info);
 
 // Empty when the model of `config` can be compared with the dataset, else
-// the one-line reason (the Fermi gas is compared in Q2_QE only).
+// the one-line reason (the Fermi gas is compared in Q2_QE and in cells of
+// T_mu and cos(theta_mu), not in true Q2).
 std::string fermi_gas_mismatch(const compute::ModelConfig& config, const DatasetInfo& info);
 
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
@@ -37,7 +39,11 @@ ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dat
 // when that index is inside the fit's parameters).  The folding over the
 // dataset's flux is set up once, here; each prediction re-evaluates it
 // (rfg::FoldedQ2QE).  Throws std::invalid_argument for bins that do not join
-// up (the folding takes one sequence of edges).
+// up (the folding takes one sequence of edges).  For a table in T_mu and
+// cos(theta_mu): the flux- and cell-averaged d2sigma/dT_mu dcos(theta_mu) of
+// FermiGasCells (1e-38 cm^2/GeV per target nucleon; per proton of CH2 with
+// the free proton of FreeNucleonCells for the antineutrino table), the
+// quadratics in F_A set up here, at the configured m_A.
 ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index);
 
 // A fit of the z-expansion coefficients of `model` (axial "zexp"), shared by

@@ -68,7 +68,7 @@ struct DatasetModel {
 // The rule, one place for every caller.  std::invalid_argument naming the
 // option and the dataset when a choice contradicts the dataset's beam (a
 // beam named, a lepton other than the muon), and for a table in T_mu and
-// cos(theta_mu), which no model of the fit predicts yet.
+// cos(theta_mu) with a nuclear model other than the Fermi gas ("rfg").
 DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice);
 
 // The free nucleon `base` (its nuclear correction and lepton already those

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +138,62 @@ TEST(CliFermiGas, ReconstructedQ2HeaderNamesTheLepton) {
             EXPECT_EQ(r.out.find("the muon as"), std::string::npos);
         }
     }
+}
+
+// The m_A fit of the neutrino cells: the table has a row per cell with its
+// edges, and the chi2 of the header is the one recomputed from the rows,
+// sum ((data - fit)/error)^2 + ((lambda - 1)/0.107)^2 (the fit column is the
+// prediction times lambda), over 137 - 1 degrees of freedom.
+TEST(CliFermiGas, CellFitRowsGiveTheHeadersChi2) {
+    const CliRun r = run_cli({"--nuclear", "rfg", "--kappa", "1.007", "fit", "miniboone2010_2d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto number_after = [&](const std::string& key) {
+        const std::size_t at = r.out.find(key);
+        EXPECT_NE(at, std::string::npos) << key;
+        return at == std::string::npos ? std::nan("") : std::strtod(r.out.c_str() + at + key.size(), nullptr);
+    };
+    const double lambda = number_after("bins, normalisation ");
+    const double chi2 = number_after("fit: chi2 ");
+    EXPECT_NE(r.out.find("ndf 136"), std::string::npos);
+    std::istringstream in(r.out);
+    std::string line;
+    double sum = 0.0;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
+        double set = 0, c_lo = 0, c_hi = 0, t_lo = 0, t_hi = 0, data = 0, error = 0, fit = 0;
+        ASSERT_TRUE(row >> set >> c_lo >> c_hi >> t_lo >> t_hi >> data >> error >> fit) << line;
+        EXPECT_EQ(set, 1.0);
+        EXPECT_NEAR(c_hi - c_lo, 0.1, 1e-9);
+        EXPECT_NEAR(t_hi - t_lo, 0.1, 1e-9);
+        sum += (data - fit) * (data - fit) / (error * error);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 137);
+    sum += (lambda - 1.0) * (lambda - 1.0) / (0.107 * 0.107);
+    EXPECT_NEAR(chi2, sum, 1e-4 * sum);
+}
+
+// The plot of a fit of the cells: a frame per row of cos(theta_mu) (20 for
+// the neutrino table, the last 0.9 to 1), the model at the fit and at m_A =
+// 1.03 GeV.  Written as SVG when gnuplot is installed; without it the
+// command still succeeds and says it cannot draw.
+TEST(CliFermiGas, CellFitPlotHasARowOfCellsPerFrame) {
+    const std::string svg = ::testing::TempDir() + "qe_tables_cells.svg";
+    std::remove(svg.c_str());
+    const CliRun r = run_cli(
+        {"--nuclear", "rfg", "--kappa", "1.007", "fit", "miniboone2013_2d", "--errors", "hessian", "--plot", svg});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(svg);
+    if (!in) GTEST_SKIP() << "no plot drawn: " << r.err;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // gnuplot's SVG keeps each curve's legend, subscripts flattened, in a <title>.
+    EXPECT_NE(text.find("<title>mA = 1.03 GeV"), std::string::npos);
+    std::size_t frames = 0;
+    for (std::size_t at = text.find("cos θ"); at != std::string::npos; at = text.find("cos θ", at + 1)) ++frames;
+    EXPECT_GE(frames, 10u);  // a row of cells per frame, its title and axis label naming cos θ_μ
+    std::remove(svg.c_str());
 }
 
 }  // namespace

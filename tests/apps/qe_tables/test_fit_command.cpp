@@ -40,9 +40,15 @@ TEST(FitCommand, RefusedCommandLines) {
         {{"fit", "anl"},
          "'anl' is not a dataset; the datasets are anl1982, bnl1981, fnal1983, miniboone2010, minerva2023, "
          "miniboone2010_2d, miniboone2013_2d"},
-        // No model of the fit predicts the double-differential cells yet.
+        // The double-differential cells take the Fermi gas, the whole table,
+        // and no dataset binned in Q2 beside them.
         {{"fit", "miniboone2013_2d"},
-         "fit: miniboone2013_2d is a table in T_mu and cos(theta_mu), which no model of the fit predicts yet"},
+         "fit: miniboone2013_2d is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with the "
+         "Fermi gas only: give --nuclear rfg"},
+        {{"--nuclear", "rfg", "fit", "miniboone2010_2d", "--q2max", "1"},
+         "--q2min/q2max do not apply to miniboone2010_2d: a table in T_mu and cos(theta_mu) has no Q2 bins to select"},
+        {{"--nuclear", "rfg", "fit", "miniboone2010", "miniboone2010_2d"},
+         "fit: miniboone2010_2d and miniboone2010 cannot be fitted together"},
         {{"fit", "anl1982", "--free", "m_A,g_A"}, "--free: 'g_A' is not a parameter; the parameters are m_A, norm"},
         {{"fit", "anl1982", "--free", "m_A,m_A"}, "--free names m_A twice"},
         {{"fit", "anl1982", "--free", "m_A,norm"}, "norm is not a parameter of shape-only data"},

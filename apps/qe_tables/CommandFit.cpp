@@ -279,10 +279,12 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
             // The whole table at once: data over the best fit (the
             // prediction already carries lambda) cell by cell.
             CellMap map;
-            map.title = experiment_of(info) + ": data / (λ × prediction) at the best fit" +
-                        (m_A_free ? ", m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV"
-                                  : std::string()) +
-                        norm + "\n" + reaction_caption(in.configs[t]);
+            map.title =
+                experiment_of(info) + ": data / (λ × prediction) at the best fit\n" +
+                (m_A_free ? "m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV"
+                          : std::string()) +
+                (pulled ? std::string(m_A_free ? ", " : "") + "λ = " + format_number(tr.norm, 4) : std::string()) +
+                "\n" + reaction_caption(in.configs[t]);
             if (in.configs[t].fermi_gas()) map.title += "\n" + gas_caption(in.configs[t]);
             map.ratio_label = "data / (λ × prediction)";
             map.t_lo = c.t_lo;

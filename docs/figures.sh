@@ -20,6 +20,7 @@ done
 "$q" ratio --chi2 --plot docs/ratio_chi2.png >/dev/null
 "$q" --nuclear rfg --kappa 1.007 --gep dipole --gmp dipole --gmn dipole --ga -1.2723 \
     fit miniboone2010 --free m_A --plot docs/miniboone_rfg_fit.png >/dev/null
+"$q" --nuclear rfg --kappa 1.007 fit miniboone2010_2d --plot docs/miniboone_cells_fit.png >/dev/null
 "$q" --axial zexp --tcut 0.1764 --ga -1.2723 --gep BBBA05 --gen BBBA05 --gmp BBBA05 --gmn BBBA05 \
     fit anl1982 bnl1981 fnal1983 --free a1,a2,a3,a4 --q2min 0.1 --q2max 1 --prior-scale a0 \
     --plot docs/axial_deuterium_fit.png >/dev/null

@@ -276,6 +276,23 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
                                          ", χ^2 = " + fixed(reference.terms[t].chi2, 1);
                 plot.frames.push_back(f);
             }
+            // The whole table at once: data over the best fit (the
+            // prediction already carries lambda) cell by cell.
+            CellMap map;
+            map.title =
+                experiment_of(info) + ": data / (λ × prediction) at the best fit\n" +
+                (m_A_free ? "m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV"
+                          : std::string()) +
+                (pulled ? std::string(m_A_free ? ", " : "") + "λ = " + format_number(tr.norm, 4) : std::string()) +
+                "\n" + reaction_caption(in.configs[t]);
+            if (in.configs[t].fermi_gas()) map.title += "\n" + gas_caption(in.configs[t]);
+            map.ratio_label = "data / (λ × prediction)";
+            map.t_lo = c.t_lo;
+            map.t_hi = c.t_hi;
+            map.cos_lo = c.cos_lo;
+            map.cos_hi = c.cos_hi;
+            for (std::size_t i = 0; i < c.size(); ++i) map.ratio.push_back(c.value[i] / tr.prediction[i]);
+            plot.maps.push_back(map);
             continue;
         }
         FitFrame f;

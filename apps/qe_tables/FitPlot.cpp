@@ -103,6 +103,42 @@ void frame_script(std::ostringstream& s, const FitFrame& f, const std::vector<st
     if (!f.reference.empty()) data_block(s, steps(f, f.reference));
 }
 
+// Cells as boxes (centre, half widths) filled by the palette at their ratio.
+// The colour range is symmetric about 1, out to the farthest ratio but no
+// further than 0.5 either way (a cell at the edge of the model's reach, with
+// a prediction near 0, would otherwise wash out all the others; beyond it the
+// colours saturate), so that white is agreement, blue the data below the
+// model and red above it.  The frame's ground is grey: a cell left blank is
+// one without a measurement, not one in agreement.
+void map_script(std::ostringstream& s, const CellMap& m) {
+    constexpr double widest = 0.5;
+    double reach = 0.0;
+    for (double r : m.ratio) reach = std::max(reach, std::abs(r - 1.0));
+    const bool saturated = reach > widest;
+    reach = reach > 0.0 ? std::min(reach, widest) : 0.1;
+    const double t_lo = *std::min_element(m.t_lo.begin(), m.t_lo.end());
+    const double t_hi = *std::max_element(m.t_hi.begin(), m.t_hi.end());
+    const double c_lo = *std::min_element(m.cos_lo.begin(), m.cos_lo.end());
+    const double c_hi = *std::max_element(m.cos_hi.begin(), m.cos_hi.end());
+    s << "set title " << text(m.title) << " font ',11'\n";
+    s << "set xlabel " << text("T_μ [GeV]") << "\nset ylabel " << text("cos θ_μ") << '\n';
+    s << "unset logscale x\nunset logscale y\nunset grid\n";
+    s << "set xrange [" << num(t_lo) << ':' << num(t_hi) << "]\nset yrange [" << num(c_lo) << ':' << num(c_hi) << "]\n";
+    // A diverging palette (ColorBrewer RdBu ends, white centre).
+    s << "set palette defined (0 '#2166ac', 0.5 '#f7f7f7', 1 '#b2182b')\n";
+    s << "set cbrange [" << num(1.0 - reach) << ':' << num(1.0 + reach) << "]\n";
+    s << "set cblabel " << text(m.ratio_label + (saturated ? ", ends saturate" : "") + "; grey: not measured")
+      << "\nset colorbox\n";
+    s << "set object 50 rect from graph 0, graph 0 to graph 1, graph 1 fc rgb '#cccccc' fs solid 1.0 noborder behind\n";
+    s << "plot '-' using 1:2:3:4:5 with boxxyerror fs solid 1.0 noborder lc palette notitle\n";
+    for (std::size_t i = 0; i < m.ratio.size(); ++i)
+        s << num(0.5 * (m.t_lo[i] + m.t_hi[i])) << ' ' << num(0.5 * (m.cos_lo[i] + m.cos_hi[i])) << ' '
+          << num(0.5 * (m.t_hi[i] - m.t_lo[i])) << ' ' << num(0.5 * (m.cos_hi[i] - m.cos_lo[i])) << ' '
+          << num(m.ratio[i]) << '\n';
+    s << "e\n";
+    s << "unset object 50\nunset colorbox\nunset cblabel\nset cbrange [*:*]\nset grid\n";
+}
+
 // An error for a legend; a side without a Delta chi^2 = 1 crossing inside
 // the parameter's range is unbounded.
 std::string error_text(double e) { return std::isfinite(e) ? format_number(e, 2) : std::string("∞"); }
@@ -185,7 +221,7 @@ bool crowded_at_small_q2(const std::vector<double>& lo, const std::vector<double
 
 std::string fit_plot_script(const FitPlot& plot, const std::string& output, const std::string& format) {
     std::ostringstream s;
-    const std::size_t frames = plot.frames.size() + plot.profiles.size() + plot.axial.size();
+    const std::size_t frames = plot.frames.size() + plot.maps.size() + plot.profiles.size() + plot.axial.size();
     // Two columns; four for the many frames of a table in T_mu and cos(theta_mu).
     const std::size_t cols = frames > 8 ? 4 : frames > 1 ? 2 : 1, rows = (frames + cols - 1) / cols;
     const int title_height = 22 * static_cast<int>(plot.title.size());
@@ -209,6 +245,7 @@ std::string fit_plot_script(const FitPlot& plot, const std::string& output, cons
     for (std::size_t k = 0; k < palette.size(); ++k)
         if (k != 6) colours.push_back(palette[k]);
     for (const FitFrame& f : plot.frames) frame_script(s, f, colours);
+    for (const CellMap& m : plot.maps) map_script(s, m);
     for (const FitProfile& p : plot.profiles) profile_script(s, p, colours);
     for (const AxialPanel& p : plot.axial) axial_script(s, p, colours);
     s << "unset multiplot\n";

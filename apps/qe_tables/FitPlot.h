@@ -57,9 +57,20 @@ struct AxialPanel {
     std::vector<FitBand> bands;
 };
 
+// A table in cells of T_mu (x, GeV) and cos(theta_mu) (y) as a map: each
+// measured cell filled with the colour of its ratio on a diverging palette
+// centred on 1; cells without a measurement are not drawn and stay blank.
+struct CellMap {
+    std::string title;        // table and configuration, may hold "\n"
+    std::string ratio_label;  // the colour box's label
+    std::vector<double> t_lo, t_hi, cos_lo, cos_hi;
+    std::vector<double> ratio;  // data / (lambda x prediction) per cell
+};
+
 struct FitPlot {
     std::vector<std::string> title;  // lines above all frames: the result, the configuration
     std::vector<FitFrame> frames;
+    std::vector<CellMap> maps;  // one per table in cells, after the frames
     std::vector<FitProfile> profiles;
     std::vector<AxialPanel> axial;  // a z-expansion fit's F_A/g_A; empty otherwise
 };

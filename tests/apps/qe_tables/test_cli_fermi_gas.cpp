@@ -1,13 +1,16 @@
 // qe_tables with --nuclear rfg: the options reach the Fermi gas, the header
 // states it, the subcommands agree with each other, bad values are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Cli.h"
@@ -194,6 +197,78 @@ TEST(CliFermiGas, CellFitPlotHasARowOfCellsPerFrame) {
     for (std::size_t at = text.find("cos θ"); at != std::string::npos; at = text.find("cos θ", at + 1)) ++frames;
     EXPECT_GE(frames, 10u);  // a row of cells per frame, its title and axis label naming cos θ_μ
     std::remove(svg.c_str());
+}
+
+// The map of the cells in the plot of a cell fit: one box per row of the
+// printed table (no other cell filled), centred on the cell, its colour value
+// the ratio data/fit of that row (the fit column is lambda x prediction),
+// on a colour range centred on 1 that holds every ratio within 1 +- 0.5.
+TEST(CliFermiGas, CellFitPlotMapsDataOverFitPerCell) {
+    const std::string capture = ::testing::TempDir() + "qe_tables_cell_map.gp";
+    const std::string fake = ::testing::TempDir() + "qe_tables_cell_map.sh";
+    {
+        // A stand-in for gnuplot: keeps the script and writes a small file
+        // where the script sets its output.
+        std::ofstream out(fake);
+        out << "#!/bin/sh\ntee '" << capture << "'"
+            << R"( | sed -n "s/^set output [\"']\(.*\)[\"']$/\1/p" | while IFS= read -r f; do echo plot > "$f"; done)"
+            << '\n';
+    }
+    chmod(fake.c_str(), 0755);
+    std::remove(capture.c_str());
+    Environment env;
+    env.gnuplot = fake;
+    const CliRun r = run_cli({"--nuclear", "rfg", "--kappa", "1.007", "fit", "miniboone2010_2d", "--errors", "hessian",
+                              "--plot", ::testing::TempDir() + "qe_tables_cell_map.png"},
+                             env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(capture);
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    // Table rows keyed by the cell's lower corner (cos_lo, T_lo): data/fit.
+    std::map<std::pair<long, long>, double> expected;
+    const auto key = [](double cos_lo, double t_lo) {
+        return std::make_pair(std::lround(cos_lo * 1000.0), std::lround(t_lo * 1000.0));
+    };
+    for (const std::vector<double>& row : rows_of(r.out)) {
+        ASSERT_EQ(row.size(), 8u);
+        expected[key(row[1], row[3])] = row[5] / row[7];
+    }
+    ASSERT_EQ(expected.size(), 137u);
+
+    const std::string head = "plot '-' using 1:2:3:4:5 with boxxyerror";
+    const std::size_t at = script.find(head);
+    ASSERT_NE(at, std::string::npos) << "no map of the cells in the script";
+    const std::size_t range_at = script.rfind("set cbrange [", at);
+    ASSERT_NE(range_at, std::string::npos);
+    double c_lo = 0.0, c_hi = 0.0;
+    ASSERT_EQ(std::sscanf(script.c_str() + range_at, "set cbrange [%lf:%lf]", &c_lo, &c_hi), 2);
+    EXPECT_NEAR(0.5 * (c_lo + c_hi), 1.0, 1e-9);  // white is agreement
+    EXPECT_NE(script.rfind("set cblabel", at), std::string::npos);
+
+    std::istringstream block(script.substr(script.find('\n', at) + 1));
+    std::size_t cells = 0;
+    for (std::string line; std::getline(block, line) && line != "e";) {
+        double x = 0, y = 0, dx = 0, dy = 0, ratio = 0;
+        std::istringstream fields(line);
+        ASSERT_TRUE(fields >> x >> y >> dx >> dy >> ratio) << line;
+        EXPECT_NEAR(dx, 0.05, 1e-9);  // 0.1 GeV in T_mu
+        EXPECT_NEAR(dy, 0.05, 1e-9);  // 0.1 in cos(theta_mu)
+        const auto cell = expected.find(key(y - dy, x - dx));
+        ASSERT_NE(cell, expected.end()) << "a cell not in the table: " << line;
+        // The fit column holds 10 significant digits, the data the
+        // published ones exactly.
+        EXPECT_NEAR(ratio, cell->second, 1e-8 * cell->second) << line;
+        // Within a factor 1 +- 0.5 a ratio has a colour of its own; beyond,
+        // the palette's ends.
+        if (std::abs(ratio - 1.0) <= 0.5) {
+            EXPECT_GE(ratio, c_lo);
+            EXPECT_LE(ratio, c_hi);
+        }
+        ++cells;
+    }
+    EXPECT_EQ(cells, expected.size());  // unmeasured cells left blank, every measured one drawn
+    std::remove(capture.c_str());
 }
 
 }  // namespace

@@ -56,8 +56,63 @@ struct CellGas {
     explicit CellGas(const Elastic& e) : nucleon(e) {}
 };
 
-ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index) {
+// The gas's parameters at the fit's values.
+rfg::Parameters gas_at(const rfg::Parameters& configured, const GasIndex& index, const std::vector<double>& values) {
+    rfg::Parameters p = configured;
+    if (index.p_F < values.size()) p.p_F = values[index.p_F];
+    if (index.E_B < values.size()) p.E_B = values[index.E_B];
+    if (index.kappa < values.size()) p.kappa = values[index.kappa];
+    return p;
+}
+
+bool any_gas_free(const GasIndex& index) {
+    const std::size_t none = GasIndex{}.p_F;
+    return index.p_F != none || index.E_B != none || index.kappa != none;
+}
+
+// The cell model with a gas parameter free: the nodes are rebuilt at each
+// new (p_F, E_B, kappa) and evaluated in full (no quadratics in F_A, which
+// would have to be rebuilt with them).
+ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+                                      GasIndex gas_index) {
+    struct State {
+        Elastic nucleon;
+        rfg::Parameters built;
+        std::unique_ptr<rfg::FermiGas> gas;
+        std::unique_ptr<FermiGasCells> cells;
+        std::unique_ptr<FreeNucleonCells> free;
+        explicit State(const Elastic& e) : nucleon(e) {}
+    };
+    auto state = std::make_shared<State>(config.make_elastic());
+    if (config.isign > 0)
+        state->free = std::make_unique<FreeNucleonCells>(state->nucleon, config.isign, dataset.cells, dataset.flux,
+                                                         dataset.info->e_nu_max);
+    const ModelConfig c = config;
+    return [state, c, m_A_index, gas_index](const std::vector<double>& values) {
+        CrossSection xs;
+        const double m_A = m_A_index < values.size() ? values[m_A_index] : c.m_A;
+        const rfg::Parameters p = gas_at(c.gas, gas_index, values);
+        xs.binned = [state, c, m_A, p](const Dataset& d) {
+            state->nucleon.set_m_A(m_A);
+            if (!state->cells || p.p_F != state->built.p_F || p.E_B != state->built.E_B ||
+                p.kappa != state->built.kappa) {
+                state->cells.reset();
+                state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, p);
+                state->cells = std::make_unique<FermiGasCells>(*state->gas, c.isign, d.cells, d.flux, d.info->e_nu_max);
+                state->built = p;
+            }
+            std::vector<double> bound = state->cells->evaluate();
+            if (!state->free) return bound;
+            return per_proton_of_ch2(bound, state->free->evaluate());
+        };
+        return xs;
+    };
+}
+
+ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+                             GasIndex gas_index) {
     if (dataset.cells.size() == 0) throw std::invalid_argument(dataset.info->name + ": no cells to fit");
+    if (any_gas_free(gas_index)) return fermi_gas_cell_model_free_gas(config, dataset, m_A_index, gas_index);
     auto state = std::make_shared<CellGas>(config.make_elastic());
     state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
     state->cells =
@@ -86,8 +141,28 @@ ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, 
 
 }  // namespace
 
-ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index) {
-    if (in_muon_cells(*dataset.info)) return fermi_gas_cell_model(config, dataset, m_A_index);
+GasIndex gas_indices(const std::vector<FitParameter>& parameters) {
+    GasIndex index;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].name == "p_F") index.p_F = i;
+        if (parameters[i].name == "E_B") index.E_B = i;
+        if (parameters[i].name == "kappa") index.kappa = i;
+    }
+    return index;
+}
+
+std::string gas_free_mismatch(const ModelConfig& config, const std::vector<FitParameter>& parameters,
+                              const std::string& dataset) {
+    if (config.fermi_gas()) return {};
+    for (const FitParameter& p : parameters)
+        if (is_gas_parameter(p.name))
+            return "--free " + p.name + ": a parameter of the Fermi gas (--nuclear rfg); " + dataset +
+                   " is fitted with nuclear correction " + config.nuclear;
+    return {};
+}
+
+ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index, GasIndex gas_index) {
+    if (in_muon_cells(*dataset.info)) return fermi_gas_cell_model(config, dataset, m_A_index, gas_index);
     const Binned& bins = dataset.data;
     if (bins.size() == 0) throw std::invalid_argument(dataset.info->name + ": no bins to fit");
     std::vector<double> edges{bins.lo.front()};
@@ -104,19 +179,31 @@ ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::
     state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
     state->fold = std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, config.isign);
     const double m_A_configured = config.m_A;
-    return [state, m_A_index, m_A_configured](const std::vector<double>& values) {
+    const int isign = config.isign;
+    const rfg::Parameters configured = config.gas;
+    return [state, m_A_index, m_A_configured, gas_index, configured, flux, edges,
+            isign](const std::vector<double>& values) {
         CrossSection xs;
         const double m_A = m_A_index < values.size() ? values[m_A_index] : m_A_configured;
-        xs.binned = [state, m_A](const Dataset&) {
+        const rfg::Parameters p = gas_at(configured, gas_index, values);
+        xs.binned = [state, m_A, p, flux, edges, isign](const Dataset&) {
             state->nucleon.set_m_A(m_A);
+            const rfg::Parameters& now = state->gas->parameters();
+            if (p.p_F != now.p_F || p.E_B != now.E_B || p.kappa != now.kappa) {
+                // The folding points at the gas: both anew at the fit's values.
+                state->fold.reset();
+                state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, p);
+                state->fold = std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, isign);
+            }
             return state->fold->evaluate();
         };
         return xs;
     };
 }
 
-ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index) {
-    if (config.fermi_gas()) return fermi_gas_model(config, dataset, m_A_index);
+ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+                          GasIndex gas_index) {
+    if (config.fermi_gas()) return fermi_gas_model(config, dataset, m_A_index, gas_index);
     return free_nucleon_at(config.make_elastic(), config.isign, m_A_index);
 }
 

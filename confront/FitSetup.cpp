@@ -43,6 +43,13 @@ const std::vector<FreeChoice>& free_choices() {
     static const std::vector<FreeChoice> choices{
         {"m_A", "GeV", 0.05, 0.2, 5.0, "axial dipole mass"},
         {"norm", "", 0.02, 0.05, 20.0, "factor on every prediction"},
+        // The Fermi gas's own parameters (--nuclear rfg only): kappa around
+        // MiniBooNE's 1.007-1.019 (Phys. Rev. D 81, 092005 (2010)), E_B and
+        // p_F around carbon's 25-34 MeV and 220 MeV/c (Moniz et al., Phys.
+        // Rev. Lett. 26, 445 (1971)), with room on both sides.
+        {"kappa", "", 0.005, 0.9, 1.2, "Pauli-blocking scale of the Fermi gas"},
+        {"E_B", "GeV", 0.002, 0.0, 0.1, "binding energy of the Fermi gas"},
+        {"p_F", "GeV", 0.005, 0.15, 0.30, "Fermi momentum of the Fermi gas"},
     };
     return choices;
 }
@@ -59,7 +66,10 @@ const FreeChoice* find_free_choice(const std::string& name) {
     return nullptr;
 }
 
-std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start) {
+bool is_gas_parameter(const std::string& name) { return name == "kappa" || name == "E_B" || name == "p_F"; }
+
+std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start,
+                                         const rfg::Parameters& gas) {
     std::vector<FitParameter> parameters;
     for (const std::string& name : free) {
         const FreeChoice* choice = find_free_choice(name);
@@ -71,10 +81,19 @@ std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, d
                                         free_choice_names());
         for (const FitParameter& p : parameters)
             if (p.name == name) throw std::invalid_argument("--free names " + name + " twice");
-        const double start = name == "m_A" ? m_A_start : 1.0;
+        const double start = name == "m_A"     ? m_A_start
+                             : name == "kappa" ? gas.kappa
+                             : name == "E_B"   ? gas.E_B
+                             : name == "p_F"   ? gas.p_F
+                                               : 1.0;
+        const std::string option = name == "m_A"     ? "--ma"
+                                   : name == "kappa" ? "--kappa"
+                                   : name == "E_B"   ? "--eb"
+                                                     : "--pf";
         if (!(start >= choice->lo && start <= choice->hi))
-            throw std::invalid_argument("--ma " + text(start) + ": the fit starts m_A inside its range " +
-                                        text(choice->lo) + " to " + text(choice->hi) + " GeV");
+            throw std::invalid_argument(option + " " + text(start) + ": the fit starts " + name + " inside its range " +
+                                        text(choice->lo) + " to " + text(choice->hi) +
+                                        (*choice->unit ? std::string(" ") + choice->unit : std::string()));
         parameters.push_back({name, start, choice->step, choice->lo, choice->hi});
     }
     return parameters;

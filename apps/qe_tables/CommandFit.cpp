@@ -412,7 +412,8 @@ public:
                 "DATASET"));
         c.add_option("--free", free_,
                      "Parameters to fit, comma separated, each searched in its range: " + choice_names() +
-                         "; with --axial zexp a1..aN (-20 to 20) and norm")
+                         "; kappa, E_B and p_F with --nuclear rfg only, starting at --kappa, --eb, --pf; with --axial "
+                         "zexp a1..aN (-20 to 20) and norm")
             ->delimiter(',')
             ->capture_default_str();
         json_option_ = c.add_option("--json", json_file_, "Also write the result as JSON into FILE")->type_name("FILE");
@@ -462,12 +463,13 @@ public:
         if (prior_scale_option_->count() > 0 && !zexp)
             throw UsageError{"--prior-scale applies to fits of --axial zexp coefficients only"};
         try {
-            parameters =
-                zexp ? confront::zexp_fit_parameters(free_, model.zexp_a) : confront::fit_parameters(free_, model.m_A);
+            parameters = zexp ? confront::zexp_fit_parameters(free_, model.zexp_a)
+                              : confront::fit_parameters(free_, model.m_A, model.gas);
         } catch (const std::invalid_argument& e) {
             throw UsageError{e.what()};
         }
         const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
+        const confront::GasIndex gas_index = confront::gas_indices(parameters);
         // The z-expansion coefficients fitted: their positions among the
         // parameters (parameters.size() for one held at its --zexp-a value).
         std::vector<std::size_t> a_index;
@@ -586,6 +588,8 @@ public:
                                           ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
                                           "with two Gauss-Legendre energies per flux bin");
             }
+            if (const std::string refusal = confront::gas_free_mismatch(config, parameters, name); !refusal.empty())
+                throw UsageError{refusal};
             if (coefficients_free && config.fermi_gas())
                 throw UsageError{"--free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
                                  " takes --nuclear rfg)"};
@@ -594,8 +598,8 @@ public:
                     terms.push_back(
                         confront::zexp_fit_term(&datasets_.back(), config.make_elastic(), config.isign, a_index));
                 else
-                    terms.push_back(
-                        {&datasets_.back(), confront::dataset_fit_model(config, datasets_.back(), m_A_index)});
+                    terms.push_back({&datasets_.back(),
+                                     confront::dataset_fit_model(config, datasets_.back(), m_A_index, gas_index)});
             } catch (const std::invalid_argument& e) {
                 throw RunError{e.what()};
             }

@@ -241,11 +241,13 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     }
     std::vector<confront::FitParameter> parameters;
     try {
-        parameters = zexp ? confront::zexp_fit_parameters(free, base.zexp_a) : confront::fit_parameters(free, base.m_A);
+        parameters = zexp ? confront::zexp_fit_parameters(free, base.zexp_a)
+                          : confront::fit_parameters(free, base.m_A, base.gas);
     } catch (const std::invalid_argument& e) {
         throw_value_error(keyword_message(e.what()));
     }
     const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
+    const confront::GasIndex gas_index = confront::gas_indices(parameters);
     std::vector<std::size_t> a_index;
     bool coefficients_free = false;
     if (zexp) {
@@ -300,6 +302,8 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
             !mismatch.empty())
             throw_value_error("nuclear: " + mismatch.substr(mismatch.find(':') + 2));
+        if (const std::string refusal = confront::gas_free_mismatch(config, parameters, name); !refusal.empty())
+            throw_value_error(keyword_message(refusal));
         if (coefficients_free && config.fermi_gas())
             throw_value_error("free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
                               " takes nuclear='rfg')");
@@ -308,7 +312,8 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
                 terms.push_back(
                     confront::zexp_fit_term(&datasets->back(), config.make_elastic(), config.isign, a_index));
             else
-                terms.push_back({&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index)});
+                terms.push_back(
+                    {&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index, gas_index)});
         } catch (const std::invalid_argument& e) {
             throw std::runtime_error(e.what());
         }

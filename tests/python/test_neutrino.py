@@ -242,3 +242,11 @@ def test_a_fit_of_the_cells_is_the_one_of_qe_tables_fit(tmp_path):
         qekit.fit("miniboone2010_2d")
     with pytest.raises(ValueError, match="cannot be fitted together"):
         qekit.fit(["miniboone2010", "miniboone2010_2d"], nuclear="rfg")
+
+
+def test_the_gas_parameters_are_fitted_with_the_gas_only():
+    """free=["kappa"] etc. need nuclear='rfg'; a start outside the range is refused."""
+    with pytest.raises(ValueError, match="free kappa: a parameter of the Fermi gas"):
+        qekit.fit("miniboone2010", free=["m_A", "kappa"])
+    with pytest.raises(ValueError, match="kappa 1.3: the fit starts kappa inside its range 0.9 to 1.2"):
+        qekit.fit("miniboone2010", free=["kappa"], model=qekit.Model(nuclear="rfg", kappa=1.3))

@@ -30,9 +30,27 @@ bool binned_in_q2qe(const DatasetInfo& info);
 // T_mu and cos(theta_mu), not in true Q2).
 std::string fermi_gas_mismatch(const compute::ModelConfig& config, const DatasetInfo& info);
 
+// Positions of the Fermi gas's parameters among a fit's parameters: an
+// index at or past the fit's values holds that parameter at the
+// configuration's value.
+struct GasIndex {
+    std::size_t p_F = static_cast<std::size_t>(-1);
+    std::size_t E_B = static_cast<std::size_t>(-1);
+    std::size_t kappa = static_cast<std::size_t>(-1);
+};
+
+// The positions of "p_F", "E_B" and "kappa" among `parameters`.
+GasIndex gas_indices(const std::vector<FitParameter>& parameters);
+
+// Empty when no gas parameter is among `parameters` or `config` is the
+// Fermi gas; else the one-line refusal naming --free and the dataset.
+std::string gas_free_mismatch(const compute::ModelConfig& config, const std::vector<FitParameter>& parameters,
+                              const std::string& dataset);
+
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
 // `config` is one, else the free nucleon (free_nucleon_at).
-ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index);
+ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+                          GasIndex gas_index = {});
 
 // The flux-averaged dsigma/dQ2_QE of the gas of `config` in the dataset's
 // bins, per target nucleon, 1e-38 cm^2/GeV^2, at the fit's m_A (values[m_A_index]
@@ -43,8 +61,12 @@ ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dat
 // cos(theta_mu): the flux- and cell-averaged d2sigma/dT_mu dcos(theta_mu) of
 // FermiGasCells (1e-38 cm^2/GeV per target nucleon; per proton of CH2 with
 // the free proton of FreeNucleonCells for the antineutrino table), the
-// quadratics in F_A set up here, at the configured m_A.
-ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index);
+// quadratics in F_A set up here, at the configured m_A.  With a gas
+// parameter among the fit's (gas_index), the gas and its folding or cell
+// nodes are rebuilt at the fit's p_F, E_B, kappa whenever these change (the
+// nodes depend on them), and each cell prediction is a full evaluation.
+ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+                        GasIndex gas_index = {});
 
 // A fit of the z-expansion coefficients of `model` (axial "zexp"), shared by
 // qe_tables fit and qekit.fit: the prior's penalty at the fit's values (a_i

@@ -12,6 +12,7 @@
 #include "qekit/confront/Fit.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/NucleonConstants.h"
+#include "qekit/model/Rfg.h"
 #include "qekit/model/ZExpansion.h"
 
 namespace confront {
@@ -32,15 +33,21 @@ struct FreeChoice {
 };
 
 // m_A: the axial dipole mass, 0.2 to 5 GeV.  norm: a factor on every
-// prediction, 0.05 to 20.
+// prediction, 0.05 to 20.  The Fermi gas's parameters (fits with --nuclear
+// rfg only): kappa 0.9 to 1.2, E_B 0 to 0.1 GeV, p_F 0.15 to 0.30 GeV.
 const std::vector<FreeChoice>& free_choices();
 std::string free_choice_names();  // "m_A, norm"
 const FreeChoice* find_free_choice(const std::string& name);
 
+// Whether `name` is one of the Fermi gas's parameters (kappa, E_B, p_F).
+bool is_gas_parameter(const std::string& name);
+
 // The fit's parameters for the names given; m_A starts at m_A_start (GeV),
-// norm at 1.  std::invalid_argument "--free: ..." for an unknown name or one
-// named twice, or an m_A_start outside m_A's range.
-std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start);
+// kappa, E_B and p_F at those of `gas`, norm at 1.  std::invalid_argument
+// "--free: ..." for an unknown name or one named twice, or a start outside
+// its range (naming --ma, --kappa, --eb or --pf).
+std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start,
+                                         const rfg::Parameters& gas = {});
 
 // Index of the parameter `name` among `parameters`, or parameters.size().
 std::size_t parameter_index(const std::vector<FitParameter>& parameters, const std::string& name);

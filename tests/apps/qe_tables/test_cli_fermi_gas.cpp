@@ -106,6 +106,17 @@ TEST(CliFermiGas, UsageErrorsAreOneLineWithStatusTwo) {
           Case{{"--nuclear", "rfg", "--pf", "0.000999", "dsigma"}, "--pf: 0.000999 is below 0.001 GeV"},
           Case{{"--nuclear", "rfg", "--pf", "1e-9", "fit", "miniboone2010"}, "--pf: 1e-9 is below 0.001 GeV"},
           Case{{"--nuclear", "rfg", "--kappa", "3", "sigma"}, "--kappa"},
+          // The gas's parameters are fitted with the gas only, from a start
+          // inside their ranges.
+          Case{{"fit", "miniboone2010", "--free", "m_A,kappa"}, "--free kappa: a parameter of the Fermi gas"},
+          Case{{"--nuclear", "one", "fit", "miniboone2010", "--free", "E_B"},
+               "--free E_B: a parameter of the Fermi gas"},
+          Case{{"--nuclear", "rfg", "--kappa", "1.3", "fit", "miniboone2010", "--free", "kappa"},
+               "--kappa 1.3: the fit starts kappa inside its range 0.9 to 1.2"},
+          Case{{"--nuclear", "rfg", "--pf", "0.1", "fit", "miniboone2010", "--free", "p_F"},
+               "--pf 0.1: the fit starts p_F inside its range 0.15 to 0.3 GeV"},
+          Case{{"--nuclear", "rfg", "--eb", "0.2", "fit", "miniboone2010", "--free", "E_B"},
+               "--eb 0.2: the fit starts E_B inside its range 0 to 0.1 GeV"},
           Case{{"--nuclear", "rfg", "sigma", "--method", "midpoint"}, "--nuclear rfg integrates"},
           Case{{"--nuclear", "rfg", "sigma", "--emax", "1000"}, "verified up to 100 GeV"},
           Case{{"--nuclear", "rfg", "--lepton", "mu", "dsigma", "--energy", "0.1"},

@@ -39,6 +39,38 @@ const Vocabulary& axial_names() {
     return v;
 }
 
+const std::vector<ModelPreset>& model_presets() {
+    // |V_ud| and g_A: R. L. Workman et al. (Particle Data Group), Review of
+    // Particle Physics, 2024 edition.
+    static const std::vector<ModelPreset> presets{
+        {"modern", "one", "Ye2018", "Ye2018", "Ye2018", "Ye2018", "dipole", 1.026, -1.2754, 1.0, "mu", 0.97373, true},
+        {"original", "SinghD", "Olsson", "zero", "Olsson", "Olsson", "dipole", 1.05, -1.23, 1.0, "", 0.0, false},
+    };
+    return presets;
+}
+
+const ModelPreset* find_model_preset(const std::string& name) {
+    for (const ModelPreset& p : model_presets())
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+const ModelPreset& default_model_preset() { return model_presets().front(); }
+
+std::string model_preset_names() {
+    std::string names;
+    for (const ModelPreset& p : model_presets()) names += (names.empty() ? "" : ", ") + std::string(p.name);
+    return names;
+}
+
+std::optional<double> zexp_preset_g_A(const std::string& axial) {
+    // Meyer et al. 2016 and MINERvA 2023 completed their coefficients with
+    // g_A = -1.2723; the 2025-2026 fits with |F_A(0)| = 1.2754.
+    if (axial == "zexp_deuterium" || axial == "zexp_hydrogen") return zexp_fit_g_A;
+    if (axial == "zexp_lattice2026" || axial == "zexp_hydrogen2025") return zexp_2025_g_A;
+    return std::nullopt;
+}
+
 double proton_moment_of(const std::string& gmp) {
     const qekit::FormFactorRow* row = qekit::find_form_factor(qekit::Slot::G_M_p, gmp.c_str());
     return row ? row->magnetic_moment : 1.0 + qekit::mu_p;
@@ -86,7 +118,7 @@ std::vector<std::string> ModelConfig::describe() const {
     std::ostringstream model, lepton_line;
     model.precision(10);
     lepton_line.precision(10);
-    model << "model: nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen << ", G_M^p " << gmp << ", G_M^n "
+    model << "model: preset " << preset << ", nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen << ", G_M^p " << gmp << ", G_M^n "
           << gmn << ", m_A " << m_A << " GeV, g_A " << g_A << ", g_P factor " << g_P_fact;
     lepton_line << (isign < 0 ? "neutrino (isign -1)" : "antineutrino (isign +1)") << ", lepton ";
     if (!lepton.empty())

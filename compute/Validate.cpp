@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 namespace compute {
@@ -159,6 +160,8 @@ const char* keyword_of(Field field) {
             return "sum_rules";
         case Field::zexp_a:
             return "zexp_a";
+        case Field::preset:
+            return "preset";
     }
     return "?";
 }
@@ -205,6 +208,8 @@ const char* option_of(Field field) {
             return "--sum-rules";
         case Field::zexp_a:
             return "--zexp-a";
+        case Field::preset:
+            return "--preset";
     }
     return "?";
 }
@@ -317,16 +322,26 @@ std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, c
 }
 
 std::optional<ConfigProblem> check(const ModelRequest& r) {
-    if (auto p = names_check(r.nuclear, r.gep, r.gen, r.gmp, r.gmn, r.axial_fit ? "zexp" : r.axial)) return p;
-    if (auto p = range_check(Field::m_A, r.m_A, axial_mass_range)) return p;
-    if (auto p = magnitude_check(Field::g_A, r.g_A)) return p;
-    if (auto p = magnitude_check(Field::g_P, r.g_P)) return p;
-    if (auto p = range_check(Field::m_l, r.m_l, lepton_mass_range)) return p;
+    if (!find_model_preset(r.preset))
+        return ConfigProblem{ConfigProblem::Kind::value, Field::preset,
+                             "'" + r.preset + "' is not a preset; the presets are " + model_preset_names()};
+    // The names first (the model ends the process on a name it does not
+    // know), then the numbers as given, then the rules between the fields.
+    const ModelConfig c = config_of(r);
+    if (auto p = names_check(c.nuclear, c.gep, c.gen, c.gmp, c.gmn, r.axial_fit ? "zexp" : c.axial)) return p;
+    if (r.m_A)
+        if (auto p = range_check(Field::m_A, *r.m_A, axial_mass_range)) return p;
+    if (r.g_A)
+        if (auto p = magnitude_check(Field::g_A, *r.g_A)) return p;
+    if (r.g_P)
+        if (auto p = magnitude_check(Field::g_P, *r.g_P)) return p;
+    if (r.m_l)
+        if (auto p = range_check(Field::m_l, *r.m_l, lepton_mass_range)) return p;
     if (r.V_ud)
         if (auto p = range_check(Field::V_ud, *r.V_ud, V_ud_range)) return p;
     if (r.lepton) {
         if (auto p = value_problem(Field::lepton, lepton_problem(*r.lepton))) return p;
-        if (r.m_l_given) return ConfigProblem{ConfigProblem::Kind::excludes, Field::lepton, {}, Field::m_l};
+        if (r.m_l) return ConfigProblem{ConfigProblem::Kind::excludes, Field::lepton, {}, Field::m_l};
     }
     const std::pair<Field, const std::optional<double>*> gas[] = {
         {Field::p_F, &r.p_F}, {Field::E_B, &r.E_B}, {Field::kappa, &r.kappa}};
@@ -336,7 +351,7 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
             if (auto p = range_check(gas[i].first, **gas[i].second, ranges[i])) return p;
     if (r.p_F)
         if (auto p = value_problem(Field::p_F, fermi_floor_problem(number_text(*r.p_F), *r.p_F))) return p;
-    if (r.nuclear != "rfg")
+    if (c.nuclear != "rfg")
         for (const auto& [field, value] : gas)
             if (*value) return ConfigProblem{ConfigProblem::Kind::gas_only, field, {}};
     if (r.axial_fit) {
@@ -349,11 +364,11 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
                                                 {Field::zexp_a, r.zexp_a.has_value()}};
         for (const auto& [field, given] : shape)
             if (given) return ConfigProblem{ConfigProblem::Kind::fit_file, field, {}};
-        if (r.g_A_given && r.g_A != r.axial_fit->g_A)
+        if (r.g_A && *r.g_A != r.axial_fit->g_A)
             return ConfigProblem{ConfigProblem::Kind::value, Field::g_A,
-                                 number_text(r.g_A) + " differs from g_A = " + number_text(r.axial_fit->g_A) + " of " +
-                                     r.axial_fit->source + ", whose coefficients hold for that g_A: leave it out"};
-    } else if (r.axial != "zexp") {
+                                 number_text(*r.g_A) + " differs from g_A = " + number_text(r.axial_fit->g_A) +
+                                     " of " + r.axial_fit->source + ", whose coefficients hold for that g_A: leave it out"};
+    } else if (c.axial != "zexp") {
         const std::pair<Field, bool> shape[] = {{Field::kmax, r.kmax.has_value()},
                                                 {Field::t_cut, r.t_cut.has_value()},
                                                 {Field::t0, r.t0.has_value()},
@@ -362,27 +377,40 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
         for (const auto& [field, given] : shape)
             if (given) return ConfigProblem{ConfigProblem::Kind::zexp_only, field, {}};
     }
-    return config_of(r).validate();
+    return c.validate();
 }
 
 ModelConfig config_of(const ModelRequest& r) {
+    const ModelPreset* preset = find_model_preset(r.preset);
+    if (!preset) throw std::invalid_argument("'" + r.preset + "' is not a preset; the presets are " + model_preset_names());
     ModelConfig c;
-    c.nuclear = r.nuclear;
-    c.gep = r.gep;
-    c.gen = r.gen;
-    c.gmp = r.gmp;
-    c.gmn = r.gmn;
-    c.axial = r.axial;
-    c.m_A = r.m_A;
-    c.g_A = r.g_A;
-    c.g_P_fact = r.g_P;
-    c.m_l = r.m_l;
+    c.preset = preset->name;
+    c.nuclear = r.nuclear.value_or(preset->nuclear);
+    c.gep = r.gep.value_or(preset->gep);
+    c.gen = r.gen.value_or(preset->gen);
+    c.gmp = r.gmp.value_or(preset->gmp);
+    c.gmn = r.gmn.value_or(preset->gmn);
+    c.axial = r.axial.value_or(preset->axial);
+    c.m_A = r.m_A.value_or(preset->m_A);
+    c.g_A = preset->g_A;
+    if (r.g_A)
+        c.g_A = *r.g_A;
+    else if (preset->fit_g_A)
+        c.g_A = zexp_preset_g_A(c.axial).value_or(preset->g_A);
+    c.g_P_fact = r.g_P.value_or(preset->g_P);
+    c.lepton.clear();
+    c.m_l = 0.0;
     if (r.lepton) {
         c.lepton = *r.lepton;
         c.m_l = lepton_mass(*r.lepton);
+    } else if (r.m_l) {
+        c.m_l = *r.m_l;
+    } else if (*preset->lepton) {
+        c.lepton = preset->lepton;
+        c.m_l = lepton_mass(c.lepton);
     }
     c.isign = r.antineutrino ? +1 : -1;
-    if (r.V_ud) c.V_ud = *r.V_ud;
+    c.V_ud = r.V_ud.value_or(preset->V_ud);
     if (r.p_F) c.gas.p_F = *r.p_F;
     if (r.E_B) c.gas.E_B = *r.E_B;
     if (r.kappa) c.gas.kappa = *r.kappa;

@@ -33,10 +33,25 @@ std::vector<double> axial_masses(const std::string& text) {
     return masses;
 }
 
+ModelConfig ModelOptions::default_config() { return compute::config_of(compute::ModelRequest{}); }
+
 void ModelOptions::add_to(CLI::App& app) {
+    masses_ = number_text(config_.m_A);
+    std::string presets_help = "Model preset the options not given are taken from: " + model_preset_names() +
+                               " (modern: free nucleon, the muon, Ye2018 form factors, dipole F_A with m_A 1.026 GeV "
+                               "and g_A -1.2754, G_F^2 |V_ud|^2 with |V_ud| 0.97373; original: the original "
+                               "driver's model, SinghD, Olsson, G_E^n 0, m_A 1.05 GeV, g_A -1.23, a massless lepton, "
+                               "0.9737 G_F^2)";
+    std::vector<std::string> preset_list;
+    for (const compute::ModelPreset& p : compute::model_presets()) preset_list.push_back(p.name);
+    options_.push_back(app.add_option("--preset", preset_, presets_help)
+                           ->check(CLI::IsMember(preset_list))
+                           ->capture_default_str()
+                           ->group("Model"));
     const auto vocabulary_option = [&](const char* name, std::string& field, const Vocabulary& v, const char* help) {
-        options_.push_back(
+        name_options_.push_back(
             app.add_option(name, field, help)->check(vocabulary_check(v))->capture_default_str()->group("Model"));
+        options_.push_back(name_options_.back());
     };
     vocabulary_option("--nuclear", config_.nuclear, nuclear_names(), "Nuclear correction");
     vocabulary_option("--gep", config_.gep, gep_names(), "G_E^p parametrization");
@@ -47,7 +62,7 @@ void ModelOptions::add_to(CLI::App& app) {
     // is a fit's JSON file (compute::names_axial_file), read in models().
     std::string axial_names_text;
     for (const std::string& n : axial_names().names) axial_names_text += (axial_names_text.empty() ? "" : "|") + n;
-    options_.push_back(
+    name_options_.push_back(
         app.add_option("--axial", config_.axial,
                        "Axial form factor: dipole in m_A, a z expansion fitted to deuterium or hydrogen data, zexp, a "
                        "z expansion of your own (--kmax, --tcut, --t0, --sum-rules, --zexp-a), or FILE.json, the z "
@@ -59,35 +74,42 @@ void ModelOptions::add_to(CLI::App& app) {
                 axial_names_text))
             ->capture_default_str()
             ->group("Model"));
-    options_.push_back(app.add_option("--vud", config_.V_ud,
-                                      "|V_ud|, 0 to 1 (PDG 2024: 0.97373): G_F^2 is multiplied by |V_ud|^2 instead "
-                                      "of the original model's 0.9737")
-                           ->check(number_check(0.0, Bound::above, 1.0))
-                           ->group("Model"));
-    options_.push_back(
-        app.add_option("--ma", masses_,
-                       "Axial mass m_A in GeV (0 to 100); sigma and dsigma take several (--ma 0.9,1.05,1.2), one "
-                       "column each")
-            ->check(CLI::Validator([](std::string& text) { return check_axial_masses(text); }, "M[,M...]"))
-            ->capture_default_str()
-            ->group("Model"));
+    options_.push_back(name_options_.back());
+    vud_option_ = app.add_option("--vud", config_.V_ud,
+                                 "|V_ud|, 0 to 1 (PDG 2024: 0.97373): G_F^2 is multiplied by |V_ud|^2 (--preset "
+                                 "original: by the original model's 0.9737 unless given)")
+                      ->check(number_check(0.0, Bound::above, 1.0))
+                      ->capture_default_str()
+                      ->group("Model");
+    options_.push_back(vud_option_);
+    ma_option_ = app.add_option("--ma", masses_,
+                                "Axial mass m_A in GeV (0 to 100); sigma and dsigma take several (--ma "
+                                "0.9,1.05,1.2), one column each")
+                     ->check(CLI::Validator([](std::string& text) { return check_axial_masses(text); }, "M[,M...]"))
+                     ->capture_default_str()
+                     ->group("Model");
+    options_.push_back(ma_option_);
     ga_option_ = app.add_option("--ga", config_.g_A,
-                                "Axial coupling g_A = F_A(0), |g_A| <= 100 (with --axial FILE.json: the fit's, if "
-                                "given)")
+                                "Axial coupling g_A = F_A(0) < 0 for the neutrino's convention, |g_A| <= 100 "
+                                "(default: the preset's; with a z-expansion preset of --axial the g_A its fit "
+                                "assumed; with --axial FILE.json the fit's)")
                      ->check(magnitude_check(largest_coupling))
                      ->capture_default_str()
                      ->group("Model");
     options_.push_back(ga_option_);
-    options_.push_back(
+    gp_option_ =
         app.add_option("--gp", config_.g_P_fact, "Factor on the induced pseudoscalar form factor F_P, |factor| <= 100")
             ->check(magnitude_check(largest_coupling))
             ->capture_default_str()
-            ->group("Model"));
+            ->group("Model");
+    options_.push_back(gp_option_);
     lepton_option_ =
-        app.add_option("--lepton", lepton_, "Charged lepton: e, mu or tau (default: massless); excludes --ml")
+        app.add_option("--lepton", lepton_,
+                       "Charged lepton: e, mu or tau (default: the preset's, the muon; --preset original: massless); "
+                       "excludes --ml")
             ->check(CLI::Validator([](std::string& name) { return lepton_problem(name); }, "{e,mu,tau}"))
             ->group("Model");
-    mass_option_ = app.add_option("--ml", lepton_mass_, "Charged-lepton mass in GeV, 0 to 100 (default 0)")
+    mass_option_ = app.add_option("--ml", lepton_mass_, "Charged-lepton mass in GeV, 0 to 100, instead of --lepton")
                        ->check(number_check(0.0, Bound::at_least, largest_mass))
                        ->group("Model");
     options_.push_back(lepton_option_);
@@ -154,30 +176,30 @@ qekit::ZExpansionShape ModelOptions::zexp_shape() const {
 }
 
 std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_default) const {
-    const std::vector<double> masses = axial_masses(masses_);
     ModelRequest request;
-    request.nuclear = config_.nuclear;
-    request.gep = config_.gep;
-    request.gen = config_.gen;
-    request.gmp = config_.gmp;
-    request.gmn = config_.gmn;
-    request.axial = config_.axial;
+    request.preset = preset_;
+    std::optional<std::string>* names[] = {&request.nuclear, &request.gep, &request.gen,
+                                           &request.gmp,     &request.gmn, &request.axial};
+    const std::string* values_given[] = {&config_.nuclear, &config_.gep, &config_.gen,
+                                         &config_.gmp,     &config_.gmn, &config_.axial};
+    for (std::size_t i = 0; i < name_options_.size(); ++i)
+        if (name_options_[i]->count() > 0) *names[i] = *values_given[i];
+    const std::vector<double> masses =
+        ma_option_->count() > 0 ? axial_masses(masses_) : std::vector<double>{compute::config_of(request).m_A};
     if (names_axial_file(config_.axial)) {
         try {
             request.axial_fit = confront::read_axial_fit(config_.axial);
         } catch (const confront::ReadError& e) {
             throw UsageError{std::string("--axial ") + e.what()};
         }
-        request.g_A_given = ga_option_->count() > 0;
     }
-    request.m_A = masses.front();
-    request.g_A = config_.g_A;
-    request.g_P = config_.g_P_fact;
-    request.m_l = lepton_mass_;
-    request.m_l_given = mass_option_->count() > 0;
+    if (ma_option_->count() > 0) request.m_A = masses.front();
+    if (ga_option_->count() > 0) request.g_A = config_.g_A;
+    if (gp_option_->count() > 0) request.g_P = config_.g_P_fact;
+    if (mass_option_->count() > 0) request.m_l = lepton_mass_;
     if (lepton_option_->count() > 0) request.lepton = lepton_;
     request.antineutrino = antineutrino_;
-    if (config_.V_ud != 0.0) request.V_ud = config_.V_ud;
+    if (vud_option_->count() > 0) request.V_ud = config_.V_ud;
     std::optional<double>* gas[] = {&request.p_F, &request.E_B, &request.kappa};
     const double values[] = {config_.gas.p_F, config_.gas.E_B, config_.gas.kappa};
     for (std::size_t i = 0; i < gas_options_.size(); ++i)
@@ -188,12 +210,12 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
     if (zexp_options_[3]->count() > 0) request.sum_rules = zexp_sum_rules_ == "on";
     if (zexp_options_[4]->count() > 0)
         request.zexp_a = zexp_coefficients(zexp_a_);
-    else if (config_.axial == "zexp" && !zexp_default.empty())
+    else if (request.axial == std::optional<std::string>("zexp") && !zexp_default.empty())
         request.zexp_a = zexp_default;
     // The options' validators have refused bad values already; the rules
     // between them, and any path around a validator, are checked here.
     if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
-    if (config_.axial != "dipole" && several_masses())
+    if (config_of(request).axial != "dipole" && several_masses())
         throw UsageError{"--ma: several axial masses need --axial dipole (the z expansions have no m_A)"};
     const ModelConfig config = config_of(request);
     std::vector<ModelConfig> models;
@@ -214,18 +236,18 @@ std::vector<std::string> ModelOptions::given() const {
 }
 
 std::string ModelOptions::warning() const {
-    // The default --ga is kept (tables made with it stay as they were); the
-    // user is told how to get the published form factor instead.
-    const auto given_names = given();
-    const bool ga_given = std::find(given_names.begin(), given_names.end(), "--ga") != given_names.end();
-    // A general expansion's coefficients are the user's own, fitted with no
-    // known g_A.
-    if (config_.axial == "dipole" || config_.axial == "zexp" || names_axial_file(config_.axial) || ga_given) return {};
+    // With --preset original the default --ga is kept (tables made with it
+    // stay as they were); the user is told how to get the published form
+    // factor instead.  The modern preset takes the fit's own g_A.
+    const compute::ModelPreset* preset = compute::find_model_preset(preset_);
+    if (!preset || preset->fit_g_A || ga_option_->count() > 0 || name_options_.back()->count() == 0) return {};
+    const std::optional<double> fit_g_A = compute::zexp_preset_g_A(config_.axial);
+    if (!fit_g_A) return {};
     std::ostringstream msg;
     msg.precision(10);
-    msg << "--axial " << config_.axial << " uses the default --ga " << config_.g_A
-        << ", but its coefficients were fitted with g_A = " << zexp_fit_g_A << ": give --ga " << zexp_fit_g_A
-        << " for the published form factor";
+    msg << "--axial " << config_.axial << " uses the default --ga " << preset->g_A
+        << " of --preset " << preset->name << ", but its coefficients were fitted with g_A = " << *fit_g_A
+        << ": give --ga " << *fit_g_A << " for the published form factor";
     return msg.str();
 }
 

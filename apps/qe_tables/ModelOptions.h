@@ -31,20 +31,28 @@ public:
     bool several_masses() const;
 
     // A warning for a combination that runs but may not be what was meant;
-    // empty when there is none.  A z-expansion axial form factor with the
-    // default --ga: the expansion's sum rules then hold for F_A(0) = -1.23,
-    // not for the g_A its coefficients were fitted with.
+    // empty when there is none.  With --preset original, a z-expansion axial
+    // form factor with the default --ga: the expansion's sum rules then hold
+    // for F_A(0) = -1.23, not for the g_A its coefficients were fitted with.
     std::string warning() const;
 
 private:
-    ModelConfig config_;
-    std::string masses_ = "1.05";
+    // The fields as the help shows their defaults: those of the default
+    // preset.
+    ModelConfig config_ = default_config();
+    static ModelConfig default_config();
+    std::string preset_ = compute::default_model_preset().name;
+    std::string masses_;
     std::string lepton_;
     double lepton_mass_ = 0.0;
     bool antineutrino_ = false;
     CLI::Option* lepton_option_ = nullptr;
     CLI::Option* mass_option_ = nullptr;
     CLI::Option* ga_option_ = nullptr;
+    CLI::Option* ma_option_ = nullptr;
+    CLI::Option* gp_option_ = nullptr;
+    CLI::Option* vud_option_ = nullptr;
+    std::vector<CLI::Option*> name_options_;  // --nuclear, --gep, --gen, --gmp, --gmn, --axial, in this order
     std::vector<CLI::Option*> gas_options_;  // --pf, --eb, --kappa: only with --nuclear rfg
     // The general z expansion's shape and coefficients (only with --axial
     // zexp): --kmax, --tcut, --t0, --sum-rules, --zexp-a, in this order.

@@ -201,7 +201,9 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
     check_range("rtol", rtol, compute::fit_rtol_range);
     const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
-    const compute::ModelConfig base = given ? *given : compute::ModelConfig{};
+    // No model: the default preset's (each dataset's nuclear correction and
+    // lepton still its own).
+    const compute::ModelConfig base = given ? *given : compute::config_of(compute::ModelRequest{});
     confront::ModelChoice choice;
     if (nuclear) {
         if (const std::string message = compute::check_name(compute::nuclear_names(), *nuclear); !message.empty())
@@ -216,7 +218,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
         choice.nuclear = "rfg";
     }
     if (given) {
-        if (given->nuclear != compute::ModelConfig{}.nuclear && !given->fermi_gas())
+        if (given->nuclear != compute::find_model_preset(given->preset)->nuclear && !given->fermi_gas())
             throw_value_error("model: nuclear='" + given->nuclear +
                               "' is not how a fit takes its nuclear correction: give qekit.fit(..., nuclear='" +
                               given->nuclear + "') (None: each dataset's own)");

@@ -345,13 +345,17 @@ private:
 // The configuration from the keyword arguments, checked as qe_tables checks
 // its options, so that no name the model does not know reaches it (the
 // model ends the process on one).
-ModelConfig make_config(const std::string& nuclear, const std::string& gep, const std::string& gen,
-                        const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
-                        const std::optional<std::string>& lepton, bool antineutrino, double g_P,
-                        const std::string& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
-                        const std::optional<double>& E_B, const std::optional<double>& kappa,
-                        const compute::ModelRequest& zexp) {
+ModelConfig make_config(const std::string& preset, const std::optional<std::string>& nuclear,
+                        const std::optional<std::string>& gep, const std::optional<std::string>& gen,
+                        const std::optional<std::string>& gmp, const std::optional<std::string>& gmn,
+                        const std::optional<double>& m_A, const std::optional<double>& g_A,
+                        const std::optional<double>& m_l, const std::optional<std::string>& lepton,
+                        bool antineutrino, const std::optional<double>& g_P,
+                        const std::optional<std::string>& axial, const std::optional<double>& V_ud,
+                        const std::optional<double>& p_F, const std::optional<double>& E_B,
+                        const std::optional<double>& kappa, const compute::ModelRequest& zexp) {
     compute::ModelRequest r;
+    r.preset = preset;
     r.nuclear = nuclear;
     r.gep = gep;
     r.gen = gen;
@@ -362,8 +366,6 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
     r.g_A = g_A;
     r.g_P = g_P;
     r.m_l = m_l;
-    // m_l defaults to 0: a lepton excludes a mass other than that.
-    r.m_l_given = m_l != 0.0;
     r.lepton = lepton;
     r.antineutrino = antineutrino;
     r.V_ud = V_ud;
@@ -376,11 +378,9 @@ ModelConfig make_config(const std::string& nuclear, const std::string& gep, cons
     r.sum_rules = zexp.sum_rules;
     r.zexp_a = zexp.zexp_a;
     r.axial_fit = zexp.axial_fit;
-    // g_A defaults to -1.23: an expansion from a fit excludes another value.
-    r.g_A_given = g_A != compute::ModelConfig{}.g_A;
-    // One check for every face: the names first (the model ends the process
-    // on a name it does not know), then the numbers, then the rules between
-    // the fields.
+    // One check for every face: the preset, the names (the model ends the
+    // process on a name it does not know), then the numbers, then the rules
+    // between the fields.
     if (const auto problem = compute::check(r)) raise_config_problem(*problem);
     return compute::config_of(r);
 }
@@ -429,7 +429,11 @@ std::string float_text(double value) {
 
 std::string repr(const ModelConfig& c) {
     const auto text = [](const std::string& s) { return "'" + s + "'"; };
-    std::string r = "qekit.Model(nuclear=" + text(c.nuclear) + ", gep=" + text(c.gep) + ", gen=" + text(c.gen) +
+    // The preset is named when it is not the default one: it decides the
+    // coupling (V_ud absent) of the original model.
+    const std::string preset =
+        c.preset == compute::default_model_preset().name ? "" : "preset=" + text(c.preset) + ", ";
+    std::string r = "qekit.Model(" + preset + "nuclear=" + text(c.nuclear) + ", gep=" + text(c.gep) + ", gen=" + text(c.gen) +
                     ", gmp=" + text(c.gmp) + ", gmn=" + text(c.gmn) + ", m_A=" + float_text(c.m_A) +
                     ", g_A=" + float_text(c.g_A);
     if (c.lepton.empty())
@@ -453,7 +457,16 @@ std::string repr(const ModelConfig& c) {
 
 constexpr const char* model_doc_template = R"(One configuration of the CCQE model (Llewellyn Smith cross-section).
 
-Keyword arguments (defaults: the testkit configuration), as qe_tables' model options:
+Keyword arguments, as qe_tables' model options; each one left out (None) is
+the preset's:
+  preset        'modern' (default): the free nucleon (nuclear='one'), the       (--preset)
+                muon, Ye2018 vector form factors, a dipole F_A with
+                m_A = 1.026 GeV (Bernard et al. 2002) and g_A = -1.2754 (PDG
+                2024), G_F^2 |V_ud|^2 with V_ud = 0.97373 (PDG 2024); a
+                z-expansion axial form factor takes the g_A its fit assumed.
+                'original': the original driver's model, nuclear='SinghD',
+                Olsson form factors, G_E^n = 0, m_A = 1.05, g_A = -1.23, a
+                massless lepton, 0.9737 G_F^2
   nuclear       nuclear correction: 'one', 'SinghD', 'Gatto', or 'rfg', the       (--nuclear)
                 relativistic Fermi gas (Smith-Moniz), per target neutron
                 (proton for antineutrino), its nucleon the free one of the
@@ -472,13 +485,14 @@ Keyword arguments (defaults: the testkit configuration), as qe_tables' model opt
                 t_cut, t0, sum_rules, zexp_a and g_A are the fit's (any of
                 them given too: ValueError, g_A unless equal)
   m_A           axial mass, GeV, above 0, at most 100 (the dipole's)             (--ma)
-  g_A           axial coupling F_A(0), dimensionless, |g_A| <= 100               (--ga)
-  m_l           charged-lepton mass, GeV, 0 to 100                               (--ml)
-  lepton        'e', 'mu' or 'tau' (PDG masses) instead of m_l; None: m_l         (--lepton)
+  g_A           axial coupling F_A(0) (< 0 in this convention), |g_A| <= 100      (--ga)
+  m_l           charged-lepton mass, GeV, 0 to 100, instead of lepton            (--ml)
+  lepton        'e', 'mu' or 'tau' (PDG masses); None: m_l if given, else the    (--lepton)
+                preset's (modern: 'mu'; original: massless)
   antineutrino  False: neutrino (isign -1); True: antineutrino (isign +1)         (--antineutrino)
   g_P           factor on the induced pseudoscalar form factor F_P, |g_P| <= 100 (--gp)
   V_ud          |V_ud| (0 to 1; PDG 2024: 0.97373): G_F^2 times |V_ud|^2;         (--vud)
-                None: the model's constant factor 0.9737
+                None: the preset's (original: the constant factor 0.9737)
   p_F           Fermi momentum of 'rfg', GeV, 0.001 to 1 (None: 0.220)  (--pf)
   E_B           binding energy of 'rfg', GeV, 0 to 0.5 (None: 0.034)            (--eb)
   kappa         Pauli-blocking scale of 'rfg', dimensionless, above 0, at most  (--kappa)
@@ -539,10 +553,13 @@ const ModelConfig& config_of(py::handle model) {
 void bind_model(py::module_& module) {
     static const std::string model_doc = with_names(model_doc_template);
     py::class_<Model>(module, "Model", model_doc.c_str())
-        .def(py::init([](const std::string& nuclear, const std::string& gep, const std::string& gen,
-                         const std::string& gmp, const std::string& gmn, double m_A, double g_A, double m_l,
-                         const std::optional<std::string>& lepton, bool antineutrino, double g_P,
-                         const py::object& axial, const std::optional<double>& V_ud, const std::optional<double>& p_F,
+        .def(py::init([](const std::string& preset, const std::optional<std::string>& nuclear,
+                         const std::optional<std::string>& gep, const std::optional<std::string>& gen,
+                         const std::optional<std::string>& gmp, const std::optional<std::string>& gmn,
+                         const std::optional<double>& m_A, const std::optional<double>& g_A,
+                         const std::optional<double>& m_l, const std::optional<std::string>& lepton,
+                         bool antineutrino, const std::optional<double>& g_P, const py::object& axial,
+                         const std::optional<double>& V_ud, const std::optional<double>& p_F,
                          const std::optional<double>& E_B, const std::optional<double>& kappa,
                          const std::optional<int>& kmax, const std::optional<double>& t_cut,
                          const std::optional<double>& t0, const std::optional<bool>& sum_rules,
@@ -553,13 +570,15 @@ void bind_model(py::module_& module) {
                  zexp.t0 = t0;
                  zexp.sum_rules = sum_rules;
                  zexp.zexp_a = zexp_a;
-                 const std::string axial_name = axial_of(axial, zexp.axial_fit);
-                 return Model(make_config(nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P,
-                                          axial_name, V_ud, p_F, E_B, kappa, zexp));
+                 std::optional<std::string> axial_name;
+                 if (!axial.is_none()) axial_name = axial_of(axial, zexp.axial_fit);
+                 return Model(make_config(preset, nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino,
+                                          g_P, axial_name, V_ud, p_F, E_B, kappa, zexp));
              }),
-             py::kw_only(), "nuclear"_a = "SinghD", "gep"_a = "Olsson", "gen"_a = "zero", "gmp"_a = "Olsson",
-             "gmn"_a = "Olsson", "m_A"_a = 1.05, "g_A"_a = -1.23, "m_l"_a = 0.0, "lepton"_a = py::none(),
-             "antineutrino"_a = false, "g_P"_a = 1.0, "axial"_a = "dipole", "V_ud"_a = py::none(), "p_F"_a = py::none(),
+             py::kw_only(), "preset"_a = compute::default_model_preset().name, "nuclear"_a = py::none(),
+             "gep"_a = py::none(), "gen"_a = py::none(), "gmp"_a = py::none(), "gmn"_a = py::none(),
+             "m_A"_a = py::none(), "g_A"_a = py::none(), "m_l"_a = py::none(), "lepton"_a = py::none(),
+             "antineutrino"_a = false, "g_P"_a = py::none(), "axial"_a = py::none(), "V_ud"_a = py::none(), "p_F"_a = py::none(),
              "E_B"_a = py::none(), "kappa"_a = py::none(), "kmax"_a = py::none(), "t_cut"_a = py::none(),
              "t0"_a = py::none(), "sum_rules"_a = py::none(), "zexp_a"_a = py::none())
         .def("dsigma_dq2", &Model::dsigma_dq2, "Q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,

@@ -65,7 +65,7 @@ TEST(Validate, EveryRuleNamesItsFieldInBothSpellings) {
         {"unknown lepton", with([](ModelRequest& r) { r.lepton = "muon"; }), Field::lepton, Kind::value,
          "--lepton: 'muon' is not a charged lepton: give e, mu or tau",
          "lepton: 'muon' is not a charged lepton: give e, mu or tau"},
-        {"lepton and its mass", with([](ModelRequest& r) { r.lepton = "mu", r.m_l = 0.1, r.m_l_given = true; }),
+        {"lepton and its mass", with([](ModelRequest& r) { r.lepton = "mu", r.m_l = 0.1; }),
          Field::lepton, Kind::excludes, "--lepton excludes --ml", "lepton excludes m_l"},
         {"Fermi momentum without the gas", with([](ModelRequest& r) { r.p_F = 0.22; }), Field::p_F, Kind::gas_only,
          "--pf applies to --nuclear rfg only", "p_F applies to nuclear='rfg' only"},
@@ -109,7 +109,7 @@ TEST(Validate, EveryRuleNamesItsFieldInBothSpellings) {
          Kind::fit_file, "--t0 excludes --axial FILE.json: the fit defines the z expansion",
          "t0 excludes axial=<a fit>: the fit defines the z expansion"},
         {"another g_A than the fit's",
-         with([](ModelRequest& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.g_A = -1.23, r.g_A_given = true; }),
+         with([](ModelRequest& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.g_A = -1.23; }),
          Field::g_A, Kind::value,
          "--ga: -1.23 differs from g_A = -1.2723 of f.json, whose coefficients hold for that g_A: leave it out",
          "g_A: -1.23 differs from g_A = -1.2723 of f.json, whose coefficients hold for that g_A: leave it out"},
@@ -157,8 +157,8 @@ TEST(Validate, TheEdgesOfEachRangeAreAccepted) {
     r.E_B = 0.0;
     r.p_F = 0.001;  // the floor itself
     EXPECT_FALSE(check(r).has_value());
-    r.lepton = "tau";  // m_l given only as its default
-    r.m_l = 0.0;
+    r.lepton = "tau";  // the lepton instead of a mass
+    r.m_l.reset();
     EXPECT_FALSE(check(r).has_value());
     EXPECT_DOUBLE_EQ(config_of(r).m_l, lepton_mass("tau"));
 }

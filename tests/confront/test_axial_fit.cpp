@@ -94,6 +94,7 @@ TEST(AxialFit, RoundTripIsExactForModelBandAndSigma) {
     direct.zexp_a = own.a;
     direct.zexp_cov = own.covariance;
     compute::ModelRequest request;
+    request.preset = "original";  // the fields of zexp_model() not given
     request.axial_fit = read;
     request.nuclear = "one";
     request.lepton = "mu";

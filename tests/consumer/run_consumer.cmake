@@ -56,7 +56,7 @@ if(PYTHON)
   unset(ENV{QEKIT_DATA_DIR})
   execute_process(COMMAND ${PYTHON} -c
     "import qekit, os; assert qekit.__file__.startswith(os.environ['PYTHONPATH']), qekit.__file__; \
-assert len(qekit.read_ratio_data().experiments) > 0; m = qekit.Model(); \
+assert len(qekit.read_ratio_data().experiments) > 0; m = qekit.Model(preset='original'); \
 print('%.17g' % m.sigma(1.0, 'trapezoid')); print('%.17g' % m.sigma(1.0, 'adaptive', 1e-8))"
     WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE python_sigma ERROR_VARIABLE python_err RESULT_VARIABLE rc3)
   if(NOT rc3 EQUAL 0 OR NOT python_sigma STREQUAL consumer)

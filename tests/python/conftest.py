@@ -13,8 +13,9 @@ REFERENCE = os.environ.get("QEKIT_REFERENCE")
 QE_TABLES = os.environ.get("QE_TABLES")
 
 # Configurations covering every parametrization name, both helicities, the
-# lepton given by name and by mass, and every numeric option.  The first is
-# the testkit configuration (the defaults).
+# lepton given by name and by mass, and every numeric option.  Each is
+# changed from the preset "original" (the testkit configuration, the first
+# one) unless it names its preset; the last is the default preset as it is.
 CONFIGS = [
     {},
     dict(nuclear="Gatto", gep="Zorv_CS", gen="Galster", gmp="Zorv_CS", gmn="Kubon",
@@ -26,17 +27,23 @@ CONFIGS = [
     dict(nuclear="one", gep="Kelly", gen="Kelly", gmp="Kelly", gmn="Kelly", axial="zexp_hydrogen", g_A=-1.2754,
          antineutrino=True, lepton="e"),
     dict(gep="Ye2018", gen="Ye2018", gmp="Ye2018", gmn="Ye2018", axial="zexp_deuterium", g_A=-1.2723, lepton="mu"),
+    dict(preset="modern"),
 ]
 CONFIG_IDS = ["testkit", "Gatto-mu-antinu", "dipole-tau", "HallA-ml0.2-antinu", "BBBA05-zexpD-Vud-mu",
-              "Kelly-zexpH-e-antinu", "Ye2018-zexpD-mu"]
+              "Kelly-zexpH-e-antinu", "Ye2018-zexpD-mu", "modern"]
 # The configurations whose axial form factor has a band (a z expansion).
 BAND_CONFIGS = [(c, i) for c, i in zip(CONFIGS, CONFIG_IDS) if c.get("axial", "dipole") != "dipole"]
+
+
+def with_preset(config):
+    """The configuration with its preset first: "original" unless it names one."""
+    return {"preset": config.get("preset", "original"), **config}
 
 
 def reference_args(config):
     """python_reference's key=value arguments for Model(**config)."""
     args = []
-    for key, value in config.items():
+    for key, value in with_preset(config).items():
         if key == "antineutrino":
             value = "1" if value else "0"
         elif isinstance(value, float):
@@ -94,4 +101,4 @@ def config(request):
 
 @pytest.fixture
 def model(config):
-    return qekit.Model(**config)
+    return qekit.Model(**with_preset(config))

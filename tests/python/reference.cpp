@@ -27,6 +27,7 @@
 #include "qekit/compute/Config.h"
 #include "qekit/compute/FermiGasTables.h"
 #include "qekit/compute/Tables.h"
+#include "qekit/compute/Validate.h"
 #include "qekit/model/Band.h"
 
 namespace {
@@ -63,7 +64,13 @@ int main(int argc, char** argv) {
         const std::size_t eq = arg.find('=');
         if (eq == std::string::npos) break;
         const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
-        if (key == "nuclear")
+        if (key == "preset") {
+            // The preset's configuration; the keys after it change its fields.
+            compute::ModelRequest request;
+            request.preset = value;
+            if (compute::check(request)) usage("unknown preset " + value);
+            config = compute::config_of(request);
+        } else if (key == "nuclear")
             config.nuclear = value;
         else if (key == "gep")
             config.gep = value;

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import qekit
-from conftest import assert_same_bits, qe_tables_message, reference
+from conftest import assert_same_bits, qe_tables_message, reference, with_preset
 
 # Carbon as MiniBooNE fitted it (the defaults), an antineutrino on oxygen-like
 # parameters with MiniBooNE's kappa and other form factors, and an electron.
@@ -35,7 +35,7 @@ def gas_config(request):
     (2.5, "Q2QE", "transfer"),
 ])
 def test_dsigma_is_the_qe_tables_table(gas_config, e_nu, variable, spacing):
-    model = qekit.Model(**gas_config)
+    model = qekit.Model(**with_preset(gas_config))
     rows = reference(gas_config, "rfg_dsigma", e_nu, 25, variable, spacing)
     assert len(rows) == 25
     if variable == "Q2":
@@ -47,7 +47,7 @@ def test_dsigma_is_the_qe_tables_table(gas_config, e_nu, variable, spacing):
 
 
 def test_sigma_is_the_qe_tables_table(gas_config):
-    model = qekit.Model(**gas_config)
+    model = qekit.Model(**with_preset(gas_config))
     rows = reference(gas_config, "sigma", "adaptive", 1e-6, 0.15, 100.0, 12, "log", 2)
     assert_same_bits(model.sigma(rows[:, 0]), rows[:, 1])
     assert (rows[:, 1] > 0).all()
@@ -111,7 +111,7 @@ def test_differential_cross_sections_integrate_to_sigma(gas_config):
     # without binding, which the reconstruction's E_B = 34 MeV pushes further.
     from scipy.integrate import quad
 
-    model = qekit.Model(**gas_config)
+    model = qekit.Model(**with_preset(gas_config))
     e_nu = 1.0
     near, far = (float(x) for x in model.q2_range(e_nu))
     assert 0.0 < near < far

@@ -120,11 +120,15 @@ def test_fit_arguments_are_checked():
 
 def test_a_model_takes_the_dataset_defaults_as_qe_tables_does(tmp_path):
     # MINERvA is on hydrogen with a muon: a Model's own deuterium correction
-    # and massless lepton (its defaults) are not what a fit uses.
-    plain = qekit.fit("minerva2023")
-    with_model = qekit.fit("minerva2023", model=qekit.Model(m_A=1.05))
+    # and massless lepton (the defaults of preset="original") are not what a
+    # fit uses.
+    plain = qekit.fit("minerva2023", model=qekit.Model(preset="original"))
+    with_model = qekit.fit("minerva2023", model=qekit.Model(preset="original", m_A=1.05))
     assert with_model["m_A"].value == plain["m_A"].value and with_model.chi2 == plain.chi2
     assert with_model.terms[0].nuclear == "one"
+    # No model: the default preset's, as a Model() given.
+    default, given = qekit.fit("minerva2023"), qekit.fit("minerva2023", model=qekit.Model())
+    assert default["m_A"].value == given["m_A"].value and default.chi2 == given.chi2
     out = tmp_path / "fit.json"
     qe_tables("--nuclear", "one", "--gep", "dipole", "fit", "anl1982", "--json", str(out))
     expected = json.loads(out.read_text())
@@ -157,7 +161,7 @@ def test_fits_that_cannot_be_made_are_refused_at_once():
 
 
 def test_the_deeper_valley_and_one_sided_limits_reach_python():
-    r = qekit.fit("anl1982", q2min=0.2)
+    r = qekit.fit("anl1982", q2min=0.2, model=qekit.Model(preset="original"))
     assert r["m_A"].value == pytest.approx(0.365, abs=0.005)
     assert r.other_minima and r.other_minima[0].values["m_A"] == pytest.approx(1.007, abs=0.005)
     assert r.other_minima[0].delta_chi2 > 1.0

@@ -48,11 +48,55 @@ constexpr double tau_mass = qekit::tau_mass;
 // name.
 double lepton_mass(const std::string& name);
 
+// A stated configuration of every model field a user leaves out: the faces
+// (qe_tables --preset, Python preset=) start from one and change what is
+// given.
+//   modern:   today's free-nucleon answer: no nuclear correction, the muon,
+//             the Ye et al. 2018 vector form factors (Phys. Lett. B 777, 8
+//             (2018), doi:10.1016/j.physletb.2017.11.023), a dipole F_A with
+//             m_A = 1.026 GeV (the world average of the neutrino experiments,
+//             V. Bernard, L. Elouadrhiri, U.-G. Meissner, J. Phys. G 28, R1
+//             (2002), eq. (2.21), doi:10.1088/0954-3899/28/1/201) and
+//             g_A = -1.2754 (PDG 2024, lambda = g_A/g_V = -1.2754(13)), the
+//             coupling G_F^2 |V_ud|^2 with |V_ud| = 0.97373 (PDG 2024); a
+//             z-expansion preset of F_A takes the g_A its fit assumed.
+//   original: the original driver's model (testkit's defaults): the SinghD
+//             deuteron factor, Olsson form factors, G_E^n = 0, m_A = 1.05 GeV,
+//             g_A = -1.23, a massless lepton, 0.9737 G_F^2.
+struct ModelPreset {
+    const char* name;
+    const char* nuclear;
+    const char* gep;
+    const char* gen;
+    const char* gmp;
+    const char* gmn;
+    const char* axial;
+    double m_A;          // GeV
+    double g_A;          // F_A(0)
+    double g_P;          // factor on F_P
+    const char* lepton;  // "e", "mu", "tau"; "" a massless lepton
+    double V_ud;         // |V_ud|; 0: the original constant 0.9737 on G_F^2
+    // Whether a z-expansion preset of F_A takes the g_A of its fit
+    // (zexp_preset_g_A) when g_A is not given.
+    bool fit_g_A;
+};
+const std::vector<ModelPreset>& model_presets();  // modern first: the default
+const ModelPreset* find_model_preset(const std::string& name);
+const ModelPreset& default_model_preset();
+std::string model_preset_names();  // "modern, original"
+
+// The g_A = F_A(0) with which a registered z-expansion fit of F_A was made
+// (zexp_deuterium and zexp_hydrogen: -1.2723; zexp_lattice2026 and
+// zexp_hydrogen2025: -1.2754), nothing for any other axial form factor.
+std::optional<double> zexp_preset_g_A(const std::string& axial);
+
 // The fields of Elastic plus the neutrino/antineutrino choice.  The defaults
-// are the testkit configuration.  nuclear "rfg" is the relativistic Fermi gas
+// are the testkit configuration, the preset "original"; a face builds its
+// configuration from a preset through compute::config_of (Validate.h).  nuclear "rfg" is the relativistic Fermi gas
 // (per target neutron, proton for antineutrinos) with p_F, E_B, kappa; its
 // nucleon is the Elastic of the other fields with the correction "one".
 struct ModelConfig {
+    std::string preset = "original";  // the preset the fields not given came from
     std::string nuclear = "SinghD";
     std::string gep = "Olsson";
     std::string gen = "zero";
@@ -102,6 +146,9 @@ std::vector<std::string> describe(const std::vector<ModelConfig>& models);
 // made (Meyer et al., Phys. Rev. D 93, 113015 (2016); MINERvA, Nature 614, 48
 // (2023)); their sum rules fix a_0 by it.
 constexpr double zexp_fit_g_A = -1.2723;
+// |F_A(0)| = 1.2754 of the 2025-2026 fits (Meyer, arXiv:2601.02676; Meyer et
+// al., Phys. Rev. D 114, 052008 (2026)), with the sign of the neutrino's g_A.
+constexpr double zexp_2025_g_A = -1.2754;
 
 // A z expansion of F_A as a fit's JSON file defines it: its shape, the g_A
 // it was completed with, its free coefficients a_1..a_N and their covariance

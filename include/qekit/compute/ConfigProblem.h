@@ -28,7 +28,8 @@ enum class Field {
     t_cut,
     t0,
     sum_rules,
-    zexp_a
+    zexp_a,
+    preset
 };
 const char* keyword_of(Field field);  // "m_A": the configuration's (and Python's) name
 const char* option_of(Field field);   // "--ma": the command line's

@@ -90,15 +90,15 @@ std::string lepton_problem(const std::string& lepton);
 // Whether the Fermi gas is verified at neutrino energy e (GeV).
 inline bool within_fermi_gas_energy(double e) { return e <= highest_fermi_gas_energy; }
 
-// A model as asked for: the configuration's fields, with the lepton and the
-// Fermi gas's parameters present only when given.
+// A model as asked for: the preset the fields left out are taken from, and
+// each field present only when given.
 struct ModelRequest {
-    std::string nuclear = "SinghD", gep = "Olsson", gen = "zero", gmp = "Olsson", gmn = "Olsson", axial = "dipole";
-    double m_A = 1.05;  // GeV
-    double g_A = -1.23;
-    double g_P = 1.0;  // factor on F_P
-    double m_l = 0.0;  // GeV
-    bool m_l_given = false;
+    std::string preset = default_model_preset().name;
+    std::optional<std::string> nuclear, gep, gen, gmp, gmn, axial;
+    std::optional<double> m_A;  // GeV
+    std::optional<double> g_A;
+    std::optional<double> g_P;  // factor on F_P
+    std::optional<double> m_l;  // GeV
     std::optional<std::string> lepton;  // "e", "mu", "tau"
     bool antineutrino = false;
     std::optional<double> V_ud, p_F, E_B, kappa;
@@ -109,18 +109,22 @@ struct ModelRequest {
     std::optional<std::vector<double>> zexp_a;
     // A z expansion read from a fit's JSON file: it replaces axial (which
     // then names the file) and excludes every option of the shape and the
-    // coefficients, and a g_A given (g_A_given) that is not the fit's.
+    // coefficients, and a g_A given that is not the fit's.
     std::optional<ZexpFit> axial_fit;
-    bool g_A_given = false;
 };
 
-// The first problem of the request (the configuration's own, then the rules
-// between fields: the lepton excludes a mass given as such, p_F, E_B and
+// The first problem of the request (a preset that does not exist, the
+// configuration's own, then the rules between fields: the lepton excludes a mass given as such, p_F, E_B and
 // kappa need the Fermi gas, the shape and coefficients of a z expansion need
 // axial "zexp" and are refused with a fit's file, as is a g_A other than the
 // fit's), or nothing.
 std::optional<ConfigProblem> check(const ModelRequest& request);
-// The configuration of a request that check() accepts.
+// The configuration of a request that check() accepts: each field as given,
+// else the preset's.  The lepton: the one given, else a mass given as such
+// (no lepton named), else the preset's.  g_A: as given, else the fit's of a
+// z expansion read from a file, else (a preset with fit_g_A) the g_A of a
+// registered z-expansion fit (zexp_preset_g_A), else the preset's.
+// std::invalid_argument for a preset that does not exist.
 ModelConfig config_of(const ModelRequest& request);
 
 }  // namespace compute

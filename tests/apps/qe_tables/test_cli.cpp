@@ -105,10 +105,10 @@ TEST(Cli, HelpGoesToStandardOutputWithStatusZero) {
 }
 
 TEST(Cli, ModelOptionsBeforeOrAfterTheSubcommandAgree) {
-    const std::vector<std::string> model{"--nuclear",     "Gatto",         "--gep", "Zorv_CS", "--gen",    "Galster",
-                                         "--gmp",         "Zorv_CS_HallA", "--gmn", "Kubon",   "--ma",     "1.2",
-                                         "--ga",          "-1.27",         "--gp",  "0.5",     "--lepton", "mu",
-                                         "--antineutrino"};
+    const std::vector<std::string> model{"--preset", "original", "--nuclear",     "Gatto",         "--gep", "Zorv_CS",
+                                         "--gen",    "Galster",  "--gmp",         "Zorv_CS_HallA", "--gmn", "Kubon",
+                                         "--ma",     "1.2",      "--ga",          "-1.27",         "--gp",  "0.5",
+                                         "--lepton", "mu",       "--antineutrino"};
     std::vector<std::string> before = model, after{"dsigma", "--energy", "1.5", "--points", "5"};
     before.insert(before.end(), after.begin(), after.end());
     after.insert(after.end(), model.begin(), model.end());
@@ -119,7 +119,7 @@ TEST(Cli, ModelOptionsBeforeOrAfterTheSubcommandAgree) {
     Elastic elastic("Gatto", "Zorv_CS", "Galster", "Zorv_CS_HallA", "Kubon", 1.2, -1.27, muon_mass, 0.5);
     for (const std::vector<double>& row : rows_of(a.out))
         EXPECT_NEAR(row[1], elastic.dsigma_dq2(-row[0], +1, 1.5), 1e-7 * std::abs(row[1]));  // Q2 printed to 10 digits
-    EXPECT_NE(a.out.find("# model: nuclear Gatto, G_E^p Zorv_CS, G_E^n Galster, G_M^p Zorv_CS_HallA, "
+    EXPECT_NE(a.out.find("# model: preset original, nuclear Gatto, G_E^p Zorv_CS, G_E^n Galster, G_M^p Zorv_CS_HallA, "
                          "G_M^n Kubon, m_A 1.2 GeV, g_A -1.27, g_P factor 0.5"),
               std::string::npos)
         << a.out;
@@ -127,7 +127,8 @@ TEST(Cli, ModelOptionsBeforeOrAfterTheSubcommandAgree) {
 }
 
 TEST(Cli, SigmaTableAllMethodsAgainstTheModel) {
-    const CliRun r = run_cli({"sigma", "--method", "all", "--emin", "0.5", "--emax", "8", "--points", "3"});
+    const CliRun r =
+        run_cli({"--preset", "original", "sigma", "--method", "all", "--emin", "0.5", "--emax", "8", "--points", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("# column 4: sigma_adaptive [1e-38 cm^2]"), std::string::npos);
     Elastic model = ModelConfig{}.make_elastic();
@@ -158,7 +159,8 @@ TEST(Cli, SigmaDefaultGridStartsAtTheThresholdWhenAboveTenthGeV) {
 }
 
 TEST(Cli, FormFactorTableCsv) {
-    const CliRun r = run_cli({"ff", "--csv", "--q2min", "0.5", "--q2max", "2", "--points", "4", "--grid", "log"});
+    const CliRun r = run_cli(
+        {"--preset", "original", "ff", "--csv", "--q2min", "0.5", "--q2max", "2", "--points", "4", "--grid", "log"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream in(r.out);
     std::string line;
@@ -223,7 +225,8 @@ TEST(Cli, FormFactorTableFollowsTheAxialOptions) {
 // orders of magnitude.  Neither value may reach the table; the adaptive
 // integral beside them stays, and the run fails naming energy and method.
 TEST(Cli, FixedRulesBeyondTheirAccuracyAreMarkedNan) {
-    const CliRun r = run_cli({"sigma", "--method", "all", "--emin", "1e5", "--emax", "1e6", "--points", "2"});
+    const CliRun r = run_cli(
+        {"--preset", "original", "sigma", "--method", "all", "--emin", "1e5", "--emax", "1e6", "--points", "2"});
     EXPECT_EQ(r.status, 1);
     const auto rows = rows_of(r.out);
     ASSERT_EQ(rows.size(), 2u);
@@ -443,13 +446,29 @@ TEST(Cli, ModelLineNamesEveryAxialMass) {
 // A z expansion with the default g_A: the run goes on with -1.23 (as before),
 // and says that its coefficients were fitted with g_A = -1.2723 (Meyer et al.
 // 2016; MINERvA 2023).  No warning with --ga given or the dipole.
-TEST(Cli, ZExpansionWithTheDefaultAxialCouplingIsWarned) {
-    const CliRun warned = run_cli({"ff", "--axial", "zexp_hydrogen", "--points", "2"});
+// The default preset completes a published z expansion with the g_A its fit
+// assumed: F_A(0) = g_A (the sum rules and a_0 hold for it), the 2016 and
+// 2023 fits' -1.2723 and the 2025-2026 fits' -1.2754.  --preset original
+// keeps its g_A = -1.23 and warns once.
+TEST(Cli, ZExpansionPresetTakesTheAxialCouplingOfItsFit) {
+    const std::pair<const char*, double> presets[] = {{"zexp_deuterium", -1.2723},
+                                                      {"zexp_hydrogen", -1.2723},
+                                                      {"zexp_lattice2026", -1.2754},
+                                                      {"zexp_hydrogen2025", -1.2754}};
+    for (const auto& [axial, g_A] : presets) {
+        const CliRun r = run_cli({"ff", "--axial", axial, "--q2min", "0", "--q2max", "1", "--points", "2"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << axial;
+        EXPECT_NEAR(rows_of(r.out).at(0).at(7), g_A, 1e-9) << axial;
+    }
+    const CliRun warned = run_cli({"--preset", "original", "ff", "--axial", "zexp_hydrogen", "--points", "2"});
     EXPECT_EQ(warned.status, 0);
     EXPECT_NE(warned.err.find("warning"), std::string::npos) << warned.err;
     EXPECT_NE(warned.err.find("--ga -1.2723"), std::string::npos) << warned.err;
     EXPECT_EQ(std::count(warned.err.begin(), warned.err.end(), '\n'), 1) << warned.err;
-    EXPECT_EQ(run_cli({"ff", "--axial", "zexp_hydrogen", "--ga", "-1.2723", "--points", "2"}).err, "");
+    EXPECT_EQ(
+        run_cli({"--preset", "original", "ff", "--axial", "zexp_hydrogen", "--ga", "-1.2723", "--points", "2"}).err,
+        "");
     EXPECT_EQ(run_cli({"ff", "--points", "2"}).err, "");
 }
 

@@ -198,7 +198,7 @@ TEST(CliAxial, ModernCrossSectionWithItsBand) {
                             "0.9481501129, |V_ud| 0.97373\n"),
               std::string::npos)
         << text.out;
-    const CliRun plain = run_cli({"dsigma", "--points", "3"});
+    const CliRun plain = run_cli({"--preset", "original", "dsigma", "--points", "3"});
     EXPECT_NE(plain.out.find("# axial F_A dipole in m_A; coupling G_F^2 x 0.9737 (the original model's constant)"),
               std::string::npos)
         << plain.out;

@@ -20,8 +20,9 @@
 namespace qe_tables {
 namespace {
 
-const std::vector<std::string> dipole_muon{"--nuclear", "rfg",    "--gep",    "dipole", "--gmp", "dipole",
-                                           "--gmn",     "dipole", "--lepton", "mu",     "--ga",  "-1.2723"};
+const std::vector<std::string> dipole_muon{"--preset", "original", "--nuclear", "rfg",    "--gep",
+                                           "dipole",   "--gmp",    "dipole",    "--gmn",  "dipole",
+                                           "--lepton", "mu",       "--ga",      "-1.2723"};
 
 std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -144,7 +145,7 @@ TEST(CliFermiGas, ReconstructedQ2HeaderNamesTheLepton) {
                           Case{{"--lepton", "e"}, "Q2QE: Q2 reconstructed from the electron"},
                           Case{{"--ml", "0.2"}, "Q2QE: Q2 reconstructed from a lepton of mass 0.2 GeV"},
                           Case{{"--lepton", "mu"}, "Q2QE: Q2 reconstructed from the muon as MiniBooNE does"}}) {
-        const CliRun r = run_cli(with(with({"--nuclear", "rfg"}, c.lepton),
+        const CliRun r = run_cli(with(with({"--preset", "original", "--nuclear", "rfg"}, c.lepton),
                                       {"dsigma", "--energy", "1", "--points", "2", "--variable", "Q2QE"}));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("# " + c.says), std::string::npos) << r.out;

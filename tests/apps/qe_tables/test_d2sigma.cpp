@@ -20,8 +20,8 @@ namespace {
 
 constexpr double m_mu = 0.1056583755;  // GeV, PDG 2024
 
-const std::vector<std::string> dipole_gas{"--nuclear", "rfg",   "--gep",  "dipole", "--gmp",
-                                          "dipole",    "--gmn", "dipole", "--ga",   "-1.2723"};
+const std::vector<std::string> dipole_gas{"--preset", "original", "--nuclear", "rfg",    "--gep", "dipole",
+                                          "--gmp",    "dipole",   "--gmn",     "dipole", "--ga",  "-1.2723"};
 
 std::vector<std::string> with(std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());

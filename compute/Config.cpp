@@ -118,8 +118,9 @@ std::vector<std::string> ModelConfig::describe() const {
     std::ostringstream model, lepton_line;
     model.precision(10);
     lepton_line.precision(10);
-    model << "model: preset " << preset << ", nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen << ", G_M^p " << gmp << ", G_M^n "
-          << gmn << ", m_A " << m_A << " GeV, g_A " << g_A << ", g_P factor " << g_P_fact;
+    model << "model: preset " << preset << ", nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen
+          << ", G_M^p " << gmp << ", G_M^n " << gmn << ", m_A " << m_A << " GeV, g_A " << g_A << ", g_P factor "
+          << g_P_fact;
     lepton_line << (isign < 0 ? "neutrino (isign -1)" : "antineutrino (isign +1)") << ", lepton ";
     if (!lepton.empty())
         lepton_line << lepton << " (m_l " << m_l << " GeV)";

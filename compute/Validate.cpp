@@ -366,8 +366,8 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
             if (given) return ConfigProblem{ConfigProblem::Kind::fit_file, field, {}};
         if (r.g_A && *r.g_A != r.axial_fit->g_A)
             return ConfigProblem{ConfigProblem::Kind::value, Field::g_A,
-                                 number_text(*r.g_A) + " differs from g_A = " + number_text(r.axial_fit->g_A) +
-                                     " of " + r.axial_fit->source + ", whose coefficients hold for that g_A: leave it out"};
+                                 number_text(*r.g_A) + " differs from g_A = " + number_text(r.axial_fit->g_A) + " of " +
+                                     r.axial_fit->source + ", whose coefficients hold for that g_A: leave it out"};
     } else if (c.axial != "zexp") {
         const std::pair<Field, bool> shape[] = {{Field::kmax, r.kmax.has_value()},
                                                 {Field::t_cut, r.t_cut.has_value()},
@@ -382,7 +382,8 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
 
 ModelConfig config_of(const ModelRequest& r) {
     const ModelPreset* preset = find_model_preset(r.preset);
-    if (!preset) throw std::invalid_argument("'" + r.preset + "' is not a preset; the presets are " + model_preset_names());
+    if (!preset)
+        throw std::invalid_argument("'" + r.preset + "' is not a preset; the presets are " + model_preset_names());
     ModelConfig c;
     c.preset = preset->name;
     c.nuclear = r.nuclear.value_or(preset->nuclear);

@@ -245,9 +245,9 @@ std::string ModelOptions::warning() const {
     if (!fit_g_A) return {};
     std::ostringstream msg;
     msg.precision(10);
-    msg << "--axial " << config_.axial << " uses the default --ga " << preset->g_A
-        << " of --preset " << preset->name << ", but its coefficients were fitted with g_A = " << *fit_g_A
-        << ": give --ga " << *fit_g_A << " for the published form factor";
+    msg << "--axial " << config_.axial << " uses the default --ga " << preset->g_A << " of --preset " << preset->name
+        << ", but its coefficients were fitted with g_A = " << *fit_g_A << ": give --ga " << *fit_g_A
+        << " for the published form factor";
     return msg.str();
 }
 

@@ -53,7 +53,7 @@ private:
     CLI::Option* gp_option_ = nullptr;
     CLI::Option* vud_option_ = nullptr;
     std::vector<CLI::Option*> name_options_;  // --nuclear, --gep, --gen, --gmp, --gmn, --axial, in this order
-    std::vector<CLI::Option*> gas_options_;  // --pf, --eb, --kappa: only with --nuclear rfg
+    std::vector<CLI::Option*> gas_options_;   // --pf, --eb, --kappa: only with --nuclear rfg
     // The general z expansion's shape and coefficients (only with --axial
     // zexp): --kmax, --tcut, --t0, --sum-rules, --zexp-a, in this order.
     int zexp_kmax_ = qekit::zexp_default_kmax;

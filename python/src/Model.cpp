@@ -349,11 +349,11 @@ ModelConfig make_config(const std::string& preset, const std::optional<std::stri
                         const std::optional<std::string>& gep, const std::optional<std::string>& gen,
                         const std::optional<std::string>& gmp, const std::optional<std::string>& gmn,
                         const std::optional<double>& m_A, const std::optional<double>& g_A,
-                        const std::optional<double>& m_l, const std::optional<std::string>& lepton,
-                        bool antineutrino, const std::optional<double>& g_P,
-                        const std::optional<std::string>& axial, const std::optional<double>& V_ud,
-                        const std::optional<double>& p_F, const std::optional<double>& E_B,
-                        const std::optional<double>& kappa, const compute::ModelRequest& zexp) {
+                        const std::optional<double>& m_l, const std::optional<std::string>& lepton, bool antineutrino,
+                        const std::optional<double>& g_P, const std::optional<std::string>& axial,
+                        const std::optional<double>& V_ud, const std::optional<double>& p_F,
+                        const std::optional<double>& E_B, const std::optional<double>& kappa,
+                        const compute::ModelRequest& zexp) {
     compute::ModelRequest r;
     r.preset = preset;
     r.nuclear = nuclear;
@@ -433,9 +433,9 @@ std::string repr(const ModelConfig& c) {
     // coupling (V_ud absent) of the original model.
     const std::string preset =
         c.preset == compute::default_model_preset().name ? "" : "preset=" + text(c.preset) + ", ";
-    std::string r = "qekit.Model(" + preset + "nuclear=" + text(c.nuclear) + ", gep=" + text(c.gep) + ", gen=" + text(c.gen) +
-                    ", gmp=" + text(c.gmp) + ", gmn=" + text(c.gmn) + ", m_A=" + float_text(c.m_A) +
-                    ", g_A=" + float_text(c.g_A);
+    std::string r = "qekit.Model(" + preset + "nuclear=" + text(c.nuclear) + ", gep=" + text(c.gep) +
+                    ", gen=" + text(c.gen) + ", gmp=" + text(c.gmp) + ", gmn=" + text(c.gmn) +
+                    ", m_A=" + float_text(c.m_A) + ", g_A=" + float_text(c.g_A);
     if (c.lepton.empty())
         r += ", m_l=" + float_text(c.m_l);
     else
@@ -557,13 +557,12 @@ void bind_model(py::module_& module) {
                          const std::optional<std::string>& gep, const std::optional<std::string>& gen,
                          const std::optional<std::string>& gmp, const std::optional<std::string>& gmn,
                          const std::optional<double>& m_A, const std::optional<double>& g_A,
-                         const std::optional<double>& m_l, const std::optional<std::string>& lepton,
-                         bool antineutrino, const std::optional<double>& g_P, const py::object& axial,
-                         const std::optional<double>& V_ud, const std::optional<double>& p_F,
-                         const std::optional<double>& E_B, const std::optional<double>& kappa,
-                         const std::optional<int>& kmax, const std::optional<double>& t_cut,
-                         const std::optional<double>& t0, const std::optional<bool>& sum_rules,
-                         const std::optional<std::vector<double>>& zexp_a) {
+                         const std::optional<double>& m_l, const std::optional<std::string>& lepton, bool antineutrino,
+                         const std::optional<double>& g_P, const py::object& axial, const std::optional<double>& V_ud,
+                         const std::optional<double>& p_F, const std::optional<double>& E_B,
+                         const std::optional<double>& kappa, const std::optional<int>& kmax,
+                         const std::optional<double>& t_cut, const std::optional<double>& t0,
+                         const std::optional<bool>& sum_rules, const std::optional<std::vector<double>>& zexp_a) {
                  compute::ModelRequest zexp;
                  zexp.kmax = kmax;
                  zexp.t_cut = t_cut;
@@ -572,15 +571,15 @@ void bind_model(py::module_& module) {
                  zexp.zexp_a = zexp_a;
                  std::optional<std::string> axial_name;
                  if (!axial.is_none()) axial_name = axial_of(axial, zexp.axial_fit);
-                 return Model(make_config(preset, nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino,
-                                          g_P, axial_name, V_ud, p_F, E_B, kappa, zexp));
+                 return Model(make_config(preset, nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P,
+                                          axial_name, V_ud, p_F, E_B, kappa, zexp));
              }),
              py::kw_only(), "preset"_a = compute::default_model_preset().name, "nuclear"_a = py::none(),
              "gep"_a = py::none(), "gen"_a = py::none(), "gmp"_a = py::none(), "gmn"_a = py::none(),
              "m_A"_a = py::none(), "g_A"_a = py::none(), "m_l"_a = py::none(), "lepton"_a = py::none(),
-             "antineutrino"_a = false, "g_P"_a = py::none(), "axial"_a = py::none(), "V_ud"_a = py::none(), "p_F"_a = py::none(),
-             "E_B"_a = py::none(), "kappa"_a = py::none(), "kmax"_a = py::none(), "t_cut"_a = py::none(),
-             "t0"_a = py::none(), "sum_rules"_a = py::none(), "zexp_a"_a = py::none())
+             "antineutrino"_a = false, "g_P"_a = py::none(), "axial"_a = py::none(), "V_ud"_a = py::none(),
+             "p_F"_a = py::none(), "E_B"_a = py::none(), "kappa"_a = py::none(), "kmax"_a = py::none(),
+             "t_cut"_a = py::none(), "t0"_a = py::none(), "sum_rules"_a = py::none(), "zexp_a"_a = py::none())
         .def("dsigma_dq2", &Model::dsigma_dq2, "Q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
              R"(dsigma/dQ2 in 1e-38 cm^2/GeV^2 at Q2 = -q2 (GeV^2, 0 to 1e4) and neutrino energy e_nu (GeV, 0 or
 1e-6 to 1e6).
@@ -650,10 +649,11 @@ where the Fermi gas can react, both 0 where it cannot.)")
             "m_l", [](const Model& m) { return m.config().m_l; }, "Charged-lepton mass, GeV.")
         .def_property_readonly(
             "lepton",
-            [](const Model& m) -> std::optional<std::string> {
-                if (m.config().lepton.empty()) return std::nullopt;
-                return m.config().lepton;
-            },
+            [](const Model& m) -> std::
+                                   optional<std::string> {
+                                       if (m.config().lepton.empty()) return std::nullopt;
+                                       return m.config().lepton;
+                                   },
             "'e', 'mu', 'tau', or None when the mass was given as m_l.")
         .def_property_readonly(
             "antineutrino", [](const Model& m) { return m.config().isign > 0; }, "True for antineutrino scattering.")
@@ -663,38 +663,43 @@ where the Fermi gas can react, both 0 where it cannot.)")
             "axial", [](const Model& m) { return m.config().axial; }, "Axial form factor name.")
         .def_property_readonly(
             "zexp_a",
-            [](const Model& m) -> std::optional<std::vector<double>> {
-                if (!m.config().general_zexp()) return std::nullopt;
-                return m.config().zexp_a;
-            },
+            [](const Model& m) -> std::
+                                   optional<std::vector<double>> {
+                                       if (!m.config().general_zexp()) return std::nullopt;
+                                       return m.config().zexp_a;
+                                   },
             "Free coefficients a_1..a_N of axial='zexp'; None for another axial form factor.")
         .def_property_readonly(
             "V_ud",
-            [](const Model& m) -> std::optional<double> {
-                if (m.config().V_ud > 0.0) return m.config().V_ud;
-                return std::nullopt;
-            },
+            [](const Model& m) -> std::
+                                   optional<double> {
+                                       if (m.config().V_ud > 0.0) return m.config().V_ud;
+                                       return std::nullopt;
+                                   },
             "|V_ud| on G_F^2, or None for the model's constant 0.9737.")
         .def_property_readonly(
             "p_F",
-            [](const Model& m) -> std::optional<double> {
-                if (!m.config().fermi_gas()) return std::nullopt;
-                return m.config().gas.p_F;
-            },
+            [](const Model& m) -> std::
+                                   optional<double> {
+                                       if (!m.config().fermi_gas()) return std::nullopt;
+                                       return m.config().gas.p_F;
+                                   },
             "Fermi momentum of nuclear='rfg', GeV; None for another nuclear correction.")
         .def_property_readonly(
             "E_B",
-            [](const Model& m) -> std::optional<double> {
-                if (!m.config().fermi_gas()) return std::nullopt;
-                return m.config().gas.E_B;
-            },
+            [](const Model& m) -> std::
+                                   optional<double> {
+                                       if (!m.config().fermi_gas()) return std::nullopt;
+                                       return m.config().gas.E_B;
+                                   },
             "Binding energy of nuclear='rfg', GeV; None for another nuclear correction.")
         .def_property_readonly(
             "kappa",
-            [](const Model& m) -> std::optional<double> {
-                if (!m.config().fermi_gas()) return std::nullopt;
-                return m.config().gas.kappa;
-            },
+            [](const Model& m) -> std::
+                                   optional<double> {
+                                       if (!m.config().fermi_gas()) return std::nullopt;
+                                       return m.config().gas.kappa;
+                                   },
             "Pauli-blocking scale of nuclear='rfg'; None for another nuclear correction.")
         .def(
             "describe", [](const Model& m) { return m.config().describe(); },

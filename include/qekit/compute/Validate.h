@@ -97,8 +97,8 @@ struct ModelRequest {
     std::optional<std::string> nuclear, gep, gen, gmp, gmn, axial;
     std::optional<double> m_A;  // GeV
     std::optional<double> g_A;
-    std::optional<double> g_P;  // factor on F_P
-    std::optional<double> m_l;  // GeV
+    std::optional<double> g_P;          // factor on F_P
+    std::optional<double> m_l;          // GeV
     std::optional<std::string> lepton;  // "e", "mu", "tau"
     bool antineutrino = false;
     std::optional<double> V_ud, p_F, E_B, kappa;

@@ -116,14 +116,16 @@ std::vector<std::string> progress_lines(const std::string& err) {
 // show their progress on err and leave standard output and the status as
 // they are without; --quiet and a non-terminal show none.
 TEST(ProgressLine, RunsShowProgressOnATerminalOnly) {
-    const std::vector<std::string> model{"--nuclear", "one", "--lepton", "mu", "--gep", "Ye2018", "--ma", "1.026"};
+    const std::vector<std::string> model{"--lepton", "mu", "--gep", "Ye2018", "--ma", "1.026"};
     struct Case {
         std::vector<std::string> args;
         std::string first;  // the start of the first progress line
     };
     const std::vector<Case> cases{
-        {{"sigma", "--points", "8", "--threads", "2"}, "sigma: energies 0/8, 0 s elapsed"},
-        {{"fit", "anl1982"}, "fit: range scan 0/41, 0 s elapsed"},
+        {{"--nuclear", "one", "sigma", "--points", "8", "--threads", "2"}, "sigma: energies 0/8, 0 s elapsed"},
+        {{"--nuclear", "one", "fit", "anl1982"}, "fit: range scan 0/41, 0 s elapsed"},
+        {{"--nuclear", "rfg", "d2sigma", "--tmu", "0.1:1:3", "--cos", "0.5,0.8", "--threads", "2"},
+         "d2sigma: points 0/6, 0 s elapsed"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = model;

@@ -53,7 +53,7 @@ SigmaValues fermi_gas_sigma_values(const SigmaRequest& request, Progress* progre
                 values.sigma[m][r] = value;
             }
         },
-        progress);
+        progress, "energies");
     for (auto& failures : row_failures)
         for (std::string& f : failures) values.failures.push_back(std::move(f));
     return values;

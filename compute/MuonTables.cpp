@@ -24,7 +24,7 @@ struct Worker {
 // Runs value(worker, k) for k in [0, count) and collects the failures.
 MuonValues run_points(const ModelConfig& config, long count, int threads,
                       const std::function<rfg::Integral(Worker&, long)>& value,
-                      const std::function<std::string(long)>& where) {
+                      const std::function<std::string(long)>& where, Progress* progress) {
     const int n = std::max(1, std::min<int>(threads > 0 ? threads : default_threads(), static_cast<int>(count)));
     std::vector<std::unique_ptr<Worker>> workers;
     for (int i = 0; i < n; ++i) workers.push_back(std::make_unique<Worker>(config));
@@ -32,11 +32,14 @@ MuonValues run_points(const ModelConfig& config, long count, int threads,
     out.values.assign(count, 0.0);
     std::vector<int> status(count, 0);
     if (count > 0)
-        parallel_for(count, n, [&](int w, long k) {
-            const rfg::Integral r = value(*workers[w], k);
-            out.values[k] = r.value;
-            status[k] = r.status;
-        });
+        parallel_for(
+            count, n,
+            [&](int w, long k) {
+                const rfg::Integral r = value(*workers[w], k);
+                out.values[k] = r.value;
+                status[k] = r.status;
+            },
+            progress);
     for (long k = 0; k < count; ++k)
         if (status[k] != 0) out.failures.push_back(where(k) + ": an integral fell short of its tolerance");
     return out;
@@ -52,8 +55,8 @@ std::string at(const char* name, double x) {
 }  // namespace
 
 MuonValues d2sigma_dtdcos_grid(const ModelConfig& config, const std::vector<double>& T,
-                               const std::vector<double>& cos_theta, const MuonSource& source, double rtol,
-                               int threads) {
+                               const std::vector<double>& cos_theta, const MuonSource& source, double rtol, int threads,
+                               Progress* progress) {
     if (!config.fermi_gas())
         throw std::invalid_argument(
             "the free nucleon's d2sigma/dT dcos is a delta function in T (two-body kinematics): use --nuclear rfg "
@@ -68,11 +71,11 @@ MuonValues d2sigma_dtdcos_grid(const ModelConfig& config, const std::vector<doub
                 return qekit::flux_averaged_d2sigma_dTdcos(w.gas, source.flux, source.e_max, t, c, isign, rtol);
             return {qekit::d2sigma_dTdcos(w.gas, t, c, isign, source.e_nu), 0.0, 0};
         },
-        [&](long k) { return at("T", T[k / nc]) + ", " + at("cos", cos_theta[k % nc]); });
+        [&](long k) { return at("T", T[k / nc]) + ", " + at("cos", cos_theta[k % nc]); }, progress);
 }
 
 MuonValues dsigma_dt_values(const ModelConfig& config, const std::vector<double>& T, const MuonSource& source,
-                            double rtol, int threads) {
+                            double rtol, int threads, Progress* progress) {
     const int isign = config.isign;
     const bool gas = config.fermi_gas();
     return run_points(
@@ -95,11 +98,11 @@ MuonValues dsigma_dt_values(const ModelConfig& config, const std::vector<double>
             };
             return qekit::flux_average(source.flux, source.e_max, f, {r.lo, r.hi}, rtol);
         },
-        [&](long k) { return at("T", T[k]); });
+        [&](long k) { return at("T", T[k]); }, progress);
 }
 
 MuonValues dsigma_dcos_values(const ModelConfig& config, const std::vector<double>& cos_theta, const MuonSource& source,
-                              double rtol, int threads) {
+                              double rtol, int threads, Progress* progress) {
     const int isign = config.isign;
     const bool gas = config.fermi_gas();
     return run_points(
@@ -116,7 +119,7 @@ MuonValues dsigma_dcos_values(const ModelConfig& config, const std::vector<doubl
             auto f = [&](double E) { return qekit::free_dsigma_dcos(w.nucleon, c, isign, E); };
             return qekit::flux_average(source.flux, source.e_max, f, {w.nucleon.e_min()}, rtol);
         },
-        [&](long k) { return at("cos", cos_theta[k]); });
+        [&](long k) { return at("cos", cos_theta[k]); }, progress);
 }
 
 }  // namespace compute

@@ -1,35 +1,14 @@
 #include "qekit/compute/Parallel.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <iostream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace compute {
-
-Progress::Progress(std::ostream* terminal, std::string label, std::chrono::milliseconds delay)
-    : terminal_(terminal), label_(std::move(label)), delay_(delay), start_(std::chrono::steady_clock::now()) {}
-
-void Progress::update(long done, long total) {
-    if (!terminal_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < delay_) return;
-    shown_ = true;
-    *terminal_ << '\r' << label_ << ": " << done << '/' << total << std::flush;
-}
-
-void Progress::finish() {
-    if (!terminal_ || !shown_) return;
-    // Blank the line so that the next output starts on a clean line.
-    *terminal_ << '\r' << std::string(label_.size() + 24, ' ') << '\r' << std::flush;
-    shown_ = false;
-}
-
-std::ostream* progress_terminal() { return isatty(STDERR_FILENO) ? &std::cerr : nullptr; }
 
 int default_threads() {
     const unsigned n = std::thread::hardware_concurrency();
@@ -46,10 +25,11 @@ StopCheck::StopCheck(std::function<bool()> check) : check_(std::move(check)), ou
 
 StopCheck::~StopCheck() { innermost_stop_check = outer_; }
 
-void parallel_for(long count, int threads, const std::function<void(int, long)>& job, Progress* progress) {
+void parallel_for(long count, int threads, const std::function<void(int, long)>& job, Progress* progress,
+                  const std::string& stage) {
     if (count <= 0) return;
     const int n_threads = static_cast<int>(std::max(1L, std::min<long>(threads, count)));
-    const bool report = progress != nullptr && progress->active();
+    const bool report = progress != nullptr;
     const StopCheck* const stop_check = innermost_stop_check;  // the calling thread's
     std::atomic<bool> stop{false};
     std::atomic<long> next{0};
@@ -66,24 +46,26 @@ void parallel_for(long count, int threads, const std::function<void(int, long)>&
             finished_one.notify_one();
         }
     };
-    // With a progress line every worker gets a thread of its own and this
-    // thread reports; without one, this thread is worker 0.
+    // With a progress receiver every worker gets a thread of its own and
+    // this thread reports; without one, this thread is worker 0.
     std::vector<std::thread> pool;
-    if (report) progress->update(0, count);
+    if (report) progress->report(stage, 0, count);
     for (int id = report ? 0 : 1; id < n_threads; ++id) pool.emplace_back(worker, id);
     if (report) {
+        // The receiver is called without the lock, so that a slow one does
+        // not hold up the workers.
         std::unique_lock<std::mutex> lock(mutex);
         while (done < count && !stop) {
-            progress->update(done, count);
-            finished_one.wait_for(lock, std::chrono::milliseconds(100));
-            if (stop_check) {
-                lock.unlock();
-                if (stop_check->requested()) stop = true;
-                lock.lock();
-            }
+            const long reported = done;
+            lock.unlock();
+            progress->report(stage, reported, count);
+            if (stop_check && stop_check->requested()) stop = true;
+            lock.lock();
+            if (done == reported && !stop) finished_one.wait_for(lock, std::chrono::milliseconds(100));
         }
+        const long finished = done;
         lock.unlock();
-        progress->finish();
+        progress->report(stage, finished, count);
     } else {
         worker(0);
     }

@@ -255,7 +255,7 @@ SigmaValues sigma_values(const SigmaRequest& request, Progress* progress) {
                 }
             }
         },
-        progress);
+        progress, "energies");
 
     for (std::size_t i = 0; i < energies.size(); ++i)
         for (std::size_t m = 0; m < n_models; ++m) {

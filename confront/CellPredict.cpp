@@ -204,6 +204,8 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
             sum += r.value;
         }
         out.push_back(sum / (phi_total * (t_hi - t_lo) * (cells.cos_hi[i] - cells.cos_lo[i])));
+        if (options.progress)
+            options.progress->report("cells", static_cast<long>(i) + 1, static_cast<long>(cells.size()));
     }
     return out;
 }
@@ -280,6 +282,8 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
             sum += r.value;
         }
         out.push_back(sum / (phi_total * (t_hi - t_lo) * (cells.cos_hi[i] - cells.cos_lo[i])));
+        if (options.progress)
+            options.progress->report("cells", static_cast<long>(i) + 1, static_cast<long>(cells.size()));
     }
     return out;
 }

@@ -226,7 +226,7 @@ std::vector<double> FreeNucleonCells::evaluate() const {
 }
 
 FermiGasCells::FermiGasCells(const rfg::FermiGas& gas, int isign, const CellTable& cells, const Flux& flux,
-                             double e_max, CellRule rule)
+                             double e_max, CellRule rule, compute::Progress* progress)
     : gas_(&gas), isign_(isign) {
     double total = 0.0;
     const std::vector<FluxSegment> pieces = flux_below(flux, e_max, total);
@@ -277,6 +277,7 @@ FermiGasCells::FermiGasCells(const rfg::FermiGas& gas, int isign, const CellTabl
             }
         }
         end_.push_back(e_.size());
+        if (progress) progress->report("cell nodes", static_cast<long>(i) + 1, static_cast<long>(cells.size()));
     }
 }
 

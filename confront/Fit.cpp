@@ -203,6 +203,14 @@ void Fitter::check_interrupted() {
     if (interrupted_()) throw FitInterrupted();
 }
 
+void Fitter::stage(const std::string& name, long done, long total) {
+    if (!progress_) return;
+    stage_ = name;
+    stage_done_ = done;
+    stage_total_ = total;
+    progress_->report(stage_, stage_done_, stage_total_);
+}
+
 std::string Fitter::where(const std::vector<double>& values) const {
     std::string s;
     for (std::size_t i = 0; i < parameters_.size(); ++i)
@@ -319,6 +327,7 @@ const std::vector<double>& Fitter::predicted(std::size_t term, const std::vector
 
 double Fitter::chi2(const std::vector<double>& values) {
     check_interrupted();
+    if (progress_ && stage_total_ > 0) progress_->report(stage_, stage_done_, stage_total_);
     for (std::size_t i = 0; i < parameters_.size(); ++i)
         if (!(values[i] >= parameters_[i].lo && values[i] <= parameters_[i].hi)) return inf;
     const double norm = norm_index_ >= 0 ? values[static_cast<std::size_t>(norm_index_)] : 1.0;
@@ -413,7 +422,10 @@ double Fitter::profile_at(std::size_t i, double value, const std::vector<double>
 std::vector<double> Fitter::profile(std::size_t i, const std::vector<double>& at, const std::vector<double>& best,
                                     double chi2_min) {
     std::vector<double> out;
-    for (double v : at) out.push_back(profile_at(i, v, best) - chi2_min);
+    for (double v : at) {
+        stage("profile " + parameters_[i].name, static_cast<long>(out.size()), static_cast<long>(at.size()));
+        out.push_back(profile_at(i, v, best) - chi2_min);
+    }
     return out;
 }
 
@@ -501,6 +513,7 @@ FitResult Fitter::fit_once(bool profile_errors) {
                   : logarithmic     ? scanned.lo * std::exp(u * span)
                                     : scanned.lo + u * span;
         from[k] = grid[j];
+        stage("range scan", j, points);
         grid_best[j] = minimise(from, static_cast<int>(k), &grid_chi2[j]);
         if (std::isfinite(grid_chi2[j])) from = grid_best[j];
     }
@@ -522,6 +535,7 @@ FitResult Fitter::fit_once(bool profile_errors) {
     // The minimum reached from the start values, then every valley of the
     // scan refined; the deepest is the result.
     double chi2_min = 0.0;
+    stage("minimise", 0, 1);
     std::vector<double> best = minimise(start, -1, &chi2_min);
     struct Minimum {
         std::vector<double> values;
@@ -531,6 +545,7 @@ FitResult Fitter::fit_once(bool profile_errors) {
     auto same_valley = [&](const std::vector<double>& a, const std::vector<double>& b) {
         return std::fabs(grid_unit(a[k]) - grid_unit(b[k])) < 0.5;
     };
+    std::vector<int> valleys;  // the scan's points to refine
     for (int j = 0; j < points; ++j) {
         const double c = grid_chi2[j];
         if (!std::isfinite(c) || (j > 0 && !(c < grid_chi2[j - 1])) || (j < points - 1 && !(c <= grid_chi2[j + 1])))
@@ -541,6 +556,11 @@ FitResult Fitter::fit_once(bool profile_errors) {
         // the scan is about 1.5 errors of m_A, a drop of ~1 in chi2 at most).
         if ((std::fabs(grid_unit(grid[j]) - grid_unit(best[k])) <= 1.0 && c >= chi2_min) || c > chi2_min + refine_above)
             continue;
+        valleys.push_back(j);
+    }
+    for (std::size_t v = 0; v < valleys.size(); ++v) {
+        const int j = valleys[v];
+        stage("minimise", static_cast<long>(v) + 1, static_cast<long>(valleys.size()) + 1);
         Minimum m{{}, 0.0};
         m.values = minimise(grid_best[j], -1, &m.chi2);
         if (!std::isfinite(m.chi2) || same_valley(m.values, best)) continue;
@@ -577,7 +597,10 @@ FitResult Fitter::fit_once(bool profile_errors) {
     // Hessian by central differences with each parameter's step.
     const numerics::Matrix hessian = numerics::make_matrix(n, n);
     gsl_matrix* h = hessian.get();
+    const long hessian_points = static_cast<long>(2 * n + 2 * n * (n - 1));
+    long hessian_done = 0;
     auto at = [&](std::size_t i, double di, std::size_t j, double dj) {
+        stage("Hessian", hessian_done++, hessian_points);
         std::vector<double> v = best;
         v[i] += di;
         v[j] += dj;
@@ -619,6 +642,7 @@ FitResult Fitter::fit_once(bool profile_errors) {
             double crossing[2];
             bool open[2];
             for (int side = 0; side < 2; ++side) {
+                stage("profile " + p.name, side, 2);
                 const double room = side ? p.hi - best[i] : best[i] - p.lo;
                 auto g = [&](double u) {
                     const double x = side ? std::min(best[i] + u, p.hi) : std::max(best[i] - u, p.lo);

@@ -15,6 +15,7 @@
 #include "Command.h"
 #include "ModelOptions.h"
 #include "Plot.h"
+#include "ProgressLine.h"
 
 namespace qe_tables {
 
@@ -125,6 +126,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     std::string plot_file;
     app.add_flag("--csv", csv, "Comma-separated output (one header row; no comment lines but the result of fit)")
         ->group("Output");
+    bool quiet = false;
+    app.add_flag("--quiet", quiet, "No progress line on standard error (shown on a terminal for work over 2 s)")
+        ->group("Output");
     CLI::Option* plot_opt =
         app.add_option("--plot", plot_file, "Also draw the table with gnuplot into FILE.png or FILE.svg")
             ->type_name("FILE")
@@ -162,6 +166,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         if (c->app()->parsed()) command = c.get();
 
     const bool plot = plot_opt->count() > 0;
+    // The progress line lives until the plot is drawn (a fit's plot computes
+    // profiles); it is blanked before anything else is written.
+    std::unique_ptr<ProgressLine> progress;
+    const auto clear_progress = [&progress]() {
+        if (progress) progress->clear();
+    };
     Outcome outcome;
     try {
         if (plot && plot_file.empty()) throw UsageError{"--plot needs a file name"};
@@ -177,6 +187,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
             throw UsageError{"--ma takes several values only for sigma and dsigma"};
         Context context{model_options.models(command->zexp_default(model_options.zexp_shape())), model_options.given(),
                         env, err, plot};
+        if (env.terminal && !quiet)
+            progress = std::make_unique<ProgressLine>(err, name, steady_seconds, env.progress_delay);
+        context.progress = progress.get();
         if (command->uses_model())
             if (const std::string warning = model_options.warning(); !warning.empty())
                 err << "qe_tables: warning: " << warning << '\n';
@@ -191,10 +204,13 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         }
         LibraryMessagesToStderr redirect;
         outcome = command->run(context);
+        clear_progress();
     } catch (const UsageError& e) {
+        clear_progress();
         err << "qe_tables: " << e.message << " (see qe_tables --help)\n";
         return 2;
     } catch (const RunError& e) {
+        clear_progress();
         err << "qe_tables: " << e.message << '\n';
         return 1;
     }
@@ -219,6 +235,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     if (written && plot) {
         const std::string message =
             outcome.plot ? outcome.plot(plot_file, env.gnuplot) : draw_plot(outcome.table, plot_file, env.gnuplot);
+        clear_progress();
         if (!message.empty()) {
             err << "qe_tables: " << message << '\n';
             status = 1;

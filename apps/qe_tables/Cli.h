@@ -8,8 +8,11 @@ namespace qe_tables {
 
 // What a run takes from its surroundings, so that tests can replace it.
 struct Environment {
-    std::string gnuplot = "gnuplot";                      // program for --plot
-    std::ostream* progress = nullptr;                     // terminal for the progress line, or none
+    std::string gnuplot = "gnuplot";  // program for --plot
+    // Standard error is a terminal: work longer than progress_delay seconds
+    // shows a progress line on err (unless --quiet).
+    bool terminal = false;
+    double progress_delay = 2.0;
     std::string data_file = "examples/ratio_p.dat";       // ratio --data default
     std::string plot_list = "examples/ratio_p_plot.txt";  // ratio --plot-list default
 };

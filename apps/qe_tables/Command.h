@@ -18,8 +18,9 @@ struct Context {
     std::vector<ModelConfig> models;               // one per axial mass of --ma
     std::vector<std::string> model_options_given;  // e.g. "--nuclear", as given on the command line
     const Environment& env;
-    std::ostream& err;  // warnings that do not fail the run
-    bool plot = false;  // --plot was given: the table will also be drawn
+    std::ostream& err;                      // warnings that do not fail the run
+    bool plot = false;                      // --plot was given: the table will also be drawn
+    compute::Progress* progress = nullptr;  // where long work reports (the progress line), or null
 };
 
 // What it returns: the table, and failures found while computing it (each a

@@ -174,7 +174,7 @@ public:
             if (projection_ == "none") {
                 table.title = "qe_tables d2sigma: double-differential CCQE cross-section d2sigma/dT dcos" + where + at;
                 table.notes.push_back("columns 2 on: d2sigma/dT dcos at the cos theta of each column's name");
-                v = compute::d2sigma_dtdcos_grid(config, T, cos_theta, source, rtol_, threads_);
+                v = compute::d2sigma_dtdcos_grid(config, T, cos_theta, source, rtol_, threads_, context.progress);
                 table.columns.push_back({"T", "GeV", "T"});
                 for (double c : cos_theta)
                     table.columns.push_back(
@@ -189,7 +189,7 @@ public:
                 table.y_label = "d^2{/Symbol s}/dT_μ dcos θ_μ [10^{-38} cm^2/GeV]";
             } else if (projection_ == "T") {
                 table.title = "qe_tables d2sigma: dsigma/dT of the muon" + where + at;
-                v = compute::dsigma_dt_values(config, T, source, rtol_, threads_);
+                v = compute::dsigma_dt_values(config, T, source, rtol_, threads_, context.progress);
                 table.columns.push_back({"T", "GeV", "T"});
                 table.columns.push_back({"dsigma_dT", "1e-38 cm^2/GeV", "d{/Symbol s}/dT_μ"});
                 for (std::size_t i = 0; i < T.size(); ++i) table.rows.push_back({T[i], v.values[i]});
@@ -197,7 +197,7 @@ public:
                 table.y_label = "d{/Symbol s}/dT_μ [10^{-38} cm^2/GeV]";
             } else {
                 table.title = "qe_tables d2sigma: dsigma/dcos theta of the muon" + where + at;
-                v = compute::dsigma_dcos_values(config, cos_theta, source, rtol_, threads_);
+                v = compute::dsigma_dcos_values(config, cos_theta, source, rtol_, threads_, context.progress);
                 table.columns.push_back({"cos", "1", "cos θ"});
                 table.columns.push_back({"dsigma_dcos", "1e-38 cm^2", "d{/Symbol s}/dcos θ_μ"});
                 for (std::size_t i = 0; i < cos_theta.size(); ++i) table.rows.push_back({cos_theta[i], v.values[i]});

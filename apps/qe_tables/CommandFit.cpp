@@ -611,6 +611,7 @@ public:
         std::unique_ptr<confront::Fitter> fitter;
         try {
             fitter = std::make_unique<confront::Fitter>(terms, parameters, options, constraints);
+            fitter->set_progress(context.progress);
             if (coefficients_free) {
                 const confront::ZexpFitPrior prior =
                     confront::zexp_fit_prior(model, a_index, prior_width_, confront::prior_scale_of(prior_scale_));

@@ -84,9 +84,8 @@ public:
         request.rtol = rtol_;
         request.threads = threads_ == 0 ? default_threads() : threads_;
         request.band = band_;
-        Progress progress(context.env.progress, "qe_tables sigma");
-        SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, &progress)
-                                                  : build_sigma_table(request, &progress);
+        SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, context.progress)
+                                                  : build_sigma_table(request, context.progress);
         outcome.table.caption = plot_caption(context.models);
         // One curve: named for what it is rather than for its integration rule.
         if (context.models.size() == 1 && request.methods.size() == 1)

@@ -367,27 +367,42 @@ TEST(Output, CsvQuotesExperimentNamesAndGoesLongWithMeasurements) {
               "source,x [GeV],value,error\ny,0.1,0.3333333333,\ny,2,-1.5e-07,\n\"Lab \"\"A\"\", 2005\",0.5,0.9,0.05\n");
 }
 
-TEST(Parallel, EveryIndexOnceWithProgressShownAndCleared) {
+// Records every report, to check what parallel_for tells its receiver.
+struct RecordedProgress : Progress {
+    struct Report {
+        std::string stage;
+        long done, total;
+    };
+    std::vector<Report> reports;
+    void report(const std::string& stage, long done, long total) override { reports.push_back({stage, done, total}); }
+};
+
+TEST(Parallel, EveryIndexOnceWithProgressReportedFromZeroToAll) {
     for (int threads : {1, 2, 5}) {
         std::vector<std::atomic<int>> seen(37);
-        std::ostringstream terminal;
-        Progress progress(&terminal, "work", std::chrono::milliseconds(0));
+        RecordedProgress progress;
         parallel_for(
             37, threads,
             [&](int worker, long i) {
                 EXPECT_LT(worker, threads);
                 ++seen[static_cast<std::size_t>(i)];
             },
-            &progress);
+            &progress, "work");
         for (const auto& s : seen) EXPECT_EQ(s.load(), 1);
-        EXPECT_EQ(terminal.str().rfind("\rwork: 0/37", 0), 0u) << terminal.str();
-        EXPECT_EQ(terminal.str().back(), '\r');  // the line is blanked at the end
+        ASSERT_GE(progress.reports.size(), 2u);
+        EXPECT_EQ(progress.reports.front().done, 0);
+        EXPECT_EQ(progress.reports.back().done, 37);  // every job finished before it returns
+        long previous = 0;
+        for (const RecordedProgress::Report& r : progress.reports) {
+            EXPECT_EQ(r.stage, "work");
+            EXPECT_EQ(r.total, 37);
+            EXPECT_GE(r.done, previous);  // never backwards
+            previous = r.done;
+        }
     }
-    // A silent progress (no terminal) writes nothing and the work still runs.
-    Progress silent(nullptr, "work", std::chrono::milliseconds(0));
+    // Without a receiver the work still runs.
     long sum = 0;
-    parallel_for(
-        10, 1, [&](int, long i) { sum += i; }, &silent);
+    parallel_for(10, 1, [&](int, long i) { sum += i; });
     EXPECT_EQ(sum, 45);
 }
 

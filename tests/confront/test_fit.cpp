@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -102,6 +103,54 @@ TEST(Fit, TwoParametersWithCovariance) {
     EXPECT_NEAR(r.chi2, 0.0, 1e-4);
     EXPECT_EQ(r.ndf, 15 - 2);
     for (const ParameterResult& pr : r.parameters) EXPECT_NEAR(pr.error / pr.error_hessian, 1.0, 0.1) << pr.name;
+}
+
+// A fit tells its receiver each stage in order, with counts that match the
+// work: the 41 points of the range scan, the 2 n^2 chi^2 evaluations of the
+// Hessian (n = 2), the two sides of each profile; and reporting changes no
+// number of the result.
+TEST(Fit, ReportsItsStagesInOrderWithoutChangingTheResult) {
+    struct Recorded : compute::Progress {
+        std::vector<std::string> stages;                       // in the order first seen
+        std::map<std::string, std::vector<long>> done, total;  // every report of each stage
+        void report(const std::string& stage, long d, long t) override {
+            if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+            done[stage].push_back(d);
+            total[stage].push_back(t);
+        }
+    };
+    Dataset d = shipped("minerva2023");
+    const ModelAt model = axial_mass_model(*d.info);
+    const std::vector<double> p = predict(d, model({1.2}));
+    for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = 0.9 * p[i];
+    const std::vector<FitParameter> parameters{{"m_A", 1.0, 0.05, 0.3, 3.0}, {"norm", 1.0, 0.02, 0.2, 5.0}};
+    const FitResult quiet = Fitter({{&d, model}}, parameters).fit();
+    Recorded recorded;
+    Fitter f({{&d, model}}, parameters);
+    f.set_progress(&recorded);
+    const FitResult r = f.fit();
+    EXPECT_EQ(recorded.stages,
+              (std::vector<std::string>{"range scan", "minimise", "Hessian", "profile m_A", "profile norm"}));
+    const auto distinct = [](std::vector<long> v) {
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    };
+    std::vector<long> scan(41);
+    for (long j = 0; j < 41; ++j) scan[static_cast<std::size_t>(j)] = j;
+    EXPECT_EQ(distinct(recorded.done["range scan"]), scan);
+    EXPECT_EQ(distinct(recorded.total["range scan"]), std::vector<long>{41});
+    EXPECT_EQ(distinct(recorded.done["Hessian"]), (std::vector<long>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(distinct(recorded.total["Hessian"]), std::vector<long>{8});
+    for (const char* profile : {"profile m_A", "profile norm"}) {
+        EXPECT_EQ(distinct(recorded.done[profile]), (std::vector<long>{0, 1})) << profile;
+        EXPECT_EQ(distinct(recorded.total[profile]), std::vector<long>{2}) << profile;
+    }
+    EXPECT_EQ(r.chi2, quiet.chi2);
+    for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+        EXPECT_EQ(r.parameters[i].value, quiet.parameters[i].value);
+        EXPECT_EQ(r.parameters[i].error, quiet.parameters[i].error);
+    }
+    EXPECT_EQ(r.predictions, quiet.predictions);
 }
 
 // Runs f, failing the whole test program if it has not returned within

@@ -2,13 +2,15 @@
 // cos theta on grids, at one neutrino energy or averaged over a flux, for
 // the free nucleon or the relativistic Fermi gas of a configuration
 // (MuonKinematics.h holds the physics).  The points run on a thread pool,
-// each thread with its own copy of the model.
+// each thread with its own copy of the model; with a progress receiver each
+// reports its finished points (stage "points").
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "qekit/compute/Config.h"
+#include "qekit/compute/Progress.h"
 #include "qekit/model/MuonKinematics.h"
 
 namespace compute {
@@ -34,13 +36,13 @@ struct MuonValues {
 // std::invalid_argument for the free nucleon, whose double differential is
 // a delta function in T.
 MuonValues d2sigma_dtdcos_grid(const ModelConfig& config, const std::vector<double>& T,
-                               const std::vector<double>& cos_theta, const MuonSource& source, double rtol,
-                               int threads);
+                               const std::vector<double>& cos_theta, const MuonSource& source, double rtol, int threads,
+                               Progress* progress = nullptr);
 
 // dsigma/dT (1e-38 cm^2/GeV) at every T, dsigma/dcos (1e-38 cm^2) at every cos theta.
 MuonValues dsigma_dt_values(const ModelConfig& config, const std::vector<double>& T, const MuonSource& source,
-                            double rtol, int threads);
+                            double rtol, int threads, Progress* progress = nullptr);
 MuonValues dsigma_dcos_values(const ModelConfig& config, const std::vector<double>& cos_theta, const MuonSource& source,
-                              double rtol, int threads);
+                              double rtol, int threads, Progress* progress = nullptr);
 
 }  // namespace compute

@@ -1,35 +1,14 @@
-// Parallel.h: independent jobs spread over threads, with an optional
-// progress line.
+// Parallel.h: independent jobs spread over threads, with optional progress
+// reports.
 #pragma once
 
-#include <chrono>
 #include <exception>
 #include <functional>
-#include <ostream>
 #include <string>
 
+#include "qekit/compute/Progress.h"
+
 namespace compute {
-
-// A progress line "label: done/total" on a terminal stream, written only
-// once the work has run longer than delay; rewritten in place with '\r' and
-// cleared at the end.  A null stream makes it silent.
-class Progress {
-public:
-    Progress(std::ostream* terminal, std::string label, std::chrono::milliseconds delay = std::chrono::seconds(1));
-    void update(long done, long total);
-    void finish();
-    bool active() const { return terminal_ != nullptr; }
-
-private:
-    std::ostream* terminal_;
-    std::string label_;
-    std::chrono::milliseconds delay_;
-    std::chrono::steady_clock::time_point start_;
-    bool shown_ = false;
-};
-
-// Standard error when it is a terminal, else null.
-std::ostream* progress_terminal();
 
 // Number of threads for "0 = every core".
 int default_threads();
@@ -61,8 +40,12 @@ struct Stopped : std::exception {
 // Runs job(worker, index) for every index in [0, count) on `threads` threads
 // (at least one, at most count).  Indices are handed out one at a time, so
 // slow and fast jobs balance; worker is the thread's number in [0, threads),
-// so a job can use per-thread state.  The calling thread reports progress.
+// so a job can use per-thread state.  With a progress receiver the jobs run
+// on threads of their own and the calling thread reports (stage, jobs
+// finished, count) to it at the start, after every finished job (at most
+// every 100 ms otherwise) and at the end; without one, the calling thread is
+// worker 0.
 void parallel_for(long count, int threads, const std::function<void(int worker, long index)>& job,
-                  Progress* progress = nullptr);
+                  Progress* progress = nullptr, const std::string& stage = "points");
 
 }  // namespace compute

@@ -32,6 +32,7 @@
 #include <limits>
 #include <vector>
 
+#include "qekit/compute/Progress.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/Readers.h"
 
@@ -72,6 +73,7 @@ struct CellOptions {
     // precision GSL refuses with a roundoff error).
     double rtol = 1e-5;
     double e_max = std::numeric_limits<double>::infinity();  // GeV: the flux is integrated up to it
+    compute::Progress* progress = nullptr;                   // told "cells", k of n, after each cell; null: not
 };
 
 // The flux-and-cell average of every cell.  Throws std::runtime_error

@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "qekit/compute/Progress.h"
 #include "qekit/confront/Readers.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/Rfg.h"
@@ -63,9 +64,9 @@ public:
     // its Fermi-gas parameters may not), beam isign (-1 neutrino, +1
     // antineutrino), the cells and the flux integrated up to e_max (GeV).
     // Throws std::invalid_argument when the flux below e_max integrates to
-    // zero.
+    // zero.  With `progress`: "cell nodes", k of the cells, after each.
     FermiGasCells(const rfg::FermiGas& gas, int isign, const CellTable& cells, const Flux& flux, double e_max,
-                  CellRule rule = {});
+                  CellRule rule = {}, compute::Progress* progress = nullptr);
 
     // The flux-and-cell average of every cell, 1e-38 cm^2/GeV per target
     // nucleon, at the gas's current form factors (after prepare_axial(): at

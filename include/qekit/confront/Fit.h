@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "qekit/compute/Progress.h"
 #include "qekit/confront/Chi2.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/Predict.h"
@@ -158,6 +159,15 @@ public:
     // true the fit stops with FitInterrupted.  Python checks its signals here.
     void set_interrupted(std::function<bool()> interrupted) { interrupted_ = std::move(interrupted); }
 
+    // Where fit() and profile() report their stages: "range scan" (k of its
+    // 41 points), "minimise" (the minimum from the start, then each valley
+    // of the scan refined), "Hessian" (k of its chi^2 evaluations), "profile
+    // NAME" (k of the two sides of a parameter's profile errors, or of the
+    // points asked of profile()); the current stage again at every chi^2
+    // evaluation.  Null (the default): no reports.  Not owned; it must
+    // outlive the calls.
+    void set_progress(compute::Progress* progress) { progress_ = progress; }
+
     // A penalty on the parameter values added to every chi^2 (a Gaussian
     // prior's -2 ln); `width`, `scale` (what the width is in units of, e.g.
     // "one" or "a0") and `effective` (the width in the parameters' units)
@@ -211,6 +221,8 @@ private:
     std::vector<double> minimise(std::vector<double> start, int fixed, double* chi2_out);
     double profile_at(std::size_t i, double value, const std::vector<double>& best);
     void check_interrupted();
+    // Enters (or advances) a stage of the progress reports.
+    void stage(const std::string& name, long done, long total);
     std::string where(const std::vector<double>& values) const;
 
     std::vector<FitTerm> terms_;
@@ -238,6 +250,9 @@ private:
     long predictions_ = 0;
     bool counted_ = true;  // every model counts its dsigma/dQ2 evaluations
     std::function<bool()> interrupted_;
+    compute::Progress* progress_ = nullptr;
+    std::string stage_;
+    long stage_done_ = 0, stage_total_ = 0;
     std::function<double(const std::vector<double>&)> prior_;
     double prior_width_ = 0.0;
     std::string prior_scale_;

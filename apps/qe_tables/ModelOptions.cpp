@@ -64,13 +64,14 @@ void ModelOptions::add_to(CLI::App& app) {
                                       "of the original model's 0.9737")
                            ->check(number_check(0.0, Bound::above, 1.0))
                            ->group("Model"));
-    options_.push_back(
+    ma_option_ =
         app.add_option("--ma", masses_,
                        "Axial mass m_A in GeV (0 to 100); sigma and dsigma take several (--ma 0.9,1.05,1.2), one "
                        "column each")
             ->check(CLI::Validator([](std::string& text) { return check_axial_masses(text); }, "M[,M...]"))
             ->capture_default_str()
-            ->group("Model"));
+            ->group("Model");
+    options_.push_back(ma_option_);
     ga_option_ = app.add_option("--ga", config_.g_A,
                                 "Axial coupling g_A = F_A(0), |g_A| <= 100 (with --axial FILE.json: the fit's, if "
                                 "given)")
@@ -171,6 +172,7 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
         request.g_A_given = ga_option_->count() > 0;
     }
     request.m_A = masses.front();
+    request.m_A_given = ma_option_->count() > 0;
     request.g_A = config_.g_A;
     request.g_P = config_.g_P_fact;
     request.m_l = lepton_mass_;
@@ -192,9 +194,9 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
         request.zexp_a = zexp_default;
     // The options' validators have refused bad values already; the rules
     // between them, and any path around a validator, are checked here.
-    if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
     if (config_.axial != "dipole" && several_masses())
         throw UsageError{"--ma: several axial masses need --axial dipole (the z expansions have no m_A)"};
+    if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
     const ModelConfig config = config_of(request);
     std::vector<ModelConfig> models;
     for (double m_A : masses) {

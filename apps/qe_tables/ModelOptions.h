@@ -44,6 +44,7 @@ private:
     bool antineutrino_ = false;
     CLI::Option* lepton_option_ = nullptr;
     CLI::Option* mass_option_ = nullptr;
+    CLI::Option* ma_option_ = nullptr;
     CLI::Option* ga_option_ = nullptr;
     std::vector<CLI::Option*> gas_options_;  // --pf, --eb, --kappa: only with --nuclear rfg
     // The general z expansion's shape and coefficients (only with --axial

@@ -83,14 +83,14 @@ std::optional<ConfigProblem> magnitude_check(Field field, double value) {
     return value_problem(field, magnitude_problem(number_text(value), value, largest_coupling));
 }
 
-// g_A = F_A(0) = 0 leaves no axial current: F_A/g_A, the axial radius
-// r_A^2 = -(6/g_A) dF_A/dQ2 and the z expansion's a_0 (fixed by g_A) divide
-// by it, and a fit of m_A or of the coefficients has nothing to fit.
+// g_A = F_A(0) = 0: F_A/g_A and the axial radius r_A^2 = -(6/g_A) dF_A/dQ2
+// divide by it, and the dipole g_A/(1 + Q2/m_A^2)^2 vanishes, leaving a fit
+// of m_A nothing to fit.
 std::optional<ConfigProblem> axial_coupling_check(double g_A) {
     if (auto p = magnitude_check(Field::g_A, g_A)) return p;
     if (g_A == 0.0)
         return ConfigProblem{ConfigProblem::Kind::value, Field::g_A,
-                             "0 leaves no axial current (F_A/g_A and r_A^2 divide by g_A = F_A(0)); this code's "
+                             "0 leaves F_A/g_A and r_A^2 undefined (both divide by g_A = F_A(0)); this code's "
                              "convention is g_A < 0, e.g. " +
                                  number_text(zexp_fit_g_A)};
     return std::nullopt;

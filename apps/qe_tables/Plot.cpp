@@ -232,8 +232,8 @@ void check_plot_target(const std::string& file) {
         throw RunError{"cannot draw " + file + ": the folder " + folder + " does not exist"};
     if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw RunError{"cannot draw " + file + ": it is a folder"};
     // Whether the folder takes a new file, tried rather than judged from its
-    // permission bits: root passes every access() test, also in /proc or on
-    // a read-only file system, where gnuplot then fails after the computing.
+    // permission bits: root passes access(W_OK) in /proc and sysfs too, where
+    // no file can be made and gnuplot would fail only after the computing.
     std::string probe = (folder == "/" ? std::string() : folder) + "/.qe_tables_plot_probe.XXXXXX";
     const int fd = mkstemp(probe.data());
     if (fd < 0) {

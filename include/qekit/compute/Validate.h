@@ -36,7 +36,7 @@ constexpr double largest_t_cut = 100.0;  // GeV^2
 // The free coefficients a_k of a general z expansion: the published fits
 // have |a_k| < 5 (Meyer et al. 2016; MINERvA 2023) and qe_tables fit searches
 // -20 to 20 (confront::zexp_coefficient_range); beyond 100 F_A is a series
-// no fit has reported, whose cross-sections run to 1e11 x 1e-38 cm^2.
+// no fit has reported (a_1 = 1e6 gives sigma(1 GeV) ~ 1e12 x 1e-38 cm^2).
 constexpr double largest_zexp_coefficient = 100.0;
 // Most values one table may hold (its rows times its computed columns): a
 // grid of 1e5 x 1e5 points would ask for 80 GB before the first value.

@@ -95,10 +95,10 @@ TEST(CliAxial, UsageErrors) {
         // g_A = F_A(0) = 0: no axial current; r_A^2 and F_A/g_A would be infinite.
         {{"--axial", "zexp", "--ga", "0", "fit", "anl1982", "bnl1981", "fnal1983", "--free", "a1,a2,a3,a4", "--q2max",
           "1"},
-         "--ga: 0 leaves no axial current (F_A/g_A and r_A^2 divide by g_A = F_A(0)); this code's convention is g_A "
+         "--ga: 0 leaves F_A/g_A and r_A^2 undefined (both divide by g_A = F_A(0)); this code's convention is g_A "
          "< 0"},
-        {{"--ga", "0", "sigma"}, "--ga: 0 leaves no axial current"},
-        {{"--ga", "-0", "ff"}, "--ga: 0 leaves no axial current"},
+        {{"--ga", "0", "sigma"}, "--ga: 0 leaves F_A/g_A and r_A^2 undefined"},
+        {{"--ga", "-0", "ff"}, "--ga: 0 leaves F_A/g_A and r_A^2 undefined"},
         {{"--gep", "BBBA5", "ff"}, "Olsson, BBBA05, Kelly"},
     };
     for (const auto& c : cases) {

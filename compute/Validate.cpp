@@ -84,6 +84,19 @@ std::optional<ConfigProblem> magnitude_check(Field field, double value) {
     return value_problem(field, magnitude_problem(number_text(value), value, largest_coupling));
 }
 
+// g_A = F_A(0) = 0: F_A/g_A and the axial radius r_A^2 = -(6/g_A) dF_A/dQ2
+// divide by it, and the dipole g_A/(1 + Q2/m_A^2)^2 vanishes, leaving a fit
+// of m_A nothing to fit.
+std::optional<ConfigProblem> axial_coupling_check(double g_A) {
+    if (auto p = magnitude_check(Field::g_A, g_A)) return p;
+    if (g_A == 0.0)
+        return ConfigProblem{ConfigProblem::Kind::value, Field::g_A,
+                             "0 leaves F_A/g_A and r_A^2 undefined (both divide by g_A = F_A(0)); this code's "
+                             "convention is g_A < 0, e.g. " +
+                                 number_text(zexp_fit_g_A)};
+    return std::nullopt;
+}
+
 std::optional<ConfigProblem> names_check(const std::string& nuclear, const std::string& gep, const std::string& gen,
                                          const std::string& gmp, const std::string& gmn, const std::string& axial) {
     const std::pair<Field, std::string> names[] = {{Field::nuclear, check_name(nuclear_names(), nuclear)},
@@ -98,6 +111,14 @@ std::optional<ConfigProblem> names_check(const std::string& nuclear, const std::
 }
 
 }  // namespace
+
+std::string axial_coupling_warning(double g_A, const Spelling& spelling) {
+    if (!(g_A > 0.0)) return {};
+    return std::string(spelling.field(Field::g_A)) + " " + number_text(g_A) +
+           " is positive: this code's convention is g_A = F_A(0) < 0 (" + number_text(zexp_fit_g_A) +
+           "); a positive g_A flips the vector-axial interference term, so that a neutrino scatters as an "
+           "antineutrino would";
+}
 
 std::string lepton_problem(const std::string& lepton) {
     if (lepton_mass(lepton) >= 0.0) return {};
@@ -237,7 +258,7 @@ std::string message(const ConfigProblem& problem, const Spelling& spelling) {
 std::optional<ConfigProblem> ModelConfig::validate() const {
     if (auto p = names_check(nuclear, gep, gen, gmp, gmn, axial)) return p;
     if (auto p = range_check(Field::m_A, m_A, axial_mass_range)) return p;
-    if (auto p = magnitude_check(Field::g_A, g_A)) return p;
+    if (auto p = axial_coupling_check(g_A)) return p;
     if (auto p = magnitude_check(Field::g_P, g_P_fact)) return p;
     if (auto p = range_check(Field::m_l, m_l, lepton_mass_range)) return p;
     if (V_ud != 0.0)
@@ -314,10 +335,18 @@ std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, c
                              std::to_string(a.size()) + " coefficient" + (a.size() == 1 ? "" : "s") + " given; k_max " +
                                  std::to_string(shape.kmax) + " " + rules + " needs " + std::to_string(needed) +
                                  " (a_1..a_" + std::to_string(needed) + ")"};
-    for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t i = 0; i < a.size(); ++i) {
         if (!std::isfinite(a[i]))
             return ConfigProblem{ConfigProblem::Kind::value, Field::zexp_a,
                                  "a_" + std::to_string(i + 1) + " = " + number_text(a[i]) + " is not a finite number"};
+        if (std::abs(a[i]) > largest_zexp_coefficient)
+            return ConfigProblem{ConfigProblem::Kind::value, Field::zexp_a,
+                                 "a_" + std::to_string(i + 1) + " = " + number_text(a[i]) +
+                                     " is out of range: each coefficient must lie between " +
+                                     number_text(-largest_zexp_coefficient) + " and " +
+                                     number_text(largest_zexp_coefficient) +
+                                     " (published fits have |a_k| < 5; a fit searches -20 to 20)"};
+    }
     return std::nullopt;
 }
 
@@ -332,7 +361,7 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
     if (r.m_A)
         if (auto p = range_check(Field::m_A, *r.m_A, axial_mass_range)) return p;
     if (r.g_A)
-        if (auto p = magnitude_check(Field::g_A, *r.g_A)) return p;
+        if (auto p = axial_coupling_check(*r.g_A)) return p;
     if (r.g_P)
         if (auto p = magnitude_check(Field::g_P, *r.g_P)) return p;
     if (r.m_l)
@@ -354,6 +383,13 @@ std::optional<ConfigProblem> check(const ModelRequest& r) {
     if (c.nuclear != "rfg")
         for (const auto& [field, value] : gas)
             if (*value) return ConfigProblem{ConfigProblem::Kind::gas_only, field, {}};
+    // F_A of a z expansion is fixed by its coefficients and g_A: an axial
+    // mass given would be ignored unseen.
+    if (r.m_A && (r.axial_fit || c.axial != "dipole"))
+        return ConfigProblem{ConfigProblem::Kind::value, Field::m_A,
+                             "the z expansion (" + std::string(r.axial_fit ? r.axial_fit->source : c.axial) +
+                                 ") has no m_A: its F_A is fixed by its coefficients and g_A; leave it out, or use "
+                                 "the dipole"};
     if (r.axial_fit) {
         // The file holds the whole expansion: its shape, its coefficients and
         // the g_A they were completed with.

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -68,6 +69,11 @@ std::string explain_leftovers(const CLI::App& app, const std::vector<std::unique
     for (const std::string& word : words) {
         if (word.size() > 1 && word[0] == '-') {
             const std::string name = word.substr(0, word.find('='));
+            // An option of the subcommand given before it: CLI11 reads the
+            // words before a subcommand as the top level's only.
+            if (parsed != nullptr && parsed->app()->get_option_no_throw(name) != nullptr)
+                return name + " is an option of " + parsed->app()->get_name() + ": put it after " +
+                       parsed->app()->get_name();
             for (const auto& c : commands)
                 if (c.get() != parsed && c->app()->get_option_no_throw(name) != nullptr)
                     return name + " is an option of " + c->app()->get_name() +
@@ -190,9 +196,13 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         if (env.terminal && !quiet)
             progress = std::make_unique<ProgressLine>(err, name, steady_seconds, env.progress_delay);
         context.progress = progress.get();
-        if (command->uses_model())
+        if (command->uses_model()) {
             if (const std::string warning = model_options.warning(); !warning.empty())
                 err << "qe_tables: warning: " << warning << '\n';
+            if (const std::string warning = axial_coupling_warning(context.models.at(0).g_A, option_spelling);
+                !warning.empty())
+                err << "qe_tables: warning: " << warning << '\n';
+        }
         // Known before any computing: whether the plot can be drawn at all.
         if (plot) {
             check_plot_target(plot_file);
@@ -221,25 +231,30 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         if (const std::string message = first_non_finite(outcome.table); !message.empty())
             outcome.failures.push_back(message);
 
-    if (csv)
-        write_csv(outcome.table, out);
-    else
-        write_text(outcome.table, out);
-    const bool written = flushed(out, err, "the table");
-    int status = written ? 0 : 1;
+    int status = 0;
     for (const std::string& failure : outcome.failures) {
         err << "qe_tables: " << failure << '\n';
         status = 1;
     }
-    // A table that did not arrive fails the run: no plot is drawn for it.
-    if (written && plot) {
+    // The plot is drawn first: a plot that fails leaves standard output
+    // empty, so that no table passes for the result of a run that failed.
+    if (plot) {
         const std::string message =
             outcome.plot ? outcome.plot(plot_file, env.gnuplot) : draw_plot(outcome.table, plot_file, env.gnuplot);
         clear_progress();
         if (!message.empty()) {
             err << "qe_tables: " << message << '\n';
-            status = 1;
+            return 1;
         }
+    }
+    if (csv)
+        write_csv(outcome.table, out);
+    else
+        write_text(outcome.table, out);
+    if (!flushed(out, err, "the table")) {
+        // A table that did not arrive fails the run: no plot stays for it.
+        if (plot) std::remove(plot_file.c_str());
+        return 1;
     }
     return status;
 }

@@ -88,6 +88,12 @@ void check_grid(const GridOptions& g, const char* lo_option, const char* hi_opti
         throw UsageError{std::string("a log grid needs ") + lo_option + " above 0"};
 }
 
+void check_table_size(double values, const std::string& what) {
+    if (values <= static_cast<double>(most_table_values)) return;
+    throw UsageError{what + " = " + number_text(values) + " values: a table holds at most " +
+                     std::to_string(most_table_values) + " values; ask for fewer"};
+}
+
 void check_one_point(const GridOptions& g, bool lo_given, bool hi_given, bool plot, const OnePoint& what) {
     if (g.points != 1) return;
     // One point is the lower end: an upper end elsewhere would be dropped unseen.

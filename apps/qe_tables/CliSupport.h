@@ -49,6 +49,11 @@ Spacing spacing_of(const std::string& name);
 // Throws UsageError when the grid is empty or a log grid reaches zero.
 void check_grid(const GridOptions& g, const char* lo_option, const char* hi_option);
 
+// Throws UsageError when a table of `values` values (its rows times its
+// computed columns) would exceed most_table_values; `what` says how they
+// multiply ("--points 100000 x 20 masses of --ma").
+void check_table_size(double values, const std::string& what);
+
 // Adds --band to a subcommand: the 1-sigma error columns of the z expansion.
 CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what);
 

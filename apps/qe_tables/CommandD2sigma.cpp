@@ -46,6 +46,7 @@ std::vector<double> values_of(const std::string& text, const char* option, doubl
         return parts;
     };
     std::vector<double> out;
+    if (text.empty()) throw UsageError{std::string(option) + ": the list is empty: give FROM:TO:N or X1,X2,..."};
     if (text.find(':') != std::string::npos) {
         const std::vector<std::string> p = split(text, ':');
         if (p.size() != 3)
@@ -81,7 +82,8 @@ public:
               "dsigma/dT, dsigma/dcos (the lepton is the muon unless --lepton or --ml is given)")) {
         CLI::App& c = *app();
         tmu_ = c.add_option("--tmu", tmu_text_,
-                            "Muon kinetic energies T, GeV: FROM:TO:N (N equidistant values) or a list X1,X2,...")
+                            "Muon kinetic energies T, GeV: FROM:TO:N (N equidistant values) or a list X1,X2,...; "
+                            "d2sigma takes at most 1000000 values in all (T values x cos values)")
                    ->capture_default_str();
         cos_ = c.add_option("--cos", cos_text_,
                             "cos theta of the muon, -1 to 1: FROM:TO:N or a list; each a column of d2sigma")
@@ -94,8 +96,8 @@ public:
                    ->check(energy_check(false))
                    ->capture_default_str();
         flux_ = c.add_option("--flux", flux_name_,
-                             "Average over a flux: a dataset's (its name, e.g. miniboone2010) or a FILE (see "
-                             "--flux-form)")
+                             "Average over a flux: a dataset's (its name, e.g. miniboone2010; an antineutrino "
+                             "beam's needs --antineutrino) or a FILE (see --flux-form)")
                     ->excludes(enu_)
                     ->type_name("DATASET|FILE");
         flux_form_ = c.add_option("--flux-form", flux_form_text_,
@@ -139,19 +141,27 @@ public:
         const double e_top = flux_->count() > 0 ? e_max_ : e_nu_;
         if (config.fermi_gas() && !within_fermi_gas_energy(e_top)) {
             std::ostringstream msg;
-            msg << (flux_->count() > 0 ? "--emax " : "--enu ") << e_top << " GeV: --nuclear rfg is verified up to "
-                << highest_fermi_gas_energy << " GeV";
+            msg << (flux_->count() > 0 ? "--emax " : "--enu ") << number_text(e_top)
+                << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy << " GeV";
             throw UsageError{msg.str()};
         }
         const std::vector<double> T = values_of(tmu_text_, "--tmu", 0.0, 1e6);
         const std::vector<double> cos_theta = values_of(cos_text_, "--cos", -1.0, 1.0);
+        // Sizes as computed: the grid for d2sigma, one axis for a projection.
+        if (projection_ == "none")
+            check_table_size(static_cast<double>(T.size()) * static_cast<double>(cos_theta.size()),
+                             "--tmu " + std::to_string(T.size()) + " x --cos " + std::to_string(cos_theta.size()));
+        else if (projection_ == "T")
+            check_table_size(static_cast<double>(T.size()), "--tmu " + std::to_string(T.size()));
+        else
+            check_table_size(static_cast<double>(cos_theta.size()), "--cos " + std::to_string(cos_theta.size()));
 
         compute::MuonSource source;
         source.e_nu = e_nu_;
         std::string source_note = "neutrino energy " + format_number(e_nu_) + " GeV";
         if (flux_->count() > 0) {
             source.e_max = e_max_;
-            source_note = read_flux(source.flux);
+            source_note = read_flux(source.flux, config.isign);
         }
         const double threshold = config.make_elastic().e_min();
         if (!source.flux_averaged() && !(e_nu_ > threshold)) {
@@ -214,13 +224,23 @@ public:
 
 private:
     // Reads --flux into pieces; returns the header note saying what was read.
-    std::string read_flux(std::vector<qekit::FluxPiece>& pieces) const {
+    // A dataset's flux is that of its beam: it is averaged with the reaction
+    // of that beam only (isign of the model, -1 neutrino, +1 antineutrino).
+    std::string read_flux(std::vector<qekit::FluxPiece>& pieces, int isign) const {
         confront::Flux flux;
         std::string note;
+        if (confront::find_form_factor_dataset(flux_name_) != nullptr)
+            throw UsageError{"--flux " + flux_name_ +
+                             ": the dataset has no flux (its points are of the axial form factor, F_A/g_A in Q2)"};
         try {
             if (const confront::DatasetInfo* info = confront::find_dataset(flux_name_)) {
                 if (flux_form_->count() > 0)
                     throw UsageError{"--flux-form applies to a flux FILE; dataset " + flux_name_ + " states its own"};
+                if (info->flux_file.empty()) throw UsageError{"--flux " + flux_name_ + ": the dataset has no flux"};
+                if (info->isign != isign)
+                    throw UsageError{"--flux " + flux_name_ + ": the dataset's beam is " +
+                                     (info->isign > 0 ? "muon antineutrinos: give --antineutrino"
+                                                      : "muon neutrinos: leave out --antineutrino")};
                 const std::string relative = confront::dataset_folder(*info) + "/" + info->flux_file;
                 const std::string path = qekit::find_data(relative);
                 if (path.empty())
@@ -243,7 +263,7 @@ private:
             if (s.e_hi > s.e_lo && s.e_lo < e_max_) below += 1.0;
         if (below == 0.0) {
             std::ostringstream msg;
-            msg << "--flux " << flux_name_ << " has no weight below --emax " << e_max_ << " GeV";
+            msg << "--flux " << flux_name_ << " has no weight below --emax " << number_text(e_max_) << " GeV";
             throw UsageError{msg.str()};
         }
         return note + ", averaged over 0 to " + format_number(e_max_) + " GeV: <X> = int phi X dE / int phi dE";

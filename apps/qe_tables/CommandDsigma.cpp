@@ -18,7 +18,8 @@ public:
         c.add_option("--energy", energy_, "Neutrino energy, GeV, 1e-6 to 1e6")
             ->check(energy_check(false))
             ->capture_default_str();
-        c.add_option("--points", points_, "Number of Q2 values")
+        c.add_option("--points", points_,
+                     "Number of Q2 values; the table holds at most 1000000 values (Q2 values x masses of --ma)")
             ->check(number_check(2, Bound::at_least, 100000))
             ->capture_default_str();
         c.add_option("--grid", grid_,
@@ -39,6 +40,9 @@ public:
 
     Outcome run(const Context& context) override {
         const ModelConfig& config = context.models.at(0);
+        check_table_size(static_cast<double>(points_) * static_cast<double>(context.models.size()),
+                         "--points " + std::to_string(points_) + " x " + std::to_string(context.models.size()) +
+                             " mass" + (context.models.size() == 1 ? "" : "es") + " of --ma");
         if (config.fermi_gas()) {
             if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
             return run_fermi_gas(context.models);
@@ -64,8 +68,8 @@ private:
         std::ostringstream msg;
         msg.precision(10);
         if (!within_fermi_gas_energy(energy_)) {
-            msg << "--energy " << energy_ << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
-                << " GeV";
+            msg << "--energy " << number_text(energy_) << " GeV: --nuclear rfg is verified up to "
+                << highest_fermi_gas_energy << " GeV";
             throw UsageError{msg.str()};
         }
         const Elastic nucleon = models.at(0).make_elastic();

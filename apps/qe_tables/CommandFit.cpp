@@ -10,6 +10,7 @@
 // option's.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -479,6 +480,8 @@ public:
             for (std::size_t i : a_index) coefficients_free |= i < parameters.size();
         }
 
+        refuse_combinations(choice, model, parameters, coefficients_free);
+
         Table table;
         // Datasets and their models.
         datasets_.clear();
@@ -739,6 +742,45 @@ public:
     }
 
 private:
+    // The refusals that need no data, for every dataset named, before any is
+    // read or any prediction set up (a table of cells takes seconds): the
+    // dataset's own model, tables of cells beside Q2-binned ones, the Fermi
+    // gas beside a dataset it is not compared with, parameters of a model
+    // the dataset is not fitted with.  run() checks the same again as it
+    // builds each dataset's term, with the same messages.
+    void refuse_combinations(const confront::ModelChoice& choice, const ModelConfig& model,
+                             const std::vector<confront::FitParameter>& parameters, bool coefficients_free) const {
+        std::vector<const confront::DatasetInfo*> seen;
+        for (const std::string& name : names_) {
+            if (std::count(names_.begin(), names_.end(), name) > 1)
+                throw UsageError{"fit: " + name + " is named twice (its " +
+                                 (confront::find_dataset(name) ? "bins" : "points") + " would count twice)"};
+            const confront::DatasetInfo* info = confront::find_dataset(name);
+            if (info == nullptr) continue;  // a form-factor dataset
+            confront::DatasetModel own;
+            try {
+                own = confront::dataset_model(*info, choice);
+            } catch (const std::invalid_argument& e) {
+                throw UsageError{e.what()};
+            }
+            const bool cells = info->variable == confront::BinVariable::muon_cells;
+            for (const confront::DatasetInfo* other : seen)
+                if ((other->variable == confront::BinVariable::muon_cells) != cells)
+                    throw UsageError{"fit: " + name + " and " + other->name +
+                                     " cannot be fitted together: one is a table in T_mu and cos(theta_mu), the "
+                                     "other is binned in Q2"};
+            seen.push_back(info);
+            const ModelConfig config = confront::fit_config(model, own);
+            if (const std::string mismatch = confront::fermi_gas_mismatch(config, *info); !mismatch.empty())
+                throw UsageError{mismatch};
+            if (const std::string refusal = confront::gas_free_mismatch(config, parameters, name); !refusal.empty())
+                throw UsageError{refusal};
+            if (coefficients_free && config.fermi_gas())
+                throw UsageError{"--free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
+                                 " takes --nuclear rfg)"};
+        }
+    }
+
     // The target of --json before any work: a file name, in a folder that
     // exists and may be written.
     void check_json_target() const {

@@ -22,6 +22,10 @@ public:
                     ->check(energy_check(false))
                     ->capture_default_str();
         add_grid_shape_options(c, grid_, "energies");
+        c.get_option("--points")
+            ->description(
+                "Number of energies; the table holds at most 1000000 values (energies x masses of --ma x "
+                "methods)");
         c.add_option("--method", method_,
                      "trapezoid (the model's sigma), midpoint (sigma_old), adaptive (GSL), or all three; "
                      "--nuclear rfg: adaptive")
@@ -61,12 +65,17 @@ public:
                                  " is a free-nucleon rule: --nuclear rfg integrates adaptively"};
             if (!within_fermi_gas_energy(grid_.hi)) {
                 std::ostringstream msg;
-                msg << "--emax " << grid_.hi << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy
-                    << " GeV";
+                msg << "--emax " << number_text(grid_.hi) << " GeV: --nuclear rfg is verified up to "
+                    << highest_fermi_gas_energy << " GeV";
                 throw UsageError{msg.str()};
             }
         }
         if (band_) check_band(config);
+        const std::size_t methods = method_ == "all" ? 3 : 1;
+        check_table_size(static_cast<double>(grid_.points) * static_cast<double>(context.models.size() * methods),
+                         "--points " + std::to_string(grid_.points) + " x " + std::to_string(context.models.size()) +
+                             " mass" + (context.models.size() == 1 ? "" : "es") + " of --ma x " +
+                             std::to_string(methods) + " method" + (methods == 1 ? "" : "s"));
         SigmaRequest request;
         request.models = context.models;
         if (method_ == "all")

@@ -214,9 +214,9 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
         request.zexp_a = zexp_default;
     // The options' validators have refused bad values already; the rules
     // between them, and any path around a validator, are checked here.
-    if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
     if (config_of(request).axial != "dipole" && several_masses())
         throw UsageError{"--ma: several axial masses need --axial dipole (the z expansions have no m_A)"};
+    if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
     const ModelConfig config = config_of(request);
     std::vector<ModelConfig> models;
     for (double m_A : masses) {

@@ -48,8 +48,8 @@ private:
     bool antineutrino_ = false;
     CLI::Option* lepton_option_ = nullptr;
     CLI::Option* mass_option_ = nullptr;
-    CLI::Option* ga_option_ = nullptr;
     CLI::Option* ma_option_ = nullptr;
+    CLI::Option* ga_option_ = nullptr;
     CLI::Option* gp_option_ = nullptr;
     CLI::Option* vud_option_ = nullptr;
     std::vector<CLI::Option*> name_options_;  // --nuclear, --gep, --gen, --gmp, --gmn, --axial, in this order

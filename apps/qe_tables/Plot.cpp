@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -228,9 +230,19 @@ void check_plot_target(const std::string& file) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw RunError{"cannot draw " + file + ": the folder " + folder + " does not exist"};
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        throw RunError{"cannot draw " + file + ": the folder " + folder + " is not writable"};
     if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw RunError{"cannot draw " + file + ": it is a folder"};
+    // Whether the folder takes a new file, tried rather than judged from its
+    // permission bits: root passes access(W_OK) in /proc and sysfs too, where
+    // no file can be made and gnuplot would fail only after the computing.
+    std::string probe = (folder == "/" ? std::string() : folder) + "/.qe_tables_plot_probe.XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        const int error = errno;
+        throw RunError{"cannot draw " + file + ": cannot create a file in the folder " + folder + ": " +
+                       std::strerror(error)};
+    }
+    close(fd);
+    std::remove(probe.c_str());
 }
 
 namespace {

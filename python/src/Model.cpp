@@ -435,7 +435,8 @@ std::string repr(const ModelConfig& c) {
         c.preset == compute::default_model_preset().name ? "" : "preset=" + text(c.preset) + ", ";
     std::string r = "qekit.Model(" + preset + "nuclear=" + text(c.nuclear) + ", gep=" + text(c.gep) +
                     ", gen=" + text(c.gen) + ", gmp=" + text(c.gmp) + ", gmn=" + text(c.gmn) +
-                    ", m_A=" + float_text(c.m_A) + ", g_A=" + float_text(c.g_A);
+                    (c.axial == "dipole" ? ", m_A=" + float_text(c.m_A) : std::string()) +  // a z expansion has none
+                    ", g_A=" + float_text(c.g_A);
     if (c.lepton.empty())
         r += ", m_l=" + float_text(c.m_l);
     else

@@ -199,7 +199,7 @@ TEST(AxialFit, RefusedFiles) {
                      R"([[1, 2, 0, 0, 0], [2, 1, 0, 0, 0], [0, 0, 1, 0, 0], [0, 0, 0, 1, 0], [0, 0, 0, 0, 1]]}})",
          "axial.covariance is not positive semi-definite: its smallest eigenvalue is -"},
         {axial(shape + R"("g_A": -1.27, "a": [1e308], "covariance": null)"),
-         "axial: its completed coefficients are not finite"},
+         "axial.a: a_1 = 1e+308 is out of range: each coefficient must lie between -100 and 100"},
     };
     for (const Case& c : cases) {
         try {

@@ -37,6 +37,8 @@ BAD_MODELS = [
     (dict(m_A=float("inf")), ["--ma", "inf"]),
     (dict(m_A=150.0), ["--ma", "150"]),
     (dict(g_A=-101.0), ["--ga", "-101"]),
+    # g_A = F_A(0) = 0: no axial current; F_A/g_A and r_A^2 would divide by 0.
+    (dict(g_A=0.0), ["--ga", "0"]),
     (dict(m_A=float("nan")), ["--ma", "nan"]),
     (dict(g_A=float("nan")), ["--ga", "nan"]),
     (dict(g_P=float("-inf")), ["--gp", "-inf"]),
@@ -54,6 +56,9 @@ BAD_MODELS = [
     (dict(axial="zexp", kmax=13, zexp_a=[1]), ["--axial", "zexp", "--kmax", "13", "--zexp-a", "1"]),
     (dict(axial="zexp", t_cut=0.2, t0=0.3, zexp_a=[1, 2, 3, 4]),
      ["--axial", "zexp", "--tcut", "0.2", "--t0", "0.3", "--zexp-a", "1,2,3,4"]),
+    # A coefficient far outside every fit's range (the fit searches -20 to 20).
+    (dict(axial="zexp", zexp_a=[1e6, 1, 1, 1]), ["--axial", "zexp", "--zexp-a", "1e6,1,1,1"]),
+    (dict(axial="zexp", zexp_a=[1, 2, 3, -100.5]), ["--axial", "zexp", "--zexp-a", "1,2,3,-100.5"]),
     (dict(V_ud=1.5), ["--vud", "1.5"]),
     (dict(V_ud=0.0), ["--vud", "0"]),
 ]

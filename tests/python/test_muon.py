@@ -2,6 +2,8 @@
 d2sigma (10 significant digits) for the same model, grid and source; the
 free nucleon's delta function refused; arguments checked."""
 
+from pathlib import Path
+
 import numpy as np
 import pytest
 
@@ -34,8 +36,11 @@ def test_grid_at_one_energy_is_the_qe_tables_table():
 
 def test_flux_averaged_grid_is_the_qe_tables_table():
     model = qekit.Model(nuclear="rfg", lepton="mu", antineutrino=True, kappa=1.007)
-    rows = table("--nuclear", "rfg", "--antineutrino", "--kappa", "1.007", "d2sigma", "--flux", "miniboone2010",
-                 "--emax", "2.5", "--tmu", "0.3:0.9:3", "--cos", "0.5,0.9")
+    # qe_tables averages a dataset's flux with its beam's reaction only: the
+    # neutrino flux of miniboone2010 under an antineutrino is given as a file.
+    flux = Path(__file__).resolve().parents[2] / "data/neutrino/miniboone2010/miniboone_numu_flux.txt"
+    rows = table("--nuclear", "rfg", "--antineutrino", "--kappa", "1.007", "d2sigma", "--flux", str(flux),
+                 "--flux-form", "content", "--emax", "2.5", "--tmu", "0.3:0.9:3", "--cos", "0.5,0.9")
     values = qekit.d2sigma_dtdcos(model, [0.3, 0.6, 0.9], [0.5, 0.9], flux="miniboone2010", e_max=2.5)
     same_digits(values, rows[:, 1:])
     assert (values > 0).all()

@@ -143,7 +143,6 @@ def test_fits_that_cannot_be_made_are_refused_at_once():
         cases = [
             (dict(datasets="minerva2023", model=qekit.Model(axial="zexp_hydrogen")),
              "fit: the chi2 does not depend on m_A"),
-            (dict(datasets="anl1982", model=qekit.Model(g_A=0.0)), "fit: the chi2 does not depend on m_A"),
             (dict(datasets="anl1982", q2min=0.475, q2max=0.525), "fit: ndf = -1"),
             (dict(datasets=["anl1982", "anl1982"]), "fit: anl1982 is named twice"),
             (dict(datasets="miniboone2010", free="norm"), "norm is not a free parameter of miniboone2010"),

@@ -33,6 +33,14 @@ constexpr double highest_fermi_gas_energy = 100.0;  // GeV
 // physical one is (3 m_pi)^2 = 0.16-0.18 GeV^2); its expansion point t0 lies
 // within +-100 GeV^2 (and below t_cut).
 constexpr double largest_t_cut = 100.0;  // GeV^2
+// The free coefficients a_k of a general z expansion: the published fits
+// have |a_k| < 5 (Meyer et al. 2016; MINERvA 2023) and qe_tables fit searches
+// -20 to 20 (confront::zexp_coefficient_range); beyond 100 F_A is a series
+// no fit has reported (a_1 = 1e6 gives sigma(1 GeV) ~ 1e12 x 1e-38 cm^2).
+constexpr double largest_zexp_coefficient = 100.0;
+// Most values one table may hold (its rows times its computed columns): a
+// grid of 1e5 x 1e5 points would ask for 80 GB before the first value.
+constexpr long most_table_values = 1000000;
 // Most worker threads a call may ask for.
 constexpr int most_threads = 1024;
 
@@ -81,8 +89,17 @@ std::vector<double> zexp_coefficients(const std::string& text);
 
 // The shape of a general z expansion (k_max from its smallest to 12, t_cut
 // above 0, t0 below t_cut) and its free coefficients (as many as the shape
-// leaves free, each finite), or nothing.
+// leaves free, each finite with |a_k| <= largest_zexp_coefficient), or
+// nothing.
 std::optional<ConfigProblem> zexp_problem(const qekit::ZExpansionShape& shape, const std::vector<double>& a);
+
+// A warning for an axial coupling g_A > 0, spelt by the face (`--ga` or
+// `g_A`); empty for g_A <= 0.  This code's convention is g_A = F_A(0) < 0
+// (-1.2723 in the z-expansion fits): a positive g_A flips the sign of the
+// vector-axial interference term B(Q2) of Llewellyn Smith (Phys. Rep. 3, 261
+// (1972), Eq. 3.18), so that a neutrino scatters as an antineutrino would:
+// legal, but rarely meant.
+std::string axial_coupling_warning(double g_A, const Spelling& spelling);
 
 // A charged lepton's name: e, mu or tau.
 std::string lepton_problem(const std::string& lepton);
@@ -114,8 +131,10 @@ struct ModelRequest {
 };
 
 // The first problem of the request (a preset that does not exist, the
-// configuration's own, then the rules between fields: the lepton excludes a mass given as such, p_F, E_B and
-// kappa need the Fermi gas, the shape and coefficients of a z expansion need
+// configuration's own, then the rules between fields: the lepton excludes
+// a mass given as such, p_F, E_B and kappa need the Fermi gas, an m_A given
+// needs the dipole (a z expansion has none), the shape and coefficients of a
+// z expansion need
 // axial "zexp" and are refused with a fit's file, as is a g_A other than the
 // fit's), or nothing.
 std::optional<ConfigProblem> check(const ModelRequest& request);

@@ -2,11 +2,14 @@
 // writes against the model.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +79,16 @@ TEST(Cli, UsageErrorsAreOneLineWithStatusTwo) {
         {{"--ma", "0.9", "ratio"}, "--ma does not apply to ratio"},
         {{"ratio", "--lepton", "mu"}, "--lepton does not apply to ratio"},
         {{"sigma", "--rtol", "1e-12"}, "at least 1e-08"},
+        // An option of the subcommand given before it is named as its own,
+        // also when another subcommand has an option of that name.
+        {{"--emax", "5", "sigma"}, "--emax is an option of sigma: put it after sigma"},
+        {{"--energy", "2", "dsigma"}, "--energy is an option of dsigma: put it after dsigma"},
+        {{"--free", "m_A", "fit", "anl1982"}, "--free is an option of fit: put it after fit"},
+        // A limit's message prints the value as given, not rounded onto the limit.
+        {{"--nuclear", "rfg", "sigma", "--emax", "100.0001"},
+         "--emax 100.0001 GeV: --nuclear rfg is verified up to 100 GeV"},
+        {{"--nuclear", "rfg", "dsigma", "--energy", "100.00000001"},
+         "--energy 100.00000001 GeV: --nuclear rfg is verified up to 100 GeV"},
     };
     for (const UsageCase& c : cases) {
         const CliRun r = run_cli(c.args);
@@ -295,23 +308,39 @@ TEST(Program, ExitStatusesAndStreams) {
     EXPECT_EQ(rows_of(slurp(out)).size(), 3u);
 }
 
-// A plot that cannot be written: one line, status 1, and standard output
-// holds the table and nothing else (gnuplot, unable to open its file, would
-// write the image to its standard output).
-TEST(Program, FailedPlotLeavesTheTableIntact) {
-    if (find_program("gnuplot").empty()) GTEST_SKIP() << "gnuplot is not installed";
-    const std::string program = QE_TABLES_PATH;
-    const std::string plain = ::testing::TempDir() + "qe_tables_plain.txt";
-    const std::string out = ::testing::TempDir() + "qe_tables_plot_out.txt";
-    const std::string err = ::testing::TempDir() + "qe_tables_plot_err.txt";
-    ASSERT_EQ(shell(program + " sigma --points 4 >" + plain), 0);
-    // A folder that accepts no new file only shows when gnuplot draws.
-    for (const std::string target : {"/proc/x.svg"}) {
-        EXPECT_EQ(shell(program + " sigma --points 4 --plot " + target + " >" + out + " 2>" + err), 1) << target;
-        EXPECT_EQ(slurp(out), slurp(plain)) << target;
-        const std::string message = slurp(err);
-        EXPECT_EQ(message.rfind("qe_tables: cannot draw " + target, 0), 0u) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+// A plot that fails (gnuplot exits non-zero): one line naming the file and
+// gnuplot's last line, status 1, and nothing on standard output, so that no
+// table passes for the result of a run that failed; the target keeps no
+// partial file.  The table's own plot and the fit's alike.
+TEST(Cli, FailedPlotLeavesStandardOutputEmpty) {
+    const std::string failing = ::testing::TempDir() + "qe_tables_failing_gnuplot.sh";
+    {
+        std::ofstream script(failing);
+        script << "#!/bin/sh\ncat >/dev/null\necho 'line 3: unknown terminal' >&2\nexit 1\n";
+    }
+    ASSERT_EQ(shell("chmod +x " + failing), 0);
+    Environment env;
+    env.gnuplot = failing;
+    const std::string target = ::testing::TempDir() + "qe_tables_failed_plot.svg";
+    const std::vector<std::vector<std::string>> cases{
+        {"sigma", "--points", "4"},
+        {"--csv", "ff", "--points", "3"},
+        {"--nuclear", "rfg", "d2sigma", "--tmu", "0.2:0.6:3", "--cos", "0.8"},
+        {"fit", "anl1982", "--errors", "hessian", "--rtol", "1e-4"},
+    };
+    for (std::vector<std::string> args : cases) {
+        SCOPED_TRACE(args.front());
+        std::remove(target.c_str());
+        args.push_back("--plot");
+        args.push_back(target);
+        const CliRun r = run_cli(args, env);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("qe_tables: cannot draw " + target + ": gnuplot failed with exit status 1", 0), 0u)
+            << r.err;
+        EXPECT_NE(r.err.find("unknown terminal"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(std::ifstream(target).good());
     }
 }
 
@@ -361,6 +390,19 @@ TEST(Program, FullDiskIsStatusOne) {
     }
 }
 
+// Why a new file cannot be made in /proc, as this process sees it.
+int proc_error() {
+    errno = 0;
+    std::string probe = "/proc/.qe_tables_test_probe.XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd >= 0) {
+        close(fd);
+        std::remove(probe.c_str());
+        return 0;
+    }
+    return errno;
+}
+
 // The --plot target is checked before anything is computed: an empty name,
 // an unknown extension (usage, status 2), a folder that does not exist or a
 // target that is a folder (status 1); standard output stays empty, even for
@@ -386,6 +428,12 @@ TEST(Cli, PlotTargetIsCheckedBeforeComputing) {
          1,
          "qe_tables: cannot draw /nonexistent/fit.png: the folder /nonexistent does not exist\n"},
         {{"dsigma", "--plot", folder}, 1, "qe_tables: cannot draw " + folder + ": it is a folder\n"},
+        // A folder that takes no new file whatever its permission bits say
+        // (root passes access() in /proc too): tried, not judged.
+        {{"sigma", "--plot", "/proc/x.png"},
+         1,
+         "qe_tables: cannot draw /proc/x.png: cannot create a file in the folder /proc: " +
+             std::string(std::strerror(proc_error())) + "\n"},
     };
     Environment env;
     env.gnuplot = "/bin/true";  // found: only the target can fail
@@ -470,6 +518,75 @@ TEST(Cli, ZExpansionPresetTakesTheAxialCouplingOfItsFit) {
         run_cli({"--preset", "original", "ff", "--axial", "zexp_hydrogen", "--ga", "-1.2723", "--points", "2"}).err,
         "");
     EXPECT_EQ(run_cli({"ff", "--points", "2"}).err, "");
+}
+
+// A table is at most 10^6 values (rows times computed columns): beyond, a
+// usage error before any is computed or allocated, the limit stated in the
+// help and in the message.  Each of its factors alone is within its range.
+TEST(Cli, TablesBeyondAMillionValuesAreRefused) {
+    const auto masses = [](int n) {
+        std::string text = "1";
+        for (int i = 1; i < n; ++i) text += ",1." + std::to_string(i);
+        return text;
+    };
+    const std::vector<UsageCase> cases{
+        {{"--ma", masses(20), "sigma", "--points", "100000"},
+         "--points 100000 x 20 masses of --ma x 1 method = 2e+06 values: a table holds at most 1000000 values"},
+        {{"--ma", masses(4), "sigma", "--points", "100000", "--method", "all", "--emin", "1"},
+         "--points 100000 x 4 masses of --ma x 3 methods = 1200000 values"},
+        {{"--ma", masses(11), "dsigma", "--points", "100000"},
+         "--points 100000 x 11 masses of --ma = 1100000 values: a table holds at most 1000000 values"},
+        {{"--nuclear", "rfg", "--ma", masses(11), "dsigma", "--points", "100000"}, "= 1100000 values"},
+    };
+    for (const UsageCase& c : cases) {
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.expected;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    for (const std::string command : {"sigma", "dsigma", "d2sigma"})
+        EXPECT_NE(run_cli({command, "--help"}).out.find("at most 1000000 values"), std::string::npos) << command;
+}
+
+// g_A > 0 is legal but against this code's convention (g_A = F_A(0) < 0):
+// one warning line, and the table it warns of.  With g_A -> -g_A only the
+// vector-axial interference term B(Q2) of Llewellyn Smith's dsigma/dQ2
+// changes sign (A and C are even in F_A, F_P follows F_A), and that term is
+// the one the antineutrino flips too: a neutrino at +g_A is an antineutrino
+// at -g_A, value for value.
+TEST(Cli, PositiveAxialCouplingIsWarnedOf) {
+    const std::vector<std::string> model{"--nuclear", "one", "--lepton", "mu", "--gep", "Olsson", "--ma", "1.05"};
+    const auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = model;
+        args.insert(args.end(), extra.begin(), extra.end());
+        for (const std::string word : {"dsigma", "--energy", "1", "--points", "7"}) args.push_back(word);
+        return run_cli(args);
+    };
+    const CliRun positive = with({"--ga", "+1.2723"});
+    ASSERT_EQ(positive.status, 0) << positive.err;
+    EXPECT_EQ(positive.err,
+              "qe_tables: warning: --ga 1.2723 is positive: this code's convention is g_A = F_A(0) < 0 (-1.2723); a "
+              "positive g_A flips the vector-axial interference term, so that a neutrino scatters as an antineutrino "
+              "would\n");
+    const CliRun anti = with({"--ga", "-1.2723", "--antineutrino"});
+    ASSERT_EQ(anti.status, 0) << anti.err;
+    EXPECT_EQ(anti.err, "");
+    const auto p = rows_of(positive.out), a = rows_of(anti.out);
+    ASSERT_EQ(p.size(), 7u);
+    ASSERT_EQ(a.size(), p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        EXPECT_NEAR(a[i][0], p[i][0], 1e-12 * p[i][0]);
+        EXPECT_NEAR(a[i][1], p[i][1], 1e-9 * std::abs(p[i][1])) << "Q2 = " << p[i][0];
+    }
+    // The sign given by the convention: no warning, and another table.
+    const CliRun negative = with({"--ga", "-1.2723"});
+    EXPECT_EQ(negative.err, "");
+    EXPECT_NE(rows_of(negative.out).at(3).at(1), p.at(3).at(1));
+    // The fit takes the same model and says the same.
+    const CliRun fit = run_cli({"--ga", "1.27", "fit", "anl1982", "--errors", "hessian", "--rtol", "1e-4"});
+    EXPECT_EQ(fit.status, 0) << fit.err;
+    EXPECT_EQ(fit.err.rfind("qe_tables: warning: --ga 1.27 is positive", 0), 0u) << fit.err;
 }
 
 }  // namespace

@@ -84,6 +84,21 @@ TEST(CliAxial, UsageErrors) {
         {{"sigma", "--band"}, "--band needs a z-expansion axial form factor"},
         {{"dsigma", "--band"}, "--band needs a z-expansion axial form factor"},
         {{"--axial", "zexp_hydrogen", "--ma", "0.9,1.2", "sigma"}, "several axial masses need --axial dipole"},
+        // One m_A with a z expansion, which has none, would be ignored unseen.
+        {{"--axial", "zexp_deuterium", "--ma", "1.2", "sigma"},
+         "--ma: the z expansion (zexp_deuterium) has no m_A: its F_A is fixed by its coefficients and g_A"},
+        {{"--axial", "zexp", "--zexp-a", "1,2,3,4", "--ma", "1.05", "ff"}, "--ma: the z expansion (zexp) has no m_A"},
+        // Coefficients far outside any fit's: F_A and sigma of 1e11.
+        {{"--axial", "zexp", "--zexp-a", "1e6,1,1,1", "sigma"},
+         "--zexp-a: a_1 = 1e+06 is out of range: each coefficient must lie between -100 and 100"},
+        {{"--axial", "zexp", "--zexp-a", "1,1,1,-100.01", "ff"}, "--zexp-a: a_4 = -100.01 is out of range"},
+        // g_A = F_A(0) = 0: no axial current; r_A^2 and F_A/g_A would be infinite.
+        {{"--axial", "zexp", "--ga", "0", "fit", "anl1982", "bnl1981", "fnal1983", "--free", "a1,a2,a3,a4", "--q2max",
+          "1"},
+         "--ga: 0 leaves F_A/g_A and r_A^2 undefined (both divide by g_A = F_A(0)); this code's convention is g_A "
+         "< 0"},
+        {{"--ga", "0", "sigma"}, "--ga: 0 leaves F_A/g_A and r_A^2 undefined"},
+        {{"--ga", "-0", "ff"}, "--ga: 0 leaves F_A/g_A and r_A^2 undefined"},
         {{"--gep", "BBBA5", "ff"}, "Olsson, BBBA05, Kelly"},
     };
     for (const auto& c : cases) {

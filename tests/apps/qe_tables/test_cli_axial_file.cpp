@@ -279,6 +279,7 @@ TEST(AxialFile, Refused) {
         {{"--axial", good, "--zexp-a", "1", "ff"}, "--zexp-a excludes --axial FILE.json"},
         {{"--axial", good, "--ga", "-1.23", "ff"}, "--ga: -1.23 differs from g_A = -1.2723 of " + good},
         {{"--axial", good, "--ma", "1,1.1", "sigma"}, "--ma: several axial masses need --axial dipole"},
+        {{"--axial", good, "--ma", "1.2", "sigma"}, "--ma: the z expansion (" + good + ") has no m_A"},
         {{"--axial", dipole, "ff"}, "--axial " + dipole + ": a fit of the dipole's m_A"},
         {{"--axial", junk, "ff"}, "--axial " + junk + ": not JSON: "},
         {{"--axial", temp("no_such_fit.json"), "ff"}, "--axial " + temp("no_such_fit.json") + ": cannot read: "},

@@ -124,6 +124,35 @@ TEST(CliD2sigma, BadInputIsOneLine) {
         {{"--nuclear", "rfg", "d2sigma", "--enu", "0.1"}, 2, "not above the threshold"},
         {{"--nuclear", "rfg", "d2sigma", "--flux", "/nonexistent/flux.txt"}, 1, "/nonexistent/flux.txt"},
         {{"--nuclear", "rfg", "d2sigma", "--flux", "miniboone2010", "--flux-form", "points"}, 2, "states its own"},
+        // Empty lists: no table of no rows with status 0.
+        {{"--nuclear", "rfg", "d2sigma", "--tmu", ""}, 2, "--tmu: the list is empty"},
+        {{"--nuclear", "rfg", "d2sigma", "--cos", ""}, 2, "--cos: the list is empty"},
+        {{"d2sigma", "--projection", "T", "--tmu", ""}, 2, "--tmu: the list is empty"},
+        {{"d2sigma", "--projection", "cos", "--cos", ""}, 2, "--cos: the list is empty"},
+        {{"--nuclear", "rfg", "d2sigma", "--tmu", "0.1,,0.2"}, 2, "--tmu: empty value in '0.1,,0.2'"},
+        {{"--nuclear", "rfg", "d2sigma", "--tmu", ",0.2"}, 2, "--tmu: empty value"},
+        // Each axis is within its 100000 values, their product is not: refused
+        // before anything is allocated (it used to end in std::bad_alloc).
+        {{"--nuclear", "rfg", "d2sigma", "--tmu", "0:3:100000", "--cos", "-1:1:100000"},
+         2,
+         "--tmu 100000 x --cos 100000 = 1e+10 values: a table holds at most 1000000 values"},
+        {{"--nuclear", "rfg", "d2sigma", "--tmu", "0:3:1001", "--cos", "-1:1:1000"}, 2, "= 1001000 values"},
+        // A dataset's flux belongs to its beam: the reaction must be that beam's.
+        {{"--nuclear", "rfg", "d2sigma", "--flux", "miniboone2013_2d"},
+         2,
+         "--flux miniboone2013_2d: the dataset's beam is muon antineutrinos: give --antineutrino"},
+        {{"--antineutrino", "d2sigma", "--projection", "T", "--flux", "miniboone2010"},
+         2,
+         "--flux miniboone2010: the dataset's beam is muon neutrinos: leave out --antineutrino"},
+        {{"--nuclear", "rfg", "d2sigma", "--flux", "lattice2026"}, 2, "--flux lattice2026: the dataset has no flux"},
+        // The value as typed, not rounded to 100 as if it were the limit itself.
+        {{"--nuclear", "rfg", "d2sigma", "--flux", "miniboone2010", "--emax", "100.0001"},
+         2,
+         "--emax 100.0001 GeV: --nuclear rfg is verified up to 100 GeV"},
+        {{"--nuclear", "rfg", "d2sigma", "--enu", "100.00000001"}, 2, "--enu 100.00000001 GeV: --nuclear rfg"},
+        // Options of d2sigma given before it: named as its own.
+        {{"--enu", "2", "d2sigma"}, 2, "--enu is an option of d2sigma: put it after d2sigma"},
+        {{"--nuclear", "rfg", "--tmu", "0.5", "d2sigma"}, 2, "--tmu is an option of d2sigma: put it after d2sigma"},
     };
     for (const Refused& c : cases) {
         const CliRun r = run_cli(c.args);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -119,6 +120,44 @@ TEST(DataDir, ValueThatOverflowsWithItsUnitIsRefusedAtItsLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "qe_tables: " + file + ":34: value 1e+308 times the unit factor 1e+38 overflows\n");
+}
+
+// Combinations of datasets a fit refuses are refused before any dataset is
+// read or any prediction set up (a table of cells takes seconds): with a data
+// folder that holds none of the files, the refusal still comes, as a usage
+// error, and not the missing file of the first dataset.
+TEST(DataDir, FitRefusesItsCombinationsBeforeReadingAnyData) {
+    const std::string empty = fresh_folder("qekit_no_data_at_all");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--nuclear", "rfg", "fit", "miniboone2010_2d", "anl1982", "--free", "m_A"},
+         "fit: anl1982 and miniboone2010_2d cannot be fitted together: one is a table in T_mu and cos(theta_mu), the "
+         "other is binned in Q2"},
+        {{"--nuclear", "rfg", "fit", "miniboone2013_2d", "miniboone2010", "--free", "m_A,kappa"},
+         "fit: miniboone2010 and miniboone2013_2d cannot be fitted together"},
+        {{"fit", "anl1982", "miniboone2010_2d"},
+         "fit: miniboone2010_2d is a table in T_mu and cos(theta_mu) on carbon"},
+        {{"--nuclear", "rfg", "fit", "miniboone2010", "minerva2023"},
+         "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE"},
+        {{"fit", "anl1982", "minerva2023", "--free", "m_A,kappa"},
+         "--free kappa: a parameter of the Fermi gas (--nuclear rfg); anl1982 is fitted with nuclear correction"},
+        {{"--nuclear", "rfg", "fit", "miniboone2010_2d", "lattice2026", "miniboone2010_2d"},
+         "fit: miniboone2010_2d is named twice"},
+        {{"--axial", "zexp", "--nuclear", "rfg", "fit", "miniboone2010", "--free", "a1"},
+         "--free: the z-expansion coefficients are fitted with the free nucleon only (miniboone2010 takes --nuclear "
+         "rfg)"},
+    };
+    DataDir override(empty);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("qe_tables: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(FitCommand, RefusedCommandLines) {
         {{"fit", "anl1982", "--ma", "1,1.1"}, "--ma takes several values only for sigma and dsigma"},
         // Nothing to fit, or the same data twice.
         {{"--axial", "zexp_hydrogen", "--ga", "-1.2723", "fit", "minerva2023"}, "fit: the chi2 does not depend on m_A"},
-        {{"--ga", "0", "fit", "anl1982"}, "fit: the chi2 does not depend on m_A"},
+        {{"--ga", "0", "fit", "anl1982"}, "--ga: 0 leaves F_A/g_A and r_A^2 undefined"},
         {{"--nuclear", "rfg", "--pf", "1e-9", "fit", "miniboone2010"}, "--pf: 1e-9 is below 0.001 GeV"},
         {{"fit", "anl1982", "--q2min", "0.475", "--q2max", "0.525"}, "fit: ndf = -1 (1 bin of anl1982"},
         {{"fit", "anl1982", "anl1982"}, "fit: anl1982 is named twice"},

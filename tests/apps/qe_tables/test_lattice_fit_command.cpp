@@ -112,7 +112,7 @@ TEST(LatticeFitCommand, RefusedCommandLines) {
         {{"--axial", "zexp", "--kmax", "7", "--zexp-a", "0,0,0", "fit", "lattice2026", "--free", "a1,a2,a3",
           "--prior-width", "0"},
          "fit: ndf = -1 (2 points of lattice2026"},
-        {{"--ga", "0", "fit", "lattice2026"}, "F_A/g_A, which g_A = 0 leaves undefined"},
+        {{"--ga", "0", "fit", "lattice2026"}, "--ga: 0 leaves F_A/g_A and r_A^2 undefined"},
         {{"fit", "lattice"},
          "'lattice' is not a dataset; the datasets are anl1982, bnl1981, fnal1983, miniboone2010, minerva2023, "
          "miniboone2010_2d, miniboone2013_2d, lattice2026"},

@@ -65,6 +65,15 @@ TEST(DataDir, OverrideThatIsNoFolderOrLacksTheFileIsStatusOne) {
          "qe_tables: cannot find dataset anl1982: 'data/neutrino/anl1982/anl1982_d2_ccqe_q2_events.txt' is not in "
          "QEKIT_DATA_DIR " +
              empty + " (it replaces the shipped data: copy the file there, or unset QEKIT_DATA_DIR)\n"},
+        // Set but empty names no folder: not a silent return to the shipped data.
+        {"",
+         {"fit", "anl1982"},
+         "qe_tables: cannot find dataset anl1982: QEKIT_DATA_DIR is set but empty (set it to the folder that "
+         "replaces the shipped data, or unset it)\n"},
+        {"",
+         {"ratio"},
+         "qe_tables: cannot find the default --data file: QEKIT_DATA_DIR is set but empty (set it to the folder "
+         "that replaces the shipped data, or unset it)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.args.front());

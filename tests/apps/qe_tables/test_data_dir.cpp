@@ -130,5 +130,26 @@ TEST(DataDir, ValueThatOverflowsWithItsUnitIsRefusedAtItsLine) {
     EXPECT_EQ(r.err, "qe_tables: " + file + ":34: value 1e+308 times the unit factor 1e+38 overflows\n");
 }
 
+// An absurd event count (1e300 in a bin of some hundred events) is refused
+// at its line while the files are read, before a Poisson likelihood of it
+// fails to find its Delta chi2 = 1 crossings.
+TEST(DataDir, AbsurdEventCountIsRefusedAtItsLine) {
+    const std::string root = fresh_folder("qekit_absurd_count");
+    const std::string folder = root + "/data/neutrino/anl1982";
+    const std::string file = folder + "/anl1982_d2_ccqe_q2_events.txt";
+    ASSERT_EQ(
+        shell("mkdir -p " + folder + " && cp " + std::string(QEKIT_SOURCE_DIR) + "/data/neutrino/anl1982/* " + folder),
+        0);
+    // Line 39 is the second bin, 0.125 to 0.175 GeV^2, 199 events.
+    ASSERT_EQ(shell("sed -i '39s/199/1e300/' " + file + " && grep -q '^0.125 *0.175 *1e300' " + file), 0);
+    DataDir override(root);
+    const CliRun r = run_cli({"fit", "anl1982", "--nuclear", "one", "--gep", "Ye2018", "--lepton", "mu"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qe_tables: " + file +
+                         ":39: event count 1e+300 is above 1e+12, beyond any bin's count (the Poisson likelihood "
+                         "needs counts far below 2^53)\n");
+}
+
 }  // namespace
 }  // namespace qe_tables

@@ -721,7 +721,10 @@ std::string to_json(const FitResult& r) {
           << ", \"error_plus\": " << number(p.error_plus) << ", \"error_hessian\": " << number(p.error_hessian)
           << ", \"lo\": " << number(p.lo) << ", \"hi\": " << number(p.hi)
           << ", \"open_below\": " << (p.open_below ? "true" : "false")
-          << ", \"open_above\": " << (p.open_above ? "true" : "false") << ", \"pieces\": " << p.pieces << "}";
+          << ", \"open_above\": " << (p.open_above ? "true" : "false")
+          << ", \"pieces\": "
+          // Counted on the scan, which is of one parameter: null for the others.
+          << (i == r.scanned ? std::to_string(p.pieces) : std::string("null")) << "}";
     }
     o << "\n  },\n  \"chi2\": " << number(r.chi2) << ",\n  \"ndf\": " << r.ndf
       << ",\n  \"p_value\": " << number(r.p_value) << ",\n  \"datasets\": [";

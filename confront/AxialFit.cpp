@@ -36,6 +36,15 @@ std::string json_message(const json::exception& e) {
     return m;
 }
 
+// A key as a message shows it: cut short, control and non-ASCII bytes as
+// '?', so that the message stays one printable line.
+std::string printable(const std::string& key) {
+    std::string s = key.size() > 40 ? key.substr(0, 40) + "..." : key;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    return s;
+}
+
 // JSON leaves the meaning of a key repeated in one object open, and
 // nlohmann's parser keeps the last value silently: the parser's callback
 // refuses the second one, naming the key and the object (a path of keys, an
@@ -60,7 +69,7 @@ public:
                     object.key = parsed.get<std::string>();
                     if (!object.keys.insert(object.key).second) {
                         const std::string where = path();
-                        throw problem(source_, "the key \"" + object.key + "\" appears twice " +
+                        throw problem(source_, "the key \"" + printable(object.key) + "\" appears twice " +
                                                    (where.empty() ? "at the top level" : "in " + where) +
                                                    " (which value holds is not defined)");
                     }
@@ -84,8 +93,8 @@ private:
     std::string path() const {
         std::string p;
         for (std::size_t i = 0; i + 1 < open_.size(); ++i)
-            p += open_[i].array ? "[]" : (p.empty() ? "" : ".") + open_[i].key;
-        return p;
+            p += open_[i].array ? "[]" : (p.empty() ? "" : ".") + printable(open_[i].key);
+        return p.size() > 120 ? "..." + p.substr(p.size() - 117) : p;
     }
 
     const std::string& source_;

@@ -72,9 +72,10 @@ std::vector<BlockLines> locate_blocks(const std::string& text, const std::string
             const bool ours = text.compare(pos, label_end - pos, label) == 0;
             advance_to(header_end + 2);  // the line end, and the first character of the next line
             BlockLines block;
-            // Every number takes a character at least: no count beyond the text's size matters.
-            const long count =
-                std::min(std::strtol(next_word(block.count_line).c_str(), nullptr, 10), static_cast<long>(text.size()));
+            // Every number takes a character at least: no count beyond the text's size matters; a
+            // negative count (strtol's LONG_MIN at the most) reads no point.
+            const long count = std::clamp(std::strtol(next_word(block.count_line).c_str(), nullptr, 10), 0L,
+                                          static_cast<long>(text.size()));
             for (long j = 0; j < 3 * count && pos < text.size(); ++j) {
                 long at = 0;
                 next_word(at);

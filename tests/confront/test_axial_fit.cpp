@@ -230,6 +230,9 @@ TEST(AxialFit, RepeatedKeysAreRefused) {
          "bad.json: the key \"chi2\" appears twice at the top level"},
         {R"({"other_minima": [{"values": {"m_A": 1, "m_A": 2}}], "axial": {)" + shape + tail + "}}",
          "bad.json: the key \"m_A\" appears twice in other_minima[].values"},
+        // A key with a line end (JSON's \n) is shown on the message's one line.
+        {R"({"a\nb": 1, "a\nb": 2, "axial": {)" + shape + tail + "}}",
+         "bad.json: the key \"a?b\" appears twice at the top level"},
     };
     for (const Case& c : cases) {
         try {

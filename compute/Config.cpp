@@ -35,7 +35,9 @@ const Vocabulary& gmn_names() {
 }
 
 const Vocabulary& axial_names() {
-    static const Vocabulary v{"--axial", "axial form factor", qekit::form_factor_names(qekit::Slot::axial)};
+    // A value that is no name and ends in .json is a fit's file (names_axial_file).
+    static const Vocabulary v{"--axial", "axial form factor", qekit::form_factor_names(qekit::Slot::axial),
+                              "a fit's .json file"};
     return v;
 }
 
@@ -79,9 +81,15 @@ double proton_moment_of(const std::string& gmp) {
 std::string check_name(const Vocabulary& vocabulary, const std::string& name) {
     for (const std::string& valid : vocabulary.names)
         if (name == valid) return {};
+    // The article by the first letter: "an axial form factor", "a G_E^p
+    // parametrization" (G read "gee"), "a nuclear correction".
+    const std::string what = vocabulary.what;
+    const bool vowel = !what.empty() && std::string("aeiouAEIOU").find(what.front()) != std::string::npos;
     std::ostringstream msg;
-    msg << "'" << name << "' is not a " << vocabulary.what << "; valid names: ";
+    msg << "'" << name << "' is not " << (vowel ? "an " : "a ") << what << (vocabulary.or_else ? " (" : "; ")
+        << "valid names: ";
     for (std::size_t i = 0; i < vocabulary.names.size(); ++i) msg << (i ? ", " : "") << vocabulary.names[i];
+    if (vocabulary.or_else) msg << ") nor " << vocabulary.or_else;
     return msg.str();
 }
 

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,6 +35,71 @@ std::string json_message(const json::exception& e) {
     std::replace(m.begin(), m.end(), '\n', ' ');
     return m;
 }
+
+// A key as a message shows it: cut short, control and non-ASCII bytes as
+// '?', so that the message stays one printable line.
+std::string printable(const std::string& key) {
+    std::string s = key.size() > 40 ? key.substr(0, 40) + "..." : key;
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    return s;
+}
+
+// JSON leaves the meaning of a key repeated in one object open, and
+// nlohmann's parser keeps the last value silently: the parser's callback
+// refuses the second one, naming the key and the object (a path of keys, an
+// array as "[]").
+class RepeatedKeyCheck {
+public:
+    explicit RepeatedKeyCheck(const std::string& source) : source_(source) {}
+
+    bool operator()(int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                open_.push_back({event == json::parse_event_t::array_start, {}, {}});
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                if (!open_.empty()) open_.pop_back();
+                break;
+            case json::parse_event_t::key:
+                if (!open_.empty()) {
+                    Container& object = open_.back();
+                    object.key = parsed.get<std::string>();
+                    if (!object.keys.insert(object.key).second) {
+                        const std::string where = path();
+                        throw problem(source_, "the key \"" + printable(object.key) + "\" appears twice " +
+                                                   (where.empty() ? "at the top level" : "in " + where) +
+                                                   " (which value holds is not defined)");
+                    }
+                }
+                break;
+            case json::parse_event_t::value:
+                break;
+        }
+        return true;
+    }
+
+private:
+    struct Container {
+        bool array;
+        std::set<std::string> keys;
+        std::string key;  // the object's key being read
+    };
+
+    // The enclosing containers of the innermost object, as "axial" or
+    // "other_minima[].values".
+    std::string path() const {
+        std::string p;
+        for (std::size_t i = 0; i + 1 < open_.size(); ++i)
+            p += open_[i].array ? "[]" : (p.empty() ? "" : ".") + printable(open_[i].key);
+        return p.size() > 120 ? "..." + p.substr(p.size() - 117) : p;
+    }
+
+    const std::string& source_;
+    std::vector<Container> open_;
+};
 
 const json& member(const json& axial, const char* name, const std::string& source) {
     const auto it = axial.find(name);
@@ -147,7 +214,7 @@ std::string axial_json(const compute::ModelConfig& model, const std::vector<std:
 compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& source) {
     json doc;
     try {
-        doc = json::parse(text);
+        doc = json::parse(text, RepeatedKeyCheck(source));
     } catch (const json::exception& e) {
         throw problem(source, "not JSON: " + json_message(e));
     }
@@ -232,6 +299,9 @@ compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& sou
 }
 
 compute::ZexpFit read_axial_fit(const std::string& path) {
+    // A folder opens as a stream on Linux, and reads as empty text.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw problem(path, "a directory, not a fit's JSON file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw problem(path, std::string("cannot read: ") + std::strerror(errno));
     std::ostringstream text;

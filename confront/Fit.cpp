@@ -76,14 +76,15 @@ double minimise_1d(F f, double x0, double step, double lo, double hi, double tol
 }
 
 // Root of g on [a, b] with g(a) < 0 <= g(b), GSL's Brent solver to tol; NaN
-// when g does not change sign there; a solver failure is an error.
+// when g does not change sign there; a solver failure is an error, naming
+// the crossing sought (`what`).
 template <class F>
-double root_1d(F g, double a, double b, double tol) {
+double root_1d(F g, double a, double b, double tol, const std::string& what) {
     const numerics::Root r = numerics::brent_root(g, std::min(a, b), std::max(a, b), {tol, 0.0, 200});
     if (r.status == GSL_EINVAL)
         return std::numeric_limits<double>::quiet_NaN();  // no sign change: the caller reports no crossing
     if (r.status != GSL_SUCCESS)
-        throw std::runtime_error("fit: a chi2 crossing was not found: " + numerics::describe(r.status));
+        throw std::runtime_error("fit: " + what + " was not found: " + numerics::describe(r.status));
     return r.root;
 }
 
@@ -655,7 +656,11 @@ FitResult Fitter::fit_once(bool profile_errors) {
                     gd = g(d);
                 }
                 open[side] = gd < 0.0;
-                crossing[side] = open[side] ? std::numeric_limits<double>::quiet_NaN() : root_1d(g, 0.0, d, 1e-4 * d0);
+                crossing[side] = open[side]
+                                     ? std::numeric_limits<double>::quiet_NaN()
+                                     : root_1d(g, 0.0, d, 1e-4 * d0,
+                                               "the Delta chi2 = 1 crossing of " + p.name +
+                                                   (side ? " above" : " below") + " the best fit " + text(best[i]));
             }
             pr.error_minus = crossing[0];
             pr.error_plus = crossing[1];
@@ -740,7 +745,10 @@ std::string to_json(const FitResult& r) {
           << ", \"error_plus\": " << number(p.error_plus) << ", \"error_hessian\": " << number(p.error_hessian)
           << ", \"lo\": " << number(p.lo) << ", \"hi\": " << number(p.hi)
           << ", \"open_below\": " << (p.open_below ? "true" : "false")
-          << ", \"open_above\": " << (p.open_above ? "true" : "false") << ", \"pieces\": " << p.pieces << "}";
+          << ", \"open_above\": " << (p.open_above ? "true" : "false")
+          << ", \"pieces\": "
+          // Counted on the scan, which is of one parameter: null for the others.
+          << (i == r.scanned ? std::to_string(p.pieces) : std::string("null")) << "}";
     }
     o << "\n  },\n  \"chi2\": " << number(r.chi2) << ",\n  \"ndf\": " << r.ndf
       << ",\n  \"p_value\": " << number(r.p_value) << ",\n  \"datasets\": [";

@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "qekit/dataqe/DataQE.h"
 
@@ -69,9 +72,10 @@ std::vector<BlockLines> locate_blocks(const std::string& text, const std::string
             const bool ours = text.compare(pos, label_end - pos, label) == 0;
             advance_to(header_end + 2);  // the line end, and the first character of the next line
             BlockLines block;
-            // Every number takes a character at least: no count beyond the text's size matters.
-            const long count =
-                std::min(std::strtol(next_word(block.count_line).c_str(), nullptr, 10), static_cast<long>(text.size()));
+            // Every number takes a character at least: no count beyond the text's size matters; a
+            // negative count (strtol's LONG_MIN at the most) reads no point.
+            const long count = std::clamp(std::strtol(next_word(block.count_line).c_str(), nullptr, 10), 0L,
+                                          static_cast<long>(text.size()));
             for (long j = 0; j < 3 * count && pos < text.size(); ++j) {
                 long at = 0;
                 next_word(at);
@@ -84,16 +88,44 @@ std::vector<BlockLines> locate_blocks(const std::string& text, const std::string
     return blocks;
 }
 
+// A file saved with CRLF line ends (Windows) reads as with LF ones: DataQE
+// would take each '\r' into the next keyword and a plot entry.  A '\r'
+// elsewhere stays.
+std::string without_carriage_returns(std::string text) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && (i + 1 == text.size() || text[i + 1] == '\n'))) text[out++] = text[i];
+    text.resize(out);
+    return text;
+}
+
+// The whole text of a stream; false on a read error (a stream buffer may
+// throw one, as a folder opened as a file does).
+bool read_all(std::istream& in, std::string& text) {
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
+    return !in.bad();
+}
+
 }  // namespace
 
 RatioData read_ratio_data(const std::string& data_file, const std::string& plot_list) {
     RatioData result;
+    std::error_code ec;
+    for (const auto& [path, what] : {std::pair{&data_file, "the ratio data file "}, {&plot_list, "the plot list "}})
+        if (std::filesystem::is_directory(*path, ec)) {
+            result.error = std::string("cannot read ") + what + *path + ": it is a directory";
+            return result;
+        }
     std::ifstream data_in(data_file, std::ios::binary);
     if (!data_in) {
         result.error = "cannot open the ratio data file " + data_file;
         return result;
     }
-    std::ifstream plot_in(plot_list);
+    std::ifstream plot_in(plot_list, std::ios::binary);
     if (!plot_in) {
         result.error = "cannot open the plot list " + plot_list;
         return result;
@@ -104,13 +136,14 @@ RatioData read_ratio_data(const std::string& data_file, const std::string& plot_
 RatioData read_ratio_data(std::istream& data_in, const std::string& data_file, std::istream& plot_in,
                           const std::string& plot_list) {
     RatioData result;
-    std::string text{std::istreambuf_iterator<char>(data_in), std::istreambuf_iterator<char>()};
-    if (data_in.bad()) {
+    std::string text;
+    if (!read_all(data_in, text)) {
         result.error = "cannot read " + data_file + ": read error";
         return result;
     }
     // A UTF-8 byte-order mark (as some editors write) is not part of the text.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    text = without_carriage_returns(std::move(text));
     std::istringstream data_text(text);
     // The store is some 70 kB of fixed arrays: on the heap, not the stack.
     auto store = std::make_unique<DataQE>(proton_ratio_label, data_file.c_str(), plot_list.c_str());
@@ -119,7 +152,13 @@ RatioData read_ratio_data(std::istream& data_in, const std::string& data_file, s
         result.error = trimmed(data_status.message);
         return result;
     }
-    const DataQE::ReadStatus plot_status = store->ReadExperPlotStream(plot_in, plot_list.c_str());
+    std::string plot_text;
+    if (!read_all(plot_in, plot_text)) {
+        result.error = "cannot read " + plot_list + ": read error";
+        return result;
+    }
+    std::istringstream plot_lines(without_carriage_returns(std::move(plot_text)));
+    const DataQE::ReadStatus plot_status = store->ReadExperPlotStream(plot_lines, plot_list.c_str());
     if (!plot_status.ok) {
         result.error = trimmed(plot_status.message);
         return result;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "qekit/numerics/Gsl.h"
@@ -37,6 +38,14 @@ std::string shown(const std::string& word) {
     return "'" + s + "'";
 }
 
+// x with the 17 significant digits that name a double exactly.
+std::string exact(double x) {
+    std::ostringstream s;
+    s.precision(std::numeric_limits<double>::max_digits10);
+    s << x;
+    return s.str();
+}
+
 // A decimal number: digits with an optional sign, decimal point and
 // exponent.  strtod alone would also take hexadecimal (0x10 = 16), "inf" and
 // "nan", and would stop at a NUL byte inside the word.
@@ -54,7 +63,13 @@ double number(const std::string& word, const std::string& file, int line) {
     errno = 0;
     const double value = std::strtod(begin, &end);
     if (end != begin + word.size()) fail(file, line, shown(word) + " is not a number");
-    if (!std::isfinite(value) || errno == ERANGE) fail(file, line, shown(word) + " is not a finite number");
+    if (!std::isfinite(value)) fail(file, line, shown(word) + " is not a finite number");
+    // strtod sets ERANGE on underflow: a subnormal result, which keeps fewer
+    // than 53 bits, or a 0 rounded from a nonzero number.
+    if (errno == ERANGE || (value != 0.0 && std::fabs(value) < std::numeric_limits<double>::min()))
+        fail(file, line,
+             shown(word) + " is nonzero but below " + exact(std::numeric_limits<double>::min()) +
+                 ", the smallest normal double, in magnitude");
     return value;
 }
 
@@ -170,6 +185,10 @@ Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout
         const double value = x[static_cast<std::size_t>(layout.value_column)];
         if (layout.error_columns.empty()) {
             if (value < 0.0) fail(file, r[i].line, "negative event count " + num(value));
+            if (value > largest_event_count)
+                fail(file, r[i].line,
+                     "event count " + num(value) + " is above " + num(largest_event_count) +
+                         ", beyond any bin's count (the Poisson likelihood needs counts far below 2^53)");
         } else {
             double error = 0.0;  // the columns added in quadrature, without overflow of the squares
             for (int c : layout.error_columns) {

@@ -24,9 +24,14 @@ bool readable_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
+constexpr const char* override_variable = "QEKIT_DATA_DIR";
+
+// Whether QEKIT_DATA_DIR is set, empty or not.
+bool override_set() { return std::getenv(override_variable) != nullptr; }
+
 // The folder of QEKIT_DATA_DIR; empty when the variable is unset or empty.
 std::string override_folder() {
-    const char* dir = std::getenv("QEKIT_DATA_DIR");
+    const char* dir = std::getenv(override_variable);
     return dir != nullptr ? std::string(dir) : std::string();
 }
 
@@ -39,8 +44,12 @@ bool is_folder(const std::string& path) {
 
 std::vector<std::string> data_roots() {
     // An override replaces the other roots: falling back to them would use
-    // the very data the user meant to replace.
-    if (std::string dir = override_folder(); !dir.empty()) return {dir};
+    // the very data the user meant to replace.  Set but empty, it names no
+    // folder, and there is no root at all.
+    if (override_set()) {
+        if (std::string dir = override_folder(); !dir.empty()) return {dir};
+        return {};
+    }
     std::vector<std::string> roots;
     if (const std::string exe = executable_folder(); !exe.empty()) roots.push_back(exe + "/../share/qekit");
     roots.emplace_back(QEKIT_INSTALL_DATA_DIR);
@@ -58,6 +67,8 @@ std::string find_data(const std::string& relative) {
 }
 
 std::string not_found_message(const std::string& relative) {
+    if (override_set() && override_folder().empty())
+        return "QEKIT_DATA_DIR is set but empty (set it to the folder that replaces the shipped data, or unset it)";
     if (const std::string dir = override_folder(); !dir.empty()) {
         if (!is_folder(dir)) return "QEKIT_DATA_DIR names " + dir + ", which is not a folder";
         return "'" + relative + "' is not in QEKIT_DATA_DIR " + dir +

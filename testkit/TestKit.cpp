@@ -4,7 +4,8 @@
 // Input (standard input): the neutrino energy e_nu in GeV, then q2 in GeV^2
 // (negative for space-like transfer); a value that is missing or cannot be
 // read keeps its default.  Output: the report on standard output.  The exit
-// status is 1 after a complete report.
+// status is 1 after a complete report, 2 when standard output could not be
+// written (a full disk, a closed pipe): the report is then incomplete.
 #include <iostream>
 #include <istream>
 
@@ -71,5 +72,12 @@ int main() {
 
     line(" sigma = ", elas.sigma(-1, e_nu));
     line(" sigma = ", elas.sigma_old(-1, e_nu));
+    // Every line was flushed as it was written; a failed write leaves the
+    // stream in its failed state.
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "testkit: cannot write the report to standard output" << std::endl;
+        return 2;
+    }
     return 1;
 }

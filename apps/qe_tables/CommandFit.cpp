@@ -883,12 +883,20 @@ private:
         if (result.prior_used) {
             std::string names, rows;
             const std::size_t n = result.parameters.size();
+            bool available = result.covariance.size() == n * n;
             for (std::size_t i = 0; i < n; ++i) {
                 names += (i ? " " : "") + result.parameters[i].name;
                 rows += i ? "; " : "";
-                for (std::size_t j = 0; j < n; ++j) rows += (j ? " " : "") + number(result.covariance[i * n + j], 4);
+                for (std::size_t j = 0; j < n && available; ++j) {
+                    available &= std::isfinite(result.covariance[i * n + j]);
+                    rows += (j ? " " : "") + number(result.covariance[i * n + j], 4);
+                }
             }
-            lines.push_back("covariance (Hessian) of " + names + ": " + rows);
+            // The fit leaves the covariance NaN when the Hessian has no inverse.
+            lines.push_back("covariance (Hessian) of " + names + ": " +
+                            (available ? rows
+                                       : "not available: the Hessian at the best fit is not positive definite (or, "
+                                         "with a parameter at an edge of its range, not finite)"));
         }
         if (!result.profile_errors)
             lines.push_back("errors: the Hessian's only (--errors hessian); no Delta chi2 = 1 profiles computed");

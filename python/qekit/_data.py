@@ -21,9 +21,9 @@ def data_roots() -> List[str]:
     shipped data it replaces); otherwise, in order: share/qekit of the prefix
     the package is installed in (wherever it was moved), then the folders the
     C++ programs search (the installed and the source data folder of the
-    build)."""
-    if os.environ.get("QEKIT_DATA_DIR"):
-        return [os.environ["QEKIT_DATA_DIR"]]
+    build).  Set but empty, it names no folder: there is no root."""
+    if "QEKIT_DATA_DIR" in os.environ:
+        return [os.environ["QEKIT_DATA_DIR"]] if os.environ["QEKIT_DATA_DIR"] else []
     roots = []
     # <prefix>/lib/python3.X/site-packages/qekit/_data.py
     package = Path(__file__).resolve().parent
@@ -128,6 +128,10 @@ def read_ratio_data(data_file: Optional[str] = None, plot_list: Optional[str] = 
 def _default(relative: str) -> str:
     path = find_data(relative)
     override = os.environ.get("QEKIT_DATA_DIR")
+    if path is None and override == "":
+        raise OSError(
+            "QEKIT_DATA_DIR is set but empty (set it to the folder that replaces the shipped data, or unset it)"
+        )
     if path is None and override:
         if not Path(override).is_dir():
             raise OSError(f"QEKIT_DATA_DIR names {override}, which is not a folder")

@@ -214,6 +214,41 @@ TEST(AxialFit, RefusedFiles) {
     }
 }
 
+// JSON leaves a repeated key's meaning open (nlohmann keeps the last value):
+// a fit's file that repeats one is refused, naming the key and its object,
+// at any depth.
+TEST(AxialFit, RepeatedKeysAreRefused) {
+    const std::string shape = R"("form": "zexp", "kmax": 5, "t_cut": 0.1764, "t0": -0.28, "sum_rules": true, )";
+    const std::string tail = R"("g_A": -1.27, "a": [1], "covariance": null)";
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"{\"axial\": {" + shape + R"("g_A": -1.27, "a": [1], "a": [2], "covariance": null}})",
+         "bad.json: the key \"a\" appears twice in axial"},
+        {"{\"axial\": {" + shape + tail + "}, \"axial\": {" + shape + tail + "}}",
+         "bad.json: the key \"axial\" appears twice at the top level"},
+        {R"({"chi2": 1, "chi2": 2, "axial": {)" + shape + tail + "}}",
+         "bad.json: the key \"chi2\" appears twice at the top level"},
+        {R"({"other_minima": [{"values": {"m_A": 1, "m_A": 2}}], "axial": {)" + shape + tail + "}}",
+         "bad.json: the key \"m_A\" appears twice in other_minima[].values"},
+        // A key with a line end (JSON's \n) is shown on the message's one line.
+        {R"({"a\nb": 1, "a\nb": 2, "axial": {)" + shape + tail + "}}",
+         "bad.json: the key \"a?b\" appears twice at the top level"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_axial_fit(c.text, "bad.json");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ReadError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.expected.size()), c.expected) << e.what();
+        }
+    }
+    // The same key in two different objects is no repetition.
+    const compute::ZexpFit f = parse_axial_fit(
+        R"({"parameters": {"a1": {"value": 1}, "a2": {"value": 2}}, "axial": {)" + shape + tail + "}}", "ok.json");
+    EXPECT_EQ(f.a, std::vector<double>{1.0});
+}
+
 TEST(AxialFit, UnreadableFileNamesIt) {
     try {
         read_axial_fit("/nonexistent/fit.json");

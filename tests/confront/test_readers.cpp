@@ -126,10 +126,32 @@ INSTANTIATE_TEST_SUITE_P(
             "f.txt:1: '1?5' is not a number"},
         Bad{"FluxInfinitySpelledOut", Reader::flux_bins, "0 0.1 -Infinity\n",
             "f.txt:1: '-Infinity' is not a finite number"},
+        // Finite but subnormal (below DBL_MIN = 2^-1022), or so small it rounds
+        // to 0: refused as such, not as "not finite".
+        Bad{"FluxSubnormal", Reader::flux_bins, "0 0.1 1\n0.1 0.2 1e-320\n",
+            "f.txt:2: '1e-320' is nonzero but below 2.2250738585072014e-308, the smallest normal double, in "
+            "magnitude"},
+        Bad{"CovarianceUnderflow", Reader::covariance2, "4 -1e-400\n0 1\n",
+            "f.txt:1: '-1e-400' is nonzero but below 2.2250738585072014e-308, the smallest normal double, in "
+            "magnitude"},
+        // An event count beyond what any bin of an experiment holds.
+        Bad{"CountsAbsurd", Reader::counts, "0 0.1 5\n0.1 0.2 1e300\n",
+            "f.txt:2: event count 1e+300 is above 1e+12, beyond any bin's count (the Poisson likelihood needs "
+            "counts far below 2^53)"},
         // Symmetric with a positive diagonal, yet eigenvalues 9 and -1.
         Bad{"CovarianceNotPositiveDefinite", Reader::covariance2, "4 5\n5 4\n",
             "f.txt: the covariance is not positive definite (it has no Cholesky factor): it cannot weigh the bins"}),
     [](const ::testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });
+
+// The smallest normal double and the largest count a bin may hold are
+// numbers still: read as they stand.
+TEST(Readers, SmallestNormalAndLargestCountAreNumbers) {
+    std::istringstream flux("0 0.1 1\n0.1 0.2 2.2250738585072014e-308\n");
+    EXPECT_EQ(read_flux(flux, "f.txt", FluxForm::density_per_bin).segments.at(1).phi_lo, 2.2250738585072014e-308);
+    std::istringstream events("0 0.1 1e12\n0.1 0.2 0e-400\n");
+    const Binned b = read_binned(events, "f.txt", counts);
+    EXPECT_EQ(b.value, (std::vector<double>{1e12, 0.0}));
+}
 
 // A byte-order mark opening the file (as some editors write) is skipped;
 // the numbers after it read as they stand.

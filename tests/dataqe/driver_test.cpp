@@ -64,6 +64,17 @@ protected:
         return {Slurp(dir_ / "stdout.txt"), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
     }
 
+    // A run whose standard output is /dev/full, where every write fails
+    // (ENOSPC); out is what it wrote to standard error.
+    RunResult RunToFullDevice(const Input& data, const Input& plot) const {
+        Lay("ratio_p.dat", data);
+        Lay("ratio_p_plot.txt", plot);
+        const std::string command =
+            "cd '" + dir_.string() + "' && '" DATAQE_TEST_EXE "' > /dev/full 2> stderr.txt < /dev/null";
+        const int rc = std::system(command.c_str());
+        return {Slurp(dir_ / "stderr.txt"), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
+    }
+
     fs::path dir_;
 };
 
@@ -118,6 +129,20 @@ TEST_P(DriverRun, WritesExactlyThisAndEndsWithThisStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Driver, DriverRun, testing::ValuesIn(DriverCases()),
                          [](const testing::TestParamInfo<DriverCase>& info) { return info.param.name; });
+
+// Output that could not be written is not a normal run: status 2 and one
+// line on standard error, where a normal run writes nothing.  A run that
+// stops on a bad file keeps its status 1.
+TEST_F(Driver, AnUnwritableStandardOutputEndsWithStatus2) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const Input data = Text("DATA!muGEp/GMp!A\n 1\n1 2 3\n");
+    const RunResult complete = RunToFullDevice(data, Text("A\n"));
+    EXPECT_EQ(complete.status, 2);
+    EXPECT_EQ(complete.out, "dataqe_test: cannot write to standard output\n");
+    fs::remove(dir_ / "ratio_p_plot.txt");
+    const RunResult stopped = RunToFullDevice(data, kMissing);
+    EXPECT_EQ(stopped.status, 1);
+}
 
 // The example files: the expected echo is derived from the data file by a
 // plain line-by-line reading of its regular layout (a "DATA!" line, a count

@@ -120,3 +120,12 @@ def test_data_dir_override_is_the_only_root(tmp_path, monkeypatch):
     monkeypatch.setenv("QEKIT_DATA_DIR", str(tmp_path))
     with pytest.raises(OSError, match="'examples/ratio_p.dat' is not in QEKIT_DATA_DIR"):
         qekit.read_ratio_data()
+    # Set but empty names no folder: an error too, in the Python reader and in
+    # the C++ one behind load_dataset.
+    monkeypatch.setenv("QEKIT_DATA_DIR", "")
+    assert qekit.data_roots() == []
+    empty = re.escape("QEKIT_DATA_DIR is set but empty (set it to the folder that replaces the shipped data, or unset it)")
+    with pytest.raises(OSError, match=empty):
+        qekit.read_ratio_data()
+    with pytest.raises(OSError, match=empty):
+        qekit.load_dataset("anl1982")

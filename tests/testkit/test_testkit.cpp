@@ -101,6 +101,20 @@ void expect_report(const Report& run, double e_nu, double q2) {
     EXPECT_NEAR(sigma, sigma_old, 2e-3 * sigma_old);
 }
 
+// A report that could not be written (standard output on /dev/full, where
+// every write fails) ends with status 2, not the 1 of a complete report, and
+// says so in one line on standard error.
+TEST(TestKit, AnUnwritableStandardOutputEndsWithStatus2) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const std::string stem = ::testing::TempDir() + "testkit_full_" + std::to_string(getpid()) + "_";
+    const std::string in = stem + "in.txt", err = stem + "err.txt";
+    std::ofstream(in) << "1.0 -0.1\n";
+    const std::string command = std::string("'") + TESTKIT_PATH + "' < '" + in + "' > /dev/full 2> '" + err + "'";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    EXPECT_EQ(slurp(err), "testkit: cannot write the report to standard output\n");
+}
+
 TEST(TestKit, InputTable) {
     struct Case {
         const char* input;

@@ -20,6 +20,9 @@ struct Vocabulary {
     const char* option;  // command-line option, e.g. "--gep"
     const char* what;    // what the name selects, for messages
     std::vector<std::string> names;
+    // What else the field may hold besides a name, for messages ("a fit's
+    // .json file"); null when nothing.
+    const char* or_else = nullptr;
 };
 
 const Vocabulary& nuclear_names();
@@ -36,7 +39,8 @@ double proton_moment_of(const std::string& gmp);
 
 // Empty when name is in the vocabulary, otherwise a one-line message that
 // lists the valid names ("'x' is not a G_E^p parametrization; valid names:
-// ...").
+// ...", or with what else the field may hold "'x' is not an axial form
+// factor (valid names: ...) nor a fit's .json file").
 std::string check_name(const Vocabulary& vocabulary, const std::string& name);
 
 // Charged-lepton masses in GeV (PDG 2024, NucleonConstants.h).

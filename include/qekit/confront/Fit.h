@@ -84,7 +84,8 @@ struct ParameterResult {
     // value + error_plus, is then the other end, when that one exists).
     bool open_below = false, open_above = false;
     // The scanned parameter: how many separate pieces the Delta chi^2 < 1
-    // region has on the scan (1: one interval); 0 for a parameter not scanned.
+    // region has on the scan (1: one interval); 0 for a parameter not scanned
+    // (null in the JSON: not counted).
     int pieces = 0;
 };
 

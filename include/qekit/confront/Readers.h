@@ -77,8 +77,17 @@ struct Binned {
     std::size_t size() const { return lo.size(); }
 };
 
+// The largest event count a bin may hold.  The largest samples of
+// quasi-elastic events hold some 1e6 events in all; the bound keeps counts
+// far below 2^53 ~ 9e15, where doubles stop holding every integer and the
+// Poisson likelihood's 2 (mu - n + n ln(n/mu)) loses the resolution of a
+// Delta chi^2 of 1 (its rounding is about n times 2.2e-16).
+constexpr double largest_event_count = 1e12;
+
 // Bins must have lo < hi and lie in increasing order without overlap; a value
-// of an event count must be >= 0, an error > 0.  Values and errors are
+// of an event count must be >= 0 and at most largest_event_count, an error
+// > 0.  A number of the file must be 0 or of magnitude at least the smallest
+// normal double (a subnormal keeps too few bits).  Values and errors are
 // multiplied by scale (a unit factor); a product that overflows is an error
 // of its line.
 Binned read_binned(std::istream& in, const std::string& file, const BinnedLayout& layout, double scale = 1.0);

@@ -6,7 +6,9 @@
 //
 // When the environment variable QEKIT_DATA_DIR is set (and not empty), the
 // folder it names is the only root: a file it lacks is not found, rather than
-// taken silently from the shipped data the user meant to replace.  Otherwise
+// taken silently from the shipped data the user meant to replace.  Set but
+// empty, it names no folder: there is no root, and nothing is found (an
+// absolute path aside).  Otherwise
 // the roots are tried in order:
 //   1. <folder of the running program>/../share/qekit (an installed program);
 //   2. the installed data folder of this build (<prefix>/share/qekit);
@@ -19,7 +21,8 @@
 
 namespace qekit {
 
-// The data roots in the order they are tried (existing or not).
+// The data roots in the order they are tried (existing or not); none when
+// QEKIT_DATA_DIR is set but empty.
 std::vector<std::string> data_roots();
 
 // Path of the first root that holds `relative` as a readable regular file;
@@ -27,7 +30,8 @@ std::vector<std::string> data_roots();
 std::string find_data(const std::string& relative);
 
 // One line for a message when find_data found nothing: "'x' is in none of
-// A, B, C", or, under QEKIT_DATA_DIR, what that folder lacks.
+// A, B, C", or, under QEKIT_DATA_DIR, what that folder lacks (or that the
+// variable is empty).
 std::string not_found_message(const std::string& relative);
 
 }  // namespace qekit

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -268,6 +269,13 @@ TEST(AxialFile, Refused) {
                      R"("g_A": -1.2723, "a": [2.3], "covariance": null}})");
     write_file(dipole, R"({"parameters": {"m_A": {"value": 1.02}}, "chi2": 3.5, "ndf": 10})");
     write_file(junk, "m_A = 1.02\n");
+    // A folder whose name ends in .json, and a fit's file without the ending.
+    const std::string folder = temp("axial_folder.json"), bare = temp("axial_bare");
+    std::filesystem::create_directories(folder);
+    write_file(bare, read_file(good));
+    const std::string twice = temp("axial_twice.json");
+    write_file(twice, R"({"axial": {"form": "zexp", "kmax": 5, "t_cut": 0.1764, "t0": -0.28, "sum_rules": true, )"
+                      R"("g_A": -1.2723, "a": [2.3], "a": [9.9], "covariance": null}})");
     struct Case {
         std::vector<std::string> args;
         std::string expected;
@@ -285,7 +293,12 @@ TEST(AxialFile, Refused) {
         {{"--axial", temp("no_such_fit.json"), "ff"}, "--axial " + temp("no_such_fit.json") + ": cannot read: "},
         {{"--axial", none, "ff", "--band"},
          "--band needs a covariance of the z-expansion coefficients: " + none + " has none"},
-        {{"--axial", "fit.txt", "ff"}, "'fit.txt' is not a axial form factor"},
+        {{"--axial", "fit.txt", "ff"}, "--axial: 'fit.txt' is not an axial form factor (valid names: dipole, "},
+        {{"--axial", bare, "ff"},
+         "--axial: '" + bare + "' is not an axial form factor (valid names: dipole, zexp_deuterium, "},
+        {{"--axial", bare, "ff"}, ", zexp) nor a fit's .json file"},
+        {{"--axial", folder, "ff"}, "--axial " + folder + ": a directory, not a fit's JSON file"},
+        {{"--axial", twice, "ff"}, "--axial " + twice + ": the key \"a\" appears twice in axial"},
     };
     for (const Case& c : cases) {
         const CliRun r = run_cli(c.args);

@@ -66,6 +66,15 @@ TEST(DataDir, OverrideThatIsNoFolderOrLacksTheFileIsStatusOne) {
          "qe_tables: cannot find dataset anl1982: 'data/neutrino/anl1982/anl1982_d2_ccqe_q2_events.txt' is not in "
          "QEKIT_DATA_DIR " +
              empty + " (it replaces the shipped data: copy the file there, or unset QEKIT_DATA_DIR)\n"},
+        // Set but empty names no folder: not a silent return to the shipped data.
+        {"",
+         {"fit", "anl1982"},
+         "qe_tables: cannot find dataset anl1982: QEKIT_DATA_DIR is set but empty (set it to the folder that "
+         "replaces the shipped data, or unset it)\n"},
+        {"",
+         {"ratio"},
+         "qe_tables: cannot find the default --data file: QEKIT_DATA_DIR is set but empty (set it to the folder "
+         "that replaces the shipped data, or unset it)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " " + c.args.front());
@@ -158,6 +167,27 @@ TEST(DataDir, FitRefusesItsCombinationsBeforeReadingAnyData) {
         EXPECT_EQ(r.err.rfind("qe_tables: " + c.message, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+// An absurd event count (1e300 in a bin of some hundred events) is refused
+// at its line while the files are read, before a Poisson likelihood of it
+// fails to find its Delta chi2 = 1 crossings.
+TEST(DataDir, AbsurdEventCountIsRefusedAtItsLine) {
+    const std::string root = fresh_folder("qekit_absurd_count");
+    const std::string folder = root + "/data/neutrino/anl1982";
+    const std::string file = folder + "/anl1982_d2_ccqe_q2_events.txt";
+    ASSERT_EQ(
+        shell("mkdir -p " + folder + " && cp " + std::string(QEKIT_SOURCE_DIR) + "/data/neutrino/anl1982/* " + folder),
+        0);
+    // Line 39 is the second bin, 0.125 to 0.175 GeV^2, 199 events.
+    ASSERT_EQ(shell("sed -i '39s/199/1e300/' " + file + " && grep -q '^0.125 *0.175 *1e300' " + file), 0);
+    DataDir override(root);
+    const CliRun r = run_cli({"fit", "anl1982", "--nuclear", "one", "--gep", "Ye2018", "--lepton", "mu"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qe_tables: " + file +
+                         ":39: event count 1e+300 is above 1e+12, beyond any bin's count (the Poisson likelihood "
+                         "needs counts far below 2^53)\n");
 }
 
 }  // namespace

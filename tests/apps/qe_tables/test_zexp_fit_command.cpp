@@ -95,6 +95,46 @@ TEST(ZexpFitCommand, HeaderAndJsonSplitTheChi2AndCarryTheCovariance) {
     std::remove(file.c_str());
 }
 
+// All four coefficients on ANL's 48 bins under a loose prior: a3 runs to the
+// edge -20 of its range, where the chi2 beyond is not finite and the Hessian
+// has no inverse.  The header says the covariance is not available rather
+// than print a matrix of nan; the JSON's matrix is null throughout.  Only
+// the scanned parameter (a1) has a count of Delta chi2 < 1 pieces: the
+// others' "pieces" is null, not a count of 0.
+TEST(ZexpFitCommand, NoCovarianceWithoutAnInvertibleHessianAndPiecesOfTheScannedParameterOnly) {
+    const std::string file = ::testing::TempDir() + "zexp_no_covariance_" + std::to_string(getpid()) + ".json";
+    const CliRun r =
+        run_cli(with(zexp, {"--nuclear", "SinghD",   "--gep",   "Olsson",   "--gen",  "zero",        "--gmp",
+                            "Olsson",    "--gmn",    "Olsson",  "--lepton", "mu",     "--kmax",      "8",
+                            "--t0",      "-0.28",    "fit",     "anl1982",  "--free", "a1,a2,a3,a4", "--prior-width",
+                            "1000",      "--errors", "hessian", "--json",   file}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("# fit: a3 = -20, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("# fit: covariance (Hessian) of a1 a2 a3 a4: not available: the Hessian at the best fit is "
+                         "not positive definite (or, with a parameter at an edge of its range, not finite)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    EXPECT_NE(json.find("\"matrix\": [[null, null, null, null], [null, null, null, null], [null, null, null, null], "
+                        "[null, null, null, null]]"),
+              std::string::npos)
+        << json;
+    const auto pieces = [&](const std::string& name) {
+        const std::size_t at = json.find("\"" + name + "\": {\"value\"");
+        const std::size_t key = json.find("\"pieces\": ", at);
+        return at == std::string::npos || key == std::string::npos
+                   ? std::string()
+                   : json.substr(key + 10, json.find('}', key) - key - 10);
+    };
+    EXPECT_EQ(pieces("a1"), "1");
+    for (const char* name : {"a2", "a3", "a4"}) EXPECT_EQ(pieces(name), "null") << name;
+    std::remove(file.c_str());
+}
+
 // --errors hessian: each parameter's line has the Hessian's error alone, a
 // line says so, the JSON has the profile's fields null; the values and the
 // Hessian errors are those of the default fit, which prints the profile's

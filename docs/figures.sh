@@ -18,7 +18,7 @@ done
 "$q" --ma 0.9,1.05,1.2 sigma --emin 0.1 --emax 100 --points 60 --plot docs/sigma_axial_masses.png >/dev/null
 "$q" ratio --plot docs/ratio_proton.png >/dev/null
 "$q" ratio --chi2 --plot docs/ratio_chi2.png >/dev/null
-"$q" --nuclear rfg --kappa 1.007 --gep dipole --gmp dipole --gmn dipole --ga -1.2723 \
+"$q" --nuclear rfg --kappa 1.007 --gep dipole --gmp dipole --gmn dipole --gen zero --ga -1.2723 \
     fit miniboone2010 --free m_A --plot docs/miniboone_rfg_fit.png >/dev/null
 "$q" --nuclear rfg --kappa 1.007 fit miniboone2010_2d --plot docs/miniboone_cells_fit.png >/dev/null
 "$q" --axial zexp --tcut 0.1764 --ga -1.2723 --gep BBBA05 --gen BBBA05 --gmp BBBA05 --gmn BBBA05 \

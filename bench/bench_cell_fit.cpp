@@ -26,7 +26,8 @@ confront::Dataset table(const std::string& name = "miniboone2010_2d") {
     return confront::load_dataset(*confront::find_dataset(name), std::string(QEKIT_NEUTRINO_DIR) + "/" + name);
 }
 
-// The fit's model: the default nucleon with the muon in the gas of carbon
+// The fit's model: the nucleon of the preset "original" (ModelConfig's
+// defaults) with the muon in the gas of carbon
 // (p_F 0.220 GeV, E_B 0.034 GeV, kappa 1.007).
 compute::ModelConfig carbon() {
     compute::ModelConfig c;
@@ -120,7 +121,8 @@ void BM_CellResults(benchmark::State& state) {
                         .parameters.at(0)
                         .value;
     }
-    std::printf("Fermi gas p_F 0.220 GeV, E_B 0.034 GeV, kappa 1.007; qe_tables' default nucleon (muon):\n");
+    std::printf(
+        "Fermi gas p_F 0.220 GeV, E_B 0.034 GeV, kappa 1.007; the nucleon of qe_tables --preset original (muon):\n");
     report(nu, config, m_A_nu, "miniboone2010_2d fitted");
     report(nu, config, 1.03, "miniboone2010_2d");
     report(nubar, config, m_A_nu, "miniboone2013_2d at the neutrino fit");

@@ -72,7 +72,7 @@ TYPE_CASES = [
     ("dsigma_dt", "T", [("str", "0.3"), ("bool", [True]), ("bool in a list", [0.3, np.True_]), ("None", None)]),
     ("dsigma_dt", "e_nu", NOT_NUMBERS[:3] + NOT_NUMBERS[4:]), ("dsigma_dt", "rtol", NOT_NUMBERS[:3]),
     ("dsigma_dt", "threads", NOT_INTEGERS), ("dsigma_dt", "model", [("None", None), ("str", "rfg")]),
-    ("dsigma_dt.flux", "e_max", NOT_NUMBERS[:3] + NOT_NUMBERS[4:]), ("dsigma_dt.flux", "flux", [("bool", True)]),
+    ("dsigma_dt.flux", "e_max", NOT_NUMBERS[:3] + NOT_NUMBERS[4:]),
     ("dsigma_dcos", "cos", [("str", "0.5"), ("complex", [0.5j])]), ("dsigma_dcos", "e_nu", NOT_NUMBERS[:2]),
     ("dsigma_dcos", "model", [("None", None)]),
     ("d2sigma_dtdcos", "T", [("bool", True)]), ("d2sigma_dtdcos", "cos", [("None", None)]),

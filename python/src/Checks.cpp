@@ -78,6 +78,4 @@ void check_gas_energies(const char* name, const double* e, pybind11::ssize_t siz
     }
 }
 
-void check_threads(int threads) { check_range("threads", threads, compute::threads_range); }
-
 }  // namespace qekit_python

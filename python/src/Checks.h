@@ -50,6 +50,5 @@ void check_energies(const char* name, const double* e, pybind11::ssize_t size, b
 // Energies of the Fermi gas: at most compute::highest_fermi_gas_energy,
 // where its integrals are verified.
 void check_gas_energies(const char* name, const double* e, pybind11::ssize_t size);
-void check_threads(int threads);  // as --threads: 0 to 1024
 
 }  // namespace qekit_python

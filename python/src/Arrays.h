@@ -60,6 +60,32 @@ std::string element_name(const char* name, py::ssize_t i, py::ssize_t size);
 // of float, as numpy's ufuncs give for scalars.
 py::object result(DoubleArray a);
 
+// An argument as Python passed it, converted by the functions above in the
+// function's body; its type only names the kind in the signature that
+// help() shows ("m_A: float = 1.05", "threads: int = 0"), where pybind11
+// would otherwise write "handle".  Kind is a struct with the static name.
+template <class Kind>
+struct Passed {
+    py::handle value;
+    operator py::handle() const { return value; }
+};
+#define QEKIT_PYTHON_KIND(Type, text)                              \
+    struct Type##Kind {                                            \
+        static constexpr auto name = py::detail::const_name(text); \
+    };                                                             \
+    using Type = Passed<Type##Kind>
+QEKIT_PYTHON_KIND(Number, "float");
+QEKIT_PYTHON_KIND(OptionalNumber, "Optional[float]");
+QEKIT_PYTHON_KIND(Integer, "int");
+QEKIT_PYTHON_KIND(OptionalInteger, "Optional[int]");
+QEKIT_PYTHON_KIND(Flag, "bool");
+QEKIT_PYTHON_KIND(OptionalFlag, "Optional[bool]");
+QEKIT_PYTHON_KIND(Text, "str");
+QEKIT_PYTHON_KIND(OptionalText, "Optional[str]");
+QEKIT_PYTHON_KIND(Numbers, "ArrayLike");
+QEKIT_PYTHON_KIND(OptionalNumberList, "Optional[Sequence[float]]");
+#undef QEKIT_PYTHON_KIND
+
 // One argument of a vectorised method: its Python name (for messages) and
 // its value (a number, a sequence or an array of any shape).
 struct Argument {
@@ -139,3 +165,17 @@ void for_blocks(py::ssize_t size, int threads, const Body& body) {
 }
 
 }  // namespace qekit_python
+
+namespace pybind11::detail {
+
+// Any Python object passes; the function converts it.
+template <class Kind>
+struct type_caster<qekit_python::Passed<Kind>> {
+    PYBIND11_TYPE_CASTER(qekit_python::Passed<Kind>, Kind::name);
+    bool load(handle source, bool) {
+        value.value = source;
+        return true;
+    }
+};
+
+}  // namespace pybind11::detail

@@ -72,7 +72,7 @@ public:
     const ModelConfig& config() const { return config_; }
     double threshold() const { return elastic_.e_min(); }
 
-    py::object dsigma_dq2(py::handle Q2, py::handle e_nu, py::handle band_flag, py::handle thread_number) const {
+    py::object dsigma_dq2(Numbers Q2, Numbers e_nu, Flag band_flag, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
         const bool band = flag(band_flag, "band");
         const int threads = thread_argument(thread_number);
@@ -107,7 +107,7 @@ public:
 
     // dsigma/dQ2_QE of the Fermi gas, Q2_QE reconstructed from the muon as
     // MiniBooNE does (qe_tables dsigma --variable Q2QE).
-    py::object dsigma_dq2qe(py::handle Q2qe, py::handle e_nu, py::handle thread_number) const {
+    py::object dsigma_dq2qe(Numbers Q2qe, Numbers e_nu, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
         const int threads = thread_argument(thread_number);
         if (!config_.fermi_gas()) throw_value_error("dsigma_dq2qe needs nuclear='rfg'");
@@ -119,8 +119,7 @@ public:
         }));
     }
 
-    py::object sigma(py::handle e_nu, py::handle method_text, py::handle rtol_number, py::handle band_flag,
-                     py::handle thread_number) const {
+    py::object sigma(Numbers e_nu, Text method_text, Number rtol_number, Flag band_flag, Integer thread_number) const {
         const Broadcast b = broadcast({{"e_nu", e_nu}});
         const std::string method_name = text(method_text, "method");
         const double rtol = rtol_argument(rtol_number);
@@ -166,7 +165,7 @@ public:
 
     // The columns of qe_tables ff at these Q2, by their names there, each
     // value as Elastic gives it at q2 = 0 - Q2.
-    py::dict form_factors(py::handle Q2, py::handle band_flag, py::handle thread_number) const {
+    py::dict form_factors(Numbers Q2, Flag band_flag, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2", Q2}});
         const bool band = flag(band_flag, "band");
         const int threads = thread_argument(thread_number);
@@ -197,7 +196,7 @@ public:
 
     // (Q2_min, Q2_max) in GeV^2, Q2_min nearest zero; both 0 where the range
     // is empty (at and below the threshold).
-    py::tuple q2_range(py::handle e_nu, py::handle thread_number) const {
+    py::tuple q2_range(Numbers e_nu, Integer thread_number) const {
         const Broadcast b = broadcast({{"e_nu", e_nu}});
         const int threads = thread_argument(thread_number);
         check_energies("e_nu", b.data(0), b.size);
@@ -560,11 +559,11 @@ const ModelConfig& config_of(py::handle model, const char* expected) { return mo
 void bind_model(py::module_& module) {
     static const std::string model_doc = with_names(model_doc_template);
     py::class_<Model>(module, "Model", model_doc.c_str())
-        .def(py::init([](py::handle nuclear, py::handle gep, py::handle gen, py::handle gmp, py::handle gmn,
-                         py::handle m_A, py::handle g_A, py::handle m_l, py::handle lepton, py::handle antineutrino,
-                         py::handle g_P, const py::object& axial, py::handle V_ud, py::handle p_F, py::handle E_B,
-                         py::handle kappa, py::handle kmax, py::handle t_cut, py::handle t0, py::handle sum_rules,
-                         py::handle zexp_a) {
+        .def(py::init([](Text nuclear, Text gep, Text gen, Text gmp, Text gmn, Number m_A, Number g_A, Number m_l,
+                         OptionalText lepton, Flag antineutrino, Number g_P, const py::object& axial,
+                         OptionalNumber V_ud, OptionalNumber p_F, OptionalNumber E_B, OptionalNumber kappa,
+                         OptionalInteger kmax, OptionalNumber t_cut, OptionalNumber t0, OptionalFlag sum_rules,
+                         OptionalNumberList zexp_a) {
                  // Each keyword of the kind it must be (TypeError), in their
                  // order, then the values as qe_tables checks its options
                  // (ValueError).
@@ -585,7 +584,7 @@ void bind_model(py::module_& module) {
                  zexp.t_cut = optional_real_number(t_cut, "t_cut");
                  zexp.t0 = optional_real_number(t0, "t0");
                  zexp.sum_rules = optional_flag(sum_rules, "sum_rules");
-                 if (!zexp_a.is_none()) zexp.zexp_a = real_list(zexp_a, "zexp_a");
+                 if (!zexp_a.value.is_none()) zexp.zexp_a = real_list(zexp_a, "zexp_a");
                  const std::string axial_name = axial_of(axial, zexp.axial_fit);
                  return Model(make_config(nuclear_name, gep_name, gen_name, gmp_name, gmn_name, m_A_value, g_A_value,
                                           m_l_value, lepton_name, antineutrino_flag, g_P_value, axial_name, V_ud_value,

@@ -145,8 +145,9 @@ public:
                 << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy << " GeV";
             throw UsageError{msg.str()};
         }
-        const std::vector<double> T = values_of(tmu_text_, "--tmu", 0.0, 1e6);
-        const std::vector<double> cos_theta = values_of(cos_text_, "--cos", -1.0, 1.0);
+        const std::vector<double> T = values_of(tmu_text_, "--tmu", compute::muon_T_range.lo, compute::muon_T_range.hi);
+        const std::vector<double> cos_theta =
+            values_of(cos_text_, "--cos", compute::cos_theta_range.lo, compute::cos_theta_range.hi);
         // Sizes as computed: the grid for d2sigma, one axis for a projection.
         if (projection_ == "none")
             check_table_size(static_cast<double>(T.size()) * static_cast<double>(cos_theta.size()),

@@ -427,7 +427,7 @@ public:
         prior_option_ = c.add_option("--prior-width", prior_width_,
                                      "--axial zexp: width w of the Gaussian prior sum_k (a_k/w)^2 on every "
                                      "coefficient past a_0; 0: no prior")
-                            ->check(number_check(0.0, Bound::at_least, 1000.0))
+                            ->check(number_check(prior_width_range))
                             ->capture_default_str();
         prior_scale_option_ =
             c.add_option("--prior-scale", prior_scale_,

@@ -6,57 +6,51 @@ and dsigma/dcos (1e-38 cm^2).
 
 Each takes the neutrino energy e_nu (GeV) or a flux: a dataset name (its
 flux, as qe_tables d2sigma --flux DATASET) or a qekit.Flux; the flux
-average runs over 0 <= E <= e_max (GeV): <X> = int phi X dE / int phi dE."""
+average runs over 0 <= E <= e_max (GeV; None: 3, as --emax): <X> = int phi X
+dE / int phi dE.  e_max without a flux is refused (ValueError), as --emax
+without --flux.  T (0 to 1e6 GeV) and cos (-1 to 1) are numbers or arrays
+of any shape; the arguments are checked as qekit.Model's methods check
+theirs."""
 
-from typing import Optional, Sequence, Union
+from typing import Optional, Union
 
 import numpy as np
 
 from ._neutrino import Flux, load_dataset
+from ._qekit import _muon
+
+ArrayLike = Union[float, np.ndarray]
 
 
-def _source(e_nu, flux):
-    if (e_nu is None) == (flux is None):
-        raise ValueError("give either e_nu or flux")
+def _flux(flux):
+    """The segments of a flux (a dataset's name or a qekit.Flux) as the
+    arrays (e_lo, e_hi, phi_lo, phi_hi); None stays None."""
     if flux is None:
-        return float(e_nu), [], [], [], []
+        return None
     if isinstance(flux, str):
         flux = load_dataset(flux).flux
     if not isinstance(flux, Flux):
-        raise TypeError("flux must be a dataset name or a qekit.Flux")
-    parts = [np.asarray(x, dtype=float).ravel().tolist() for x in (flux.e_lo, flux.e_hi, flux.phi_lo, flux.phi_hi)]
-    if not parts[0]:
-        raise ValueError("flux: no segment")
-    return 0.0, *parts
+        raise TypeError(f"flux: must be a dataset name or a qekit.Flux, not {type(flux).__name__}")
+    return flux.e_lo, flux.e_hi, flux.phi_lo, flux.phi_hi
 
 
-def _values(x, name):
-    a = np.asarray(x, dtype=float)
-    if a.ndim > 1:
-        raise ValueError(f"{name} must be a number or a one-dimensional sequence")
-    return np.atleast_1d(a).tolist()
-
-
-def d2sigma_dtdcos(model, T: Union[float, Sequence[float]], cos: Union[float, Sequence[float]], *,
-                   e_nu: Optional[float] = None, flux: Union[None, str, Flux] = None, e_max: float = 3.0,
-                   rtol: float = 1e-6, threads: int = 0) -> np.ndarray:
+def d2sigma_dtdcos(model, T: ArrayLike, cos: ArrayLike, *, e_nu: Optional[float] = None,
+                   flux: Union[None, str, Flux] = None, e_max: Optional[float] = None, rtol: float = 1e-6,
+                   threads: int = 0) -> ArrayLike:
     """d2sigma/dT dcos of a Fermi-gas model (nuclear='rfg') on the grid
-    T x cos: an array of shape (len(T), len(cos)), 1e-38 cm^2/GeV."""
-    e, *f = _source(e_nu, flux)
-    return model._muon(0, _values(T, "T"), _values(cos, "cos"), e, *f, e_max, rtol, threads)
+    T x cos, 1e-38 cm^2/GeV: of shape T.shape + cos.shape, as
+    numpy.multiply.outer (a float for two numbers, (len(T), len(cos)) for
+    two sequences)."""
+    return _muon(model, 0, T, cos, e_nu, _flux(flux), e_max, rtol, threads)
 
 
-def dsigma_dt(model, T: Union[float, Sequence[float]], *, e_nu: Optional[float] = None,
-              flux: Union[None, str, Flux] = None, e_max: float = 3.0, rtol: float = 1e-6,
-              threads: int = 0) -> np.ndarray:
-    """dsigma/dT at each T (GeV), 1e-38 cm^2/GeV."""
-    e, *f = _source(e_nu, flux)
-    return model._muon(1, _values(T, "T"), [], e, *f, e_max, rtol, threads)
+def dsigma_dt(model, T: ArrayLike, *, e_nu: Optional[float] = None, flux: Union[None, str, Flux] = None,
+              e_max: Optional[float] = None, rtol: float = 1e-6, threads: int = 0) -> ArrayLike:
+    """dsigma/dT at each T (GeV), 1e-38 cm^2/GeV, of T's shape (a float for a number)."""
+    return _muon(model, 1, T, None, e_nu, _flux(flux), e_max, rtol, threads)
 
 
-def dsigma_dcos(model, cos: Union[float, Sequence[float]], *, e_nu: Optional[float] = None,
-                flux: Union[None, str, Flux] = None, e_max: float = 3.0, rtol: float = 1e-6,
-                threads: int = 0) -> np.ndarray:
-    """dsigma/dcos theta at each cos, 1e-38 cm^2."""
-    e, *f = _source(e_nu, flux)
-    return model._muon(2, [], _values(cos, "cos"), e, *f, e_max, rtol, threads)
+def dsigma_dcos(model, cos: ArrayLike, *, e_nu: Optional[float] = None, flux: Union[None, str, Flux] = None,
+                e_max: Optional[float] = None, rtol: float = 1e-6, threads: int = 0) -> ArrayLike:
+    """dsigma/dcos theta at each cos, 1e-38 cm^2, of cos's shape (a float for a number)."""
+    return _muon(model, 2, None, cos, e_nu, _flux(flux), e_max, rtol, threads)

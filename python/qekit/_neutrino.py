@@ -308,11 +308,7 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     p-value is nan.  The GIL is released while the
     fit runs; Ctrl-C (any signal handler's exception) stops it and is raised.
     """
-    if isinstance(datasets, str):
-        datasets = [datasets]
-    if isinstance(free, str):
-        free = [free]
-    raw = _fit(list(datasets), list(free), model, nuclear, q2min, q2max, rtol, prior_width, prior_scale, errors)
+    raw = _fit(datasets, free, model, nuclear, q2min, q2max, rtol, prior_width, prior_scale, errors)
     if raw["errors"] == "hessian":
         for p in raw["parameters"]:
             p.update(error=None, error_minus=None, error_plus=None)

@@ -1,5 +1,9 @@
 #include "Arrays.h"
 
+#include <cmath>
+#include <limits>
+
+#include "Checks.h"
 #include "qekit/compute/Parallel.h"
 
 namespace qekit_python {
@@ -10,25 +14,167 @@ DoubleArray Broadcast::result() const { return DoubleArray(shape); }
 
 namespace {
 
-// value as a float64 array; TypeError naming the argument unless it holds
-// integers or floats (numpy would turn None into nan, drop the imaginary
-// part of a complex with a warning, read True as 1 and "1e3" as 1000).
-py::object real_array(const py::module_& numpy, const Argument& a) {
-    const py::object as_is = numpy.attr("asarray")(a.value);
-    const char kind = as_is.attr("dtype").attr("kind").cast<std::string>().at(0);
-    if (kind == 'f' || kind == 'i' || kind == 'u') return numpy.attr("asarray")(as_is, "dtype"_a = "float64");
-    const std::string what = as_is.attr("ndim").cast<int>() == 0 && !py::isinstance(a.value, numpy.attr("ndarray"))
-                                 ? py::str(py::type::of(a.value).attr("__name__")).cast<std::string>()
-                                 : "an array of " + py::str(as_is.attr("dtype")).cast<std::string>();
-    throw py::type_error(std::string(a.name) + ": must be a real number or an array of real numbers, not " + what);
+std::string type_name(py::handle value) { return py::str(py::type::of(value).attr("__name__")).cast<std::string>(); }
+
+// numpy's kind letter of a numpy scalar or a 0-d array ('f', 'i', 'u', 'b',
+// 'c', ...); 0 for anything else.
+char scalar_kind(py::handle value) {
+    const py::module_ numpy = py::module_::import("numpy");
+    const bool scalar = py::isinstance(value, numpy.attr("generic"));
+    if (!scalar && !(py::isinstance(value, numpy.attr("ndarray")) && value.attr("ndim").cast<int>() == 0)) return 0;
+    return value.attr("dtype").attr("kind").cast<std::string>().at(0);
+}
+
+bool is_real_kind(char kind) { return kind == 'f' || kind == 'i' || kind == 'u'; }
+
+// Python's int, not its subclass bool.
+bool is_python_int(py::handle value) { return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr()); }
+
+// The bools among the leaves of a list or tuple numpy read as real numbers
+// (it reads True as 1.0 beside a float): TypeError naming the first, by its
+// index among the `size` leaves.  leaf counts the leaves seen.
+void refuse_bools(py::handle value, const char* keyword, py::ssize_t size, py::ssize_t& leaf) {
+    PyObject* p = value.ptr();
+    if (PyFloat_CheckExact(p) || PyLong_CheckExact(p)) {
+        ++leaf;
+        return;
+    }
+    if (PyList_Check(p) || PyTuple_Check(p)) {
+        for (py::handle item : value) refuse_bools(item, keyword, size, leaf);
+        return;
+    }
+    const py::module_ numpy = py::module_::import("numpy");
+    if (py::isinstance(value, numpy.attr("ndarray")) && !py::isinstance(value, numpy.attr("generic"))) {
+        if (value.attr("dtype").attr("kind").cast<std::string>() == "b")
+            throw py::type_error(element_name(keyword, leaf, size) + ": must be a real number, not an array of bool");
+        leaf += value.attr("size").cast<py::ssize_t>();
+        return;
+    }
+    if (PyBool_Check(p) || scalar_kind(value) == 'b')
+        throw py::type_error(element_name(keyword, leaf, size) + ": must be a real number, not " + type_name(value));
+    ++leaf;
 }
 
 }  // namespace
 
+double real_number(py::handle value, const char* keyword) {
+    if (PyFloat_Check(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
+    if (is_python_int(value) || is_real_kind(scalar_kind(value))) {
+        const double x = PyFloat_AsDouble(value.ptr());
+        if (x == -1.0 && PyErr_Occurred()) {
+            // An int beyond the doubles (OverflowError).
+            PyErr_Clear();
+            throw_value_error(std::string(keyword) + ": " + py::str(value).cast<std::string>() +
+                              " is too large for a double");
+        }
+        return x;
+    }
+    throw py::type_error(std::string(keyword) + ": must be a real number, not " + type_name(value));
+}
+
+std::optional<double> optional_real_number(py::handle value, const char* keyword) {
+    if (value.is_none()) return std::nullopt;
+    return real_number(value, keyword);
+}
+
+int integer(py::handle value, const char* keyword, const std::optional<compute::Range>& range) {
+    const char kind = scalar_kind(value);
+    if (!is_python_int(value) && kind != 'i' && kind != 'u')
+        throw py::type_error(std::string(keyword) + ": must be an integer, not " + type_name(value));
+    const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!whole) throw py::error_already_set();
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    const std::string written = py::str(whole).cast<std::string>();
+    if (range) {
+        const double x = overflow == 0 ? static_cast<double>(n) : overflow * HUGE_VAL;
+        raise_problem(keyword, compute::range_problem(written, x, *range));
+    }
+    if (overflow != 0 || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        throw_value_error(std::string(keyword) + ": " + written + " is out of range");
+    return static_cast<int>(n);
+}
+
+std::optional<int> optional_integer(py::handle value, const char* keyword) {
+    if (value.is_none()) return std::nullopt;
+    return integer(value, keyword);
+}
+
+bool flag(py::handle value, const char* keyword) {
+    if (PyBool_Check(value.ptr())) return value.ptr() == Py_True;
+    if (scalar_kind(value) == 'b') return value.attr("__bool__")().cast<bool>();
+    throw py::type_error(std::string(keyword) + ": must be True or False, not " + type_name(value));
+}
+
+std::optional<bool> optional_flag(py::handle value, const char* keyword) {
+    if (value.is_none()) return std::nullopt;
+    return flag(value, keyword);
+}
+
+std::string text(py::handle value, const char* keyword) {
+    if (!PyUnicode_Check(value.ptr()))
+        throw py::type_error(std::string(keyword) + ": must be a str, not " + type_name(value));
+    return value.cast<std::string>();
+}
+
+std::optional<std::string> optional_text(py::handle value, const char* keyword) {
+    if (value.is_none()) return std::nullopt;
+    return text(value, keyword);
+}
+
+std::vector<std::string> text_list(py::handle value, const char* keyword) {
+    if (PyUnicode_Check(value.ptr())) return {value.cast<std::string>()};
+    if (PyBytes_Check(value.ptr()) || !py::isinstance<py::iterable>(value))
+        throw py::type_error(std::string(keyword) + ": must be a str or a sequence of str, not " + type_name(value));
+    const py::list items = py::module_::import("builtins").attr("list")(value);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out.push_back(text(items[i], (std::string(keyword) + "[" + std::to_string(i) + "]").c_str()));
+    return out;
+}
+
+DoubleArray real_array(py::handle value, const char* keyword) {
+    const py::module_ numpy = py::module_::import("numpy");
+    const py::object as_is = numpy.attr("asarray")(value);
+    const char kind = as_is.attr("dtype").attr("kind").cast<std::string>().at(0);
+    if (!is_real_kind(kind)) {
+        const std::string what = as_is.attr("ndim").cast<int>() == 0 && !py::isinstance(value, numpy.attr("ndarray"))
+                                     ? type_name(value)
+                                     : "an array of " + py::str(as_is.attr("dtype")).cast<std::string>();
+        throw py::type_error(std::string(keyword) + ": must be a real number or an array of real numbers, not " + what);
+    }
+    if (PyList_Check(value.ptr()) || PyTuple_Check(value.ptr())) {
+        py::ssize_t leaf = 0;
+        refuse_bools(value, keyword, as_is.attr("size").cast<py::ssize_t>(), leaf);
+    }
+    return DoubleArray::ensure(numpy.attr("asarray")(as_is, "dtype"_a = "float64", "order"_a = "C"));
+}
+
+std::vector<double> real_list(py::handle value, const char* keyword) {
+    const DoubleArray a = real_array(value, keyword);
+    if (a.ndim() == 0)
+        throw py::type_error(std::string(keyword) + ": must be a sequence of real numbers, not " + type_name(value));
+    if (a.ndim() != 1)
+        throw_value_error(std::string(keyword) + ": must be a one-dimensional sequence of numbers, not of shape " +
+                          py::str(a.attr("shape")).cast<std::string>());
+    return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+std::string element_name(const char* name, py::ssize_t i, py::ssize_t size) {
+    std::string where = name;
+    if (size > 1) where += "[" + std::to_string(i) + "]";
+    return where;
+}
+
+py::object result(DoubleArray a) {
+    if (a.ndim() == 0) return a[py::tuple()];
+    return std::move(a);
+}
+
 Broadcast broadcast(std::initializer_list<Argument> arguments) {
     const py::module_ numpy = py::module_::import("numpy");
     py::list converted;
-    for (const Argument& a : arguments) converted.append(real_array(numpy, a));
+    for (const Argument& a : arguments) converted.append(real_array(a.value, a.name));
     // broadcast_arrays gives read-only views with zero strides along the
     // broadcast axes; asarray(order="C") lays those out in full and leaves
     // contiguous ones (and 0-d ones) as they are.

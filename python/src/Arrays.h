@@ -8,16 +8,83 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qekit/compute/Parallel.h"
+#include "qekit/compute/Validate.h"
 
 namespace qekit_python {
 
 namespace py = pybind11;
 
 using DoubleArray = py::array_t<double, py::array::c_style>;
+
+// The module's arguments, taken from Python values as a numpy user would
+// give them and refused otherwise with TypeError led by the keyword
+// ("m_A: must be a real number, not str").  A real number is a Python int or
+// float or a numpy integer or floating scalar (or a 0-d array of one); a
+// bool (Python's or numpy's), a str, None and a complex are not, though
+// float() or numpy would take some of them (True as 1, "1e3" as 1000, None as
+// nan, a complex without its imaginary part).
+double real_number(py::handle value, const char* keyword);
+// None: nothing given.
+std::optional<double> optional_real_number(py::handle value, const char* keyword);
+// An integer: a Python int or a numpy integer, never a float (not even 2.0,
+// as numpy's own integer arguments); ValueError outside range (as
+// compute::range_problem words it) or outside the ints.
+int integer(py::handle value, const char* keyword, const std::optional<compute::Range>& range = std::nullopt);
+std::optional<int> optional_integer(py::handle value, const char* keyword);
+// True or False, Python's or numpy's bool (not 0, 1 or None).
+bool flag(py::handle value, const char* keyword);
+std::optional<bool> optional_flag(py::handle value, const char* keyword);
+// A str.
+std::string text(py::handle value, const char* keyword);
+std::optional<std::string> optional_text(py::handle value, const char* keyword);
+// A str (one) or a sequence of str: "datasets[1]: must be a str, not int".
+std::vector<std::string> text_list(py::handle value, const char* keyword);
+// Real numbers of any shape (a number, a nested sequence, an array) as a
+// C-contiguous float64 array; TypeError naming the keyword, or the element
+// of a sequence that is a bool ("T[2]: must be a real number, not bool").
+DoubleArray real_array(py::handle value, const char* keyword);
+// A one-dimensional sequence or array of real numbers; ValueError for
+// another shape.
+std::vector<double> real_list(py::handle value, const char* keyword);
+
+// "e_nu" for one element, "e_nu[3]" for element 3 of the flattened array.
+std::string element_name(const char* name, py::ssize_t i, py::ssize_t size);
+
+// A method's result for arguments whose broadcast shape is a's: a itself,
+// or for 0-d (scalar arguments) its one value as numpy.float64, a subclass
+// of float, as numpy's ufuncs give for scalars.
+py::object result(DoubleArray a);
+
+// An argument as Python passed it, converted by the functions above in the
+// function's body; its type only names the kind in the signature that
+// help() shows ("m_A: float = 1.05", "threads: int = 0"), where pybind11
+// would otherwise write "handle".  Kind is a struct with the static name.
+template <class Kind>
+struct Passed {
+    py::handle value;
+    operator py::handle() const { return value; }
+};
+#define QEKIT_PYTHON_KIND(Type, text)                              \
+    struct Type##Kind {                                            \
+        static constexpr auto name = py::detail::const_name(text); \
+    };                                                             \
+    using Type = Passed<Type##Kind>
+QEKIT_PYTHON_KIND(Number, "float");
+QEKIT_PYTHON_KIND(OptionalNumber, "Optional[float]");
+QEKIT_PYTHON_KIND(Integer, "int");
+QEKIT_PYTHON_KIND(OptionalInteger, "Optional[int]");
+QEKIT_PYTHON_KIND(Flag, "bool");
+QEKIT_PYTHON_KIND(OptionalFlag, "Optional[bool]");
+QEKIT_PYTHON_KIND(Text, "str");
+QEKIT_PYTHON_KIND(OptionalText, "Optional[str]");
+QEKIT_PYTHON_KIND(Numbers, "ArrayLike");
+QEKIT_PYTHON_KIND(OptionalNumberList, "Optional[Sequence[float]]");
+#undef QEKIT_PYTHON_KIND
 
 // One argument of a vectorised method: its Python name (for messages) and
 // its value (a number, a sequence or an array of any shape).
@@ -28,8 +95,8 @@ struct Argument {
 
 // The arguments as C-contiguous float64 arrays of their common broadcast
 // shape (numpy.broadcast_arrays); a shape mismatch raises numpy's
-// ValueError.  An argument that is not real numbers (None, a string, a
-// complex or boolean value, an array of objects) raises TypeError naming it.
+// ValueError.  An argument that is not real numbers (real_array) raises
+// TypeError naming it.
 struct Broadcast {
     std::vector<py::ssize_t> shape;
     py::ssize_t size = 0;
@@ -98,3 +165,17 @@ void for_blocks(py::ssize_t size, int threads, const Body& body) {
 }
 
 }  // namespace qekit_python
+
+namespace pybind11::detail {
+
+// Any Python object passes; the function converts it.
+template <class Kind>
+struct type_caster<qekit_python::Passed<Kind>> {
+    PYBIND11_TYPE_CASTER(qekit_python::Passed<Kind>, Kind::name);
+    bool load(handle source, bool) {
+        value.value = source;
+        return true;
+    }
+};
+
+}  // namespace pybind11::detail

@@ -3,19 +3,9 @@
 #include <cmath>
 
 #include "Arrays.h"
+#include "qekit/compute/Tables.h"
 
 namespace qekit_python {
-
-namespace {
-
-// The name of element i of `size` elements: "e_nu", or "e_nu[3]".
-std::string element_name(const char* name, pybind11::ssize_t i, pybind11::ssize_t size) {
-    std::string where = name;
-    if (size > 1) where += "[" + std::to_string(i) + "]";
-    return where;
-}
-
-}  // namespace
 
 void raise_problem(const char* keyword, const std::string& problem) {
     if (!problem.empty()) throw_value_error(std::string(keyword) + ": " + problem);
@@ -42,22 +32,50 @@ void check_member(const char* keyword, const std::string& name, std::initializer
     throw_value_error(std::string(keyword) + ": " + name + " not in {" + list + "}");
 }
 
-void check_energies(const double* e_nu, pybind11::ssize_t size) {
-    for (pybind11::ssize_t i = 0; i < size; ++i) {
-        const double e = e_nu[i];
-        if (e == 0.0 || (e >= compute::lowest_energy && e <= compute::highest_energy)) continue;
-        raise_problem(element_name("e_nu", i, size).c_str(), compute::energy_problem(number_text(e), e, true));
-    }
+double number_in(pybind11::handle value, const char* keyword, const compute::Range& range) {
+    const double x = real_number(value, keyword);
+    check_range(keyword, x, range);
+    return x;
 }
 
-void check_Q2(const char* name, const double* Q2, pybind11::ssize_t size) {
+int thread_argument(pybind11::handle threads) { return integer(threads, "threads", compute::threads_range); }
+
+double rtol_argument(pybind11::handle rtol) {
+    return number_in(rtol, "rtol", {compute::smallest_rtol, compute::Bound::at_least, 0.1});
+}
+
+namespace {
+
+// Whether range_problem finds nothing wrong with x, without making its text.
+bool within(double x, const compute::Range& range) {
+    const bool low_ok = range.bound == compute::Bound::above ? x > range.lo : x >= range.lo;
+    return low_ok && x <= range.hi && !std::isinf(x);
+}
+
+}  // namespace
+
+void check_elements(const char* name, const double* x, pybind11::ssize_t size, const compute::Range& range) {
+    for (pybind11::ssize_t i = 0; i < size; ++i)
+        if (!within(x[i], range))
+            raise_problem(element_name(name, i, size).c_str(), compute::range_problem(number_text(x[i]), x[i], range));
+}
+
+void check_energies(const char* name, const double* e, pybind11::ssize_t size, bool allow_zero) {
     for (pybind11::ssize_t i = 0; i < size; ++i) {
-        if (Q2[i] >= 0.0 && Q2[i] <= compute::highest_Q2) continue;
+        if ((allow_zero && e[i] == 0.0) || (e[i] >= compute::lowest_energy && e[i] <= compute::highest_energy))
+            continue;
         raise_problem(element_name(name, i, size).c_str(),
-                      compute::range_problem(number_text(Q2[i]), Q2[i], compute::q2_low_range));
+                      compute::energy_problem(number_text(e[i]), e[i], allow_zero));
     }
 }
 
-void check_threads(int threads) { check_range("threads", threads, compute::threads_range); }
+void check_gas_energies(const char* name, const double* e, pybind11::ssize_t size) {
+    for (pybind11::ssize_t i = 0; i < size; ++i) {
+        if (compute::within_fermi_gas_energy(e[i])) continue;
+        throw_value_error(element_name(name, i, size) + ": " + number_text(e[i]) +
+                          " GeV: nuclear='rfg' is verified up to " + number_text(compute::highest_fermi_gas_energy) +
+                          " GeV");
+    }
+}
 
 }  // namespace qekit_python

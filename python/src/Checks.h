@@ -32,11 +32,23 @@ void raise_config_problem(const compute::ConfigProblem& problem);
 // names.
 void check_member(const char* keyword, const std::string& name, std::initializer_list<const char*> names);
 
+// A real number (real_number) in range: ValueError "<keyword>: ..." outside.
+double number_in(pybind11::handle value, const char* keyword, const compute::Range& range);
+// The `threads` of a call, as --threads: an integer, 0 (one per core) to
+// compute::most_threads.
+int thread_argument(pybind11::handle threads);
+// The relative tolerance `rtol` of the adaptive integrals, as --rtol of
+// sigma and d2sigma: smallest_rtol to 0.1.
+double rtol_argument(pybind11::handle rtol);
+
 // The element checks of the methods, as the command line's options; with
 // several elements the message names the element's index in the flattened
 // array ("e_nu[3]: ...").
-void check_energies(const double* e_nu, pybind11::ssize_t size);            // as --emin: 0, or 1e-6 to 1e6 GeV
-void check_Q2(const char* name, const double* Q2, pybind11::ssize_t size);  // as --q2min: 0 to 1e4 GeV^2
-void check_threads(int threads);                                            // as --threads: 0 to 1024
+void check_elements(const char* name, const double* x, pybind11::ssize_t size, const compute::Range& range);
+// Energies (GeV): 0 (when allow_zero, as --emin) or 1e-6 to 1e6 GeV.
+void check_energies(const char* name, const double* e, pybind11::ssize_t size, bool allow_zero = true);
+// Energies of the Fermi gas: at most compute::highest_fermi_gas_energy,
+// where its integrals are verified.
+void check_gas_energies(const char* name, const double* e, pybind11::ssize_t size);
 
 }  // namespace qekit_python

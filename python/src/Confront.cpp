@@ -192,15 +192,24 @@ py::dict dataset_dict(const confront::Dataset& d) {
 // nuclear='rfg', its p_F, E_B and kappa, or nuclear='rfg' with carbon's) is
 // fitted to the datasets binned in Q2_QE and to MiniBooNE's cells in T_mu
 // and cos(theta_mu), as qe_tables fit --nuclear rfg.
-py::dict fit(const std::vector<std::string>& names, const std::vector<std::string>& free, py::object model,
-             const std::optional<std::string>& nuclear, double q2_lo, double q2_hi, double rtol,
-             const std::optional<double>& prior_width, const std::optional<std::string>& prior_scale,
-             const std::string& errors) {
+py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, py::handle nuclear_name,
+             py::handle q2min, py::handle q2max, py::handle rtol_number, py::handle prior_width_number,
+             py::handle prior_scale_name, py::handle errors_name) {
+    // Each argument of the kind it must be (TypeError), then the values as
+    // qe_tables fit checks its options (ValueError).
+    const std::vector<std::string> names = text_list(dataset_names, "datasets");
+    const std::vector<std::string> free = text_list(free_names, "free");
+    const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model, "a qekit.Model or None");
+    const std::optional<std::string> nuclear = optional_text(nuclear_name, "nuclear");
+    const double q2_lo = number_in(q2min, "q2min", compute::q2_low_range);
+    const double q2_hi = number_in(q2max, "q2max", compute::q2_high_range);
+    const double rtol = number_in(rtol_number, "rtol", compute::fit_rtol_range);
+    const std::optional<double> prior_width = optional_real_number(prior_width_number, "prior_width");
+    const std::optional<std::string> prior_scale = optional_text(prior_scale_name, "prior_scale");
+    const std::string errors = text(errors_name, "errors");
     if (errors != "profile" && errors != "hessian")
         throw_value_error("errors: '" + errors + "' is not a choice; the choices are 'profile' and 'hessian'");
     if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
-    check_range("rtol", rtol, compute::fit_rtol_range);
-    const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model);
     // No model: the default preset's (each dataset's nuclear correction and
     // lepton still its own).
     const compute::ModelConfig base = given ? *given : compute::config_of(compute::ModelRequest{});
@@ -231,8 +240,7 @@ py::dict fit(const std::vector<std::string>& names, const std::vector<std::strin
     const bool zexp = base.general_zexp();
     if (prior_width && !zexp) throw_value_error("prior_width applies to fits of axial='zexp' coefficients only");
     const double width = prior_width ? *prior_width : 5.0;  // qe_tables fit --prior-width
-    if (!(width >= 0.0 && width <= 1000.0))
-        throw_value_error("prior_width: " + std::to_string(width) + " is outside 0 to 1000");
+    check_range("prior_width", width, compute::prior_width_range);
     if (prior_scale && !zexp) throw_value_error("prior_scale applies to fits of axial='zexp' coefficients only");
     const std::string scale_name = prior_scale ? *prior_scale : "one";  // qe_tables fit --prior-scale
     confront::PriorScale scale = confront::PriorScale::one;
@@ -423,7 +431,10 @@ void bind_confront(py::module_& module) {
     module.def("_datasets", &dataset_list, "The shipped neutrino datasets (use qekit.datasets).");
     module.def(
         "_load_dataset",
-        [](const std::string& name, double q2_lo, double q2_hi) { return dataset_dict(load(name, q2_lo, q2_hi)); },
+        [](py::handle name, py::handle q2min, py::handle q2max) {
+            const std::string text_name = text(name, "name");
+            return dataset_dict(load(text_name, real_number(q2min, "q2min"), real_number(q2max, "q2max")));
+        },
         "name"_a, "q2min"_a, "q2max"_a, "One dataset as plain values (use qekit.load_dataset).");
     module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "nuclear"_a, "q2min"_a, "q2max"_a, "rtol"_a,
                "prior_width"_a, "prior_scale"_a, "errors"_a, "A fit as plain values (use qekit.fit).");

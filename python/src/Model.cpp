@@ -45,18 +45,6 @@ Method method_of(const std::string& name) {
     return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
 }
 
-// The Fermi gas's integrals are verified up to qe_tables' highest energy of
-// --nuclear rfg (100 GeV): energies above it are refused, not extrapolated.
-void check_gas_energies(const double* e_nu, py::ssize_t size) {
-    for (py::ssize_t i = 0; i < size; ++i) {
-        if (compute::within_fermi_gas_energy(e_nu[i])) continue;
-        std::string where = "e_nu";
-        if (size > 1) where += "[" + std::to_string(i) + "]";
-        throw_value_error(where + ": " + number_text(e_nu[i]) + " GeV: nuclear='rfg' is verified up to " +
-                          number_text(compute::highest_fermi_gas_energy) + " GeV");
-    }
-}
-
 // Whether q2 (GeV^2) lies in the allowed range at e_nu (GeV), the test
 // Elastic::dsigma_dq2 makes before it holds the value at very_small.
 bool in_range(const Elastic& model, double q2, double e_nu) {
@@ -84,19 +72,20 @@ public:
     const ModelConfig& config() const { return config_; }
     double threshold() const { return elastic_.e_min(); }
 
-    py::object dsigma_dq2(py::handle Q2, py::handle e_nu, bool band, int threads) const {
-        check_threads(threads);
+    py::object dsigma_dq2(Numbers Q2, Numbers e_nu, Flag band_flag, Integer thread_number) const {
+        const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
+        const bool band = flag(band_flag, "band");
+        const int threads = thread_argument(thread_number);
         if (band && config_.fermi_gas()) throw_value_error(band_with_gas);
         if (band) check_band();
-        const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
-        check_Q2("Q2", b.data(0), b.size);
-        check_energies(b.data(1), b.size);
+        check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
+        check_energies("e_nu", b.data(1), b.size);
         if (config_.fermi_gas()) {
             // dsigma/dQ2 per target nucleon, 0 where no nucleon can react.
-            check_gas_energies(b.data(1), b.size);
-            return gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
+            check_gas_energies("e_nu", b.data(1), b.size);
+            return result(gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
                 return gas.dsigma_dQ2(x, isign, e);
-            });
+            }));
         }
         DoubleArray out = b.result();
         DoubleArray err = b.result();
@@ -112,25 +101,30 @@ public:
                 dy[i] = d.error;
             }
         });
-        if (band) return py::make_tuple(out, err);
-        return std::move(out);
+        if (band) return py::make_tuple(result(out), result(err));
+        return result(out);
     }
 
     // dsigma/dQ2_QE of the Fermi gas, Q2_QE reconstructed from the muon as
     // MiniBooNE does (qe_tables dsigma --variable Q2QE).
-    DoubleArray dsigma_dq2qe(py::handle Q2qe, py::handle e_nu, int threads) const {
-        if (!config_.fermi_gas()) throw_value_error("dsigma_dq2qe needs nuclear='rfg'");
-        check_threads(threads);
+    py::object dsigma_dq2qe(Numbers Q2qe, Numbers e_nu, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
-        check_Q2("Q2qe", b.data(0), b.size);
-        check_energies(b.data(1), b.size);
-        check_gas_energies(b.data(1), b.size);
-        return gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
+        const int threads = thread_argument(thread_number);
+        if (!config_.fermi_gas()) throw_value_error("dsigma_dq2qe needs nuclear='rfg'");
+        check_elements("Q2qe", b.data(0), b.size, compute::q2_low_range);
+        check_energies("e_nu", b.data(1), b.size);
+        check_gas_energies("e_nu", b.data(1), b.size);
+        return result(gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
             return gas.dsigma_dQ2QE(x, isign, e);
-        });
+        }));
     }
 
-    py::object sigma(py::handle e_nu, const std::string& method_name, double rtol, bool band, int threads) const {
+    py::object sigma(Numbers e_nu, Text method_text, Number rtol_number, Flag band_flag, Integer thread_number) const {
+        const Broadcast b = broadcast({{"e_nu", e_nu}});
+        const std::string method_name = text(method_text, "method");
+        const double rtol = rtol_argument(rtol_number);
+        const bool band = flag(band_flag, "band");
+        const int threads = thread_argument(thread_number);
         const Method method = method_of(method_name);
         if (config_.fermi_gas()) {
             if (band) throw_value_error(band_with_gas);
@@ -138,12 +132,9 @@ public:
                 throw_value_error("method='" + method_name +
                                   "' is a free-nucleon rule: nuclear='rfg' integrates adaptively");
         }
-        check_range("rtol", rtol, {compute::smallest_rtol, compute::Bound::at_least, 0.1});
-        check_threads(threads);
         if (band) check_band();
-        const Broadcast b = broadcast({{"e_nu", e_nu}});
-        check_energies(b.data(0), b.size);
-        if (config_.fermi_gas()) check_gas_energies(b.data(0), b.size);
+        check_energies("e_nu", b.data(0), b.size);
+        if (config_.fermi_gas()) check_gas_energies("e_nu", b.data(0), b.size);
         DoubleArray out = b.result();
         DoubleArray err = b.result();
         if (b.size == 0) return band ? py::object(py::make_tuple(out, err)) : py::object(std::move(out));
@@ -168,17 +159,18 @@ public:
                                         " values of sigma are nan; the first: " + values.failures.front();
             if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
         }
-        if (band) return py::make_tuple(out, err);
-        return std::move(out);
+        if (band) return py::make_tuple(result(out), result(err));
+        return result(out);
     }
 
     // The columns of qe_tables ff at these Q2, by their names there, each
     // value as Elastic gives it at q2 = 0 - Q2.
-    py::dict form_factors(py::handle Q2, bool band, int threads) const {
-        check_threads(threads);
-        if (band) check_band();
+    py::dict form_factors(Numbers Q2, Flag band_flag, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2", Q2}});
-        check_Q2("Q2", b.data(0), b.size);
+        const bool band = flag(band_flag, "band");
+        const int threads = thread_argument(thread_number);
+        if (band) check_band();
+        check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
         constexpr std::size_t n_columns = compute::form_factor_count;
         constexpr std::size_t F_A_err = compute::F_A_err_index;
         std::vector<DoubleArray> columns;
@@ -196,24 +188,24 @@ public:
                 for (std::size_t k = 0; k < n_columns; ++k) out[k][i] = values[k];
             }
         });
-        py::dict result;
+        py::dict values;
         for (std::size_t k = 0; k < n_columns; ++k)
-            if (k != F_A_err || band) result[compute::form_factor_names()[k]] = columns[k];
-        return result;
+            if (k != F_A_err || band) values[compute::form_factor_names()[k]] = result(columns[k]);
+        return values;
     }
 
     // (Q2_min, Q2_max) in GeV^2, Q2_min nearest zero; both 0 where the range
     // is empty (at and below the threshold).
-    py::tuple q2_range(py::handle e_nu, int threads) const {
-        check_threads(threads);
+    py::tuple q2_range(Numbers e_nu, Integer thread_number) const {
         const Broadcast b = broadcast({{"e_nu", e_nu}});
-        check_energies(b.data(0), b.size);
+        const int threads = thread_argument(thread_number);
+        check_energies("e_nu", b.data(0), b.size);
         DoubleArray lo = b.result(), hi = b.result();
         const double* e = b.data(0);
         double* near = lo.mutable_data();
         double* far = hi.mutable_data();
         if (config_.fermi_gas()) {
-            check_gas_energies(b.data(0), b.size);
+            check_gas_energies("e_nu", b.data(0), b.size);
             const rfg::FermiGas gas(elastic_, config_.gas);
             const int isign = config_.isign;
             for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
@@ -223,7 +215,7 @@ public:
                     far[i] = r.empty() ? 0.0 : r.hi;
                 }
             });
-            return py::make_tuple(lo, hi);
+            return py::make_tuple(result(lo), result(hi));
         }
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
@@ -232,61 +224,80 @@ public:
                 far[i] = open ? 0.0 - elastic_.q2_max(e[i]) : 0.0;
             }
         });
-        return py::make_tuple(lo, hi);
+        return py::make_tuple(result(lo), result(hi));
     }
 
     // Cross-sections in the muon's T and cos theta (qe_tables d2sigma):
-    // kind 0 d2sigma/dT dcos on the grid T x cos (shape (len(T), len(cos))),
-    // kind 1 dsigma/dT at T, kind 2 dsigma/dcos at cos; at e_nu, or averaged
-    // over the flux (segments e_lo, e_hi, phi_lo, phi_hi) up to e_max when
-    // flux_e_lo is not empty.  The same engine as the command line.
-    DoubleArray muon(int kind, const std::vector<double>& T, const std::vector<double>& cos_theta, double e_nu,
-                     const std::vector<double>& flux_e_lo, const std::vector<double>& flux_e_hi,
-                     const std::vector<double>& flux_phi_lo, const std::vector<double>& flux_phi_hi, double e_max,
-                     double rtol, int threads) const {
-        check_threads(threads);
-        check_range("rtol", rtol, {compute::smallest_rtol, compute::Bound::at_least, 0.1});
-        for (std::size_t i = 0; i < T.size(); ++i)
-            if (!(T[i] >= 0.0 && T[i] <= 1e6))
-                throw_value_error("T[" + std::to_string(i) + "]: " + number_text(T[i]) + " must be 0 to 1e6 GeV");
-        for (std::size_t i = 0; i < cos_theta.size(); ++i)
-            if (!(std::fabs(cos_theta[i]) <= 1.0))
-                throw_value_error("cos[" + std::to_string(i) + "]: " + number_text(cos_theta[i]) + " must be -1 to 1");
+    // kind 0 d2sigma/dT dcos on the grid T x cos (of shape T.shape +
+    // cos.shape, as numpy.multiply.outer), kind 1 dsigma/dT at each T (of
+    // T's shape), kind 2 dsigma/dcos at each cos (of cos's shape); at e_nu,
+    // or averaged up to e_max (None: qe_tables' --emax default) over `flux`,
+    // the arrays (e_lo, e_hi, phi_lo, phi_hi) of its segments, when flux is
+    // not None.  The same engine and refusals as the command line.
+    py::object muon(int kind, py::handle T_values, py::handle cos_values, py::handle e_nu_number,
+                    py::handle flux_arrays, py::handle e_max_number, py::handle rtol_number,
+                    py::handle thread_number) const {
+        const DoubleArray T = kind == 2 ? DoubleArray(0) : real_array(T_values, "T");
+        const DoubleArray cos_theta = kind == 1 ? DoubleArray(0) : real_array(cos_values, "cos");
+        const bool averaged = !flux_arrays.is_none();
+        const std::optional<double> e_nu = optional_real_number(e_nu_number, "e_nu");
+        const std::optional<double> e_max = optional_real_number(e_max_number, "e_max");
+        const double rtol = rtol_argument(rtol_number);
+        const int threads = thread_argument(thread_number);
+        if (averaged == e_nu.has_value()) throw_value_error("give either e_nu or flux");
         compute::MuonSource source;
-        const bool averaged = !flux_e_lo.empty();
         if (averaged) {
-            check_energies(&e_max, 1);
-            if (config_.fermi_gas()) check_gas_energies(&e_max, 1);
-            source.e_max = e_max;
-            double weight = 0.0;
-            for (std::size_t i = 0; i < flux_e_lo.size(); ++i) {
-                const double a = flux_e_lo[i], b = flux_e_hi.at(i), pa = flux_phi_lo.at(i), pb = flux_phi_hi.at(i);
-                if (!(std::isfinite(a) && std::isfinite(b) && b > a && a >= 0.0 && pa >= 0.0 && pb >= 0.0 &&
-                      std::isfinite(pa) && std::isfinite(pb)))
-                    throw_value_error("flux segment " + std::to_string(i) +
-                                      ": needs 0 <= e_lo < e_hi and phi >= 0, all finite");
-                if (a < e_max) weight += pa + pb;
-                source.flux.push_back({a, b, pa, pb});
-            }
-            if (!(weight > 0.0)) throw_value_error("flux: no weight below e_max = " + number_text(e_max) + " GeV");
+            std::vector<double> segments[4];
+            const char* const names[] = {"flux.e_lo", "flux.e_hi", "flux.phi_lo", "flux.phi_hi"};
+            const py::tuple parts = py::reinterpret_borrow<py::tuple>(flux_arrays);
+            for (int k = 0; k < 4; ++k) segments[k] = real_list(parts[static_cast<std::size_t>(k)], names[k]);
+            if (segments[0].empty()) throw_value_error("flux: no segment");
+            for (int k = 1; k < 4; ++k)
+                if (segments[k].size() != segments[0].size())
+                    throw_value_error("flux: e_lo, e_hi, phi_lo and phi_hi differ in length");
+            for (std::size_t i = 0; i < segments[0].size(); ++i)
+                source.flux.push_back({segments[0][i], segments[1][i], segments[2][i], segments[3][i]});
+            if (e_max) source.e_max = *e_max;
         } else {
-            check_energies(&e_nu, 1);
-            if (config_.fermi_gas()) check_gas_energies(&e_nu, 1);
-            if (!(e_nu > elastic_.e_min()))
-                throw_value_error("e_nu: " + number_text(e_nu) + " GeV is not above the threshold " +
-                                  number_text(elastic_.e_min()) + " GeV");
-            source.e_nu = e_nu;
+            // As --emax without --flux.
+            if (e_max) throw_value_error("e_max needs flux");
+            source.e_nu = *e_nu;
         }
+        // The energy as --enu or --emax: 1e-6 to 1e6 GeV, 0 excluded.
+        const char* const energy_name = averaged ? "e_max" : "e_nu";
+        const double energy = averaged ? source.e_max : source.e_nu;
+        check_energies(energy_name, &energy, 1, false);
         if (kind == 0 && !config_.fermi_gas())
             throw_value_error(
                 "the free nucleon's d2sigma/dT dcos is a delta function in T (two-body kinematics): use "
                 "nuclear='rfg', or dsigma_dt / dsigma_dcos");
+        if (config_.fermi_gas()) check_gas_energies(energy_name, &energy, 1);
+        check_elements("T", T.data(), T.size(), compute::muon_T_range);
+        check_elements("cos", cos_theta.data(), cos_theta.size(), compute::cos_theta_range);
+        if (averaged) {
+            double weight = 0.0;
+            for (std::size_t i = 0; i < source.flux.size(); ++i) {
+                const qekit::FluxPiece& f = source.flux[i];
+                if (!(std::isfinite(f.e_lo) && std::isfinite(f.e_hi) && f.e_hi > f.e_lo && f.e_lo >= 0.0 &&
+                      f.phi_lo >= 0.0 && f.phi_hi >= 0.0 && std::isfinite(f.phi_lo) && std::isfinite(f.phi_hi)))
+                    throw_value_error("flux segment " + std::to_string(i) +
+                                      ": needs 0 <= e_lo < e_hi and phi >= 0, all finite");
+                if (f.e_lo < source.e_max) weight += f.phi_lo + f.phi_hi;
+            }
+            if (!(weight > 0.0))
+                throw_value_error("flux: no weight below e_max = " + number_text(source.e_max) + " GeV");
+        } else if (!(source.e_nu > elastic_.e_min())) {
+            throw_value_error("e_nu: " + number_text(source.e_nu) + " GeV is not above the threshold " +
+                              number_text(elastic_.e_min()) + " GeV");
+        }
+        const std::vector<double> T_list(T.data(), T.data() + T.size());
+        const std::vector<double> cos_list(cos_theta.data(), cos_theta.data() + cos_theta.size());
         compute::MuonValues v;
         interruptible([&] {
             const int n = thread_count(threads);
-            v = kind == 0   ? compute::d2sigma_dtdcos_grid(config_, T, cos_theta, source, rtol, n)
-                : kind == 1 ? compute::dsigma_dt_values(config_, T, source, rtol, n)
-                            : compute::dsigma_dcos_values(config_, cos_theta, source, rtol, n);
+            v = kind == 0   ? compute::d2sigma_dtdcos_grid(config_, T_list, cos_list, source, rtol, n)
+                : kind == 1 ? compute::dsigma_dt_values(config_, T_list, source, rtol, n)
+                            : compute::dsigma_dcos_values(config_, cos_list, source, rtol, n);
         });
         if (!v.failures.empty()) {
             const std::string message =
@@ -294,13 +305,11 @@ public:
             if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
         }
         std::vector<py::ssize_t> shape;
-        if (kind == 0)
-            shape = {static_cast<py::ssize_t>(T.size()), static_cast<py::ssize_t>(cos_theta.size())};
-        else
-            shape = {static_cast<py::ssize_t>(v.values.size())};
+        if (kind != 2) shape.assign(T.shape(), T.shape() + T.ndim());
+        if (kind != 1) shape.insert(shape.end(), cos_theta.shape(), cos_theta.shape() + cos_theta.ndim());
         DoubleArray out(shape);
         std::copy(v.values.begin(), v.values.end(), out.mutable_data());
-        return out;
+        return result(out);
     }
 
 private:
@@ -382,7 +391,13 @@ ModelConfig make_config(const std::string& preset, const std::optional<std::stri
     // process on a name it does not know), then the numbers, then the rules
     // between the fields.
     if (const auto problem = compute::check(r)) raise_config_problem(*problem);
-    return compute::config_of(r);
+    const ModelConfig config = compute::config_of(r);
+    // A positive g_A runs, as on the command line, with a warning naming the
+    // sign convention.
+    if (const std::string warning = compute::axial_coupling_warning(config.g_A, compute::keyword_spelling);
+        !warning.empty())
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
+    return config;
 }
 
 // The axial form factor as given: a registered name (or 'zexp'), the path of
@@ -409,7 +424,8 @@ std::string axial_of(const py::object& axial, std::optional<compute::ZexpFit>& f
             "axial: the fit has no z expansion of F_A (it fitted m_A, or a named axial form factor): fit the "
             "coefficients of axial='zexp'");
     if (!py::isinstance<py::dict>(object))
-        throw py::type_error("axial: a name, the path of a fit's .json file, or a qekit.fit result was expected");
+        throw py::type_error("axial: must be a name, the path of a fit's .json file or a qekit.fit result, not " +
+                             py::str(py::type::of(axial).attr("__name__")).cast<std::string>());
     const std::string text =
         py::module_::import("json").attr("dumps")(py::dict("axial"_a = object)).cast<std::string>();
     try {
@@ -514,9 +530,11 @@ A name or number outside its range raises ValueError with qe_tables' message,
 led by the keyword.
 
 The methods take numbers or arrays of any shape, broadcast against each other
-by numpy's rules, and return float64 arrays of the broadcast shape (0-d for
-scalar arguments); anything but real numbers (None, a string, a complex)
-raises TypeError.  threads: worker threads, 0 (default) one per core, as
+by numpy's rules, and return float64 arrays of the broadcast shape, or a
+numpy.float64 (a float) for numbers; anything but real numbers (None, a
+string, a bool, a complex) raises TypeError naming the keyword, as does a
+float for an integer (threads, kmax) and anything but True or False for a
+flag.  threads: worker threads, 0 (default) one per core, as
 qe_tables --threads; the GIL is released while they run, and Ctrl-C (a
 signal) stops a long call with KeyboardInterrupt.
 Units: energies and masses in GeV, Q2 = -q2 >= 0 in GeV^2 everywhere (as on
@@ -546,34 +564,58 @@ std::string with_names(std::string doc) {
 
 }  // namespace
 
-const ModelConfig& config_of(py::handle model) {
-    if (!py::isinstance<Model>(model)) throw py::type_error("model: a qekit.Model (or None) was expected");
-    return model.cast<const Model&>().config();
+namespace {
+
+const Model& model_of(py::handle model, const char* expected = "a qekit.Model") {
+    if (!py::isinstance<Model>(model))
+        throw py::type_error(std::string("model: must be ") + expected + ", not " +
+                             py::str(py::type::of(model).attr("__name__")).cast<std::string>());
+    return model.cast<const Model&>();
 }
+
+}  // namespace
+
+const ModelConfig& config_of(py::handle model, const char* expected) { return model_of(model, expected).config(); }
 
 void bind_model(py::module_& module) {
     static const std::string model_doc = with_names(model_doc_template);
     py::class_<Model>(module, "Model", model_doc.c_str())
-        .def(py::init([](const std::string& preset, const std::optional<std::string>& nuclear,
-                         const std::optional<std::string>& gep, const std::optional<std::string>& gen,
-                         const std::optional<std::string>& gmp, const std::optional<std::string>& gmn,
-                         const std::optional<double>& m_A, const std::optional<double>& g_A,
-                         const std::optional<double>& m_l, const std::optional<std::string>& lepton, bool antineutrino,
-                         const std::optional<double>& g_P, const py::object& axial, const std::optional<double>& V_ud,
-                         const std::optional<double>& p_F, const std::optional<double>& E_B,
-                         const std::optional<double>& kappa, const std::optional<int>& kmax,
-                         const std::optional<double>& t_cut, const std::optional<double>& t0,
-                         const std::optional<bool>& sum_rules, const std::optional<std::vector<double>>& zexp_a) {
+        .def(py::init([](Text preset, OptionalText nuclear, OptionalText gep, OptionalText gen, OptionalText gmp,
+                         OptionalText gmn, OptionalNumber m_A, OptionalNumber g_A, OptionalNumber m_l,
+                         OptionalText lepton, Flag antineutrino, OptionalNumber g_P, const py::object& axial,
+                         OptionalNumber V_ud, OptionalNumber p_F, OptionalNumber E_B, OptionalNumber kappa,
+                         OptionalInteger kmax, OptionalNumber t_cut, OptionalNumber t0, OptionalFlag sum_rules,
+                         OptionalNumberList zexp_a) {
+                 // Each keyword of the kind it must be (TypeError), in their
+                 // order, then the values as qe_tables checks its options
+                 // (ValueError).  A keyword left at None is the preset's.
+                 const std::string preset_name = text(preset, "preset");
+                 const std::optional<std::string> nuclear_name = optional_text(nuclear, "nuclear"),
+                                                  gep_name = optional_text(gep, "gep"),
+                                                  gen_name = optional_text(gen, "gen"),
+                                                  gmp_name = optional_text(gmp, "gmp"),
+                                                  gmn_name = optional_text(gmn, "gmn");
+                 const std::optional<double> m_A_value = optional_real_number(m_A, "m_A"),
+                                             g_A_value = optional_real_number(g_A, "g_A"),
+                                             m_l_value = optional_real_number(m_l, "m_l");
+                 const std::optional<std::string> lepton_name = optional_text(lepton, "lepton");
+                 const bool antineutrino_flag = flag(antineutrino, "antineutrino");
+                 const std::optional<double> g_P_value = optional_real_number(g_P, "g_P");
+                 const std::optional<double> V_ud_value = optional_real_number(V_ud, "V_ud"),
+                                             p_F_value = optional_real_number(p_F, "p_F"),
+                                             E_B_value = optional_real_number(E_B, "E_B"),
+                                             kappa_value = optional_real_number(kappa, "kappa");
                  compute::ModelRequest zexp;
-                 zexp.kmax = kmax;
-                 zexp.t_cut = t_cut;
-                 zexp.t0 = t0;
-                 zexp.sum_rules = sum_rules;
-                 zexp.zexp_a = zexp_a;
+                 zexp.kmax = optional_integer(kmax, "kmax");
+                 zexp.t_cut = optional_real_number(t_cut, "t_cut");
+                 zexp.t0 = optional_real_number(t0, "t0");
+                 zexp.sum_rules = optional_flag(sum_rules, "sum_rules");
+                 if (!zexp_a.value.is_none()) zexp.zexp_a = real_list(zexp_a, "zexp_a");
                  std::optional<std::string> axial_name;
                  if (!axial.is_none()) axial_name = axial_of(axial, zexp.axial_fit);
-                 return Model(make_config(preset, nuclear, gep, gen, gmp, gmn, m_A, g_A, m_l, lepton, antineutrino, g_P,
-                                          axial_name, V_ud, p_F, E_B, kappa, zexp));
+                 return Model(make_config(preset_name, nuclear_name, gep_name, gen_name, gmp_name, gmn_name, m_A_value,
+                                          g_A_value, m_l_value, lepton_name, antineutrino_flag, g_P_value, axial_name,
+                                          V_ud_value, p_F_value, E_B_value, kappa_value, zexp));
              }),
              py::kw_only(), "preset"_a = compute::default_model_preset().name, "nuclear"_a = py::none(),
              "gep"_a = py::none(), "gen"_a = py::none(), "gmp"_a = py::none(), "gmn"_a = py::none(),
@@ -625,10 +667,6 @@ tuple (Q2_min, Q2_max) of arrays, Q2_min the end nearest zero (forward
 scattering), Q2_max the largest (backward); Q2_min <= Q2 <= Q2_max.  Both 0
 at and below the threshold, where no Q2 is allowed.  nuclear='rfg': the range
 where the Fermi gas can react, both 0 where it cannot.)")
-        .def("_muon", &Model::muon, "kind"_a, "T"_a, "cos"_a, "e_nu"_a, "flux_e_lo"_a, "flux_e_hi"_a, "flux_phi_lo"_a,
-             "flux_phi_hi"_a, "e_max"_a, "rtol"_a, "threads"_a,
-             "Cross-sections in the muon's T and cos theta; use qekit.d2sigma_dtdcos, qekit.dsigma_dt, "
-             "qekit.dsigma_dcos.")
         .def_property_readonly("threshold", &Model::threshold,
                                "Threshold neutrino energy in GeV: m_l + m_l^2/(2 M), M = 0.939 GeV (the free "
                                "nucleon's, also with nuclear='rfg').")
@@ -650,11 +688,10 @@ where the Fermi gas can react, both 0 where it cannot.)")
             "m_l", [](const Model& m) { return m.config().m_l; }, "Charged-lepton mass, GeV.")
         .def_property_readonly(
             "lepton",
-            [](const Model& m) -> std::
-                                   optional<std::string> {
-                                       if (m.config().lepton.empty()) return std::nullopt;
-                                       return m.config().lepton;
-                                   },
+            [](const Model& m) -> std::optional<std::string> {
+                if (m.config().lepton.empty()) return std::nullopt;
+                return m.config().lepton;
+            },
             "'e', 'mu', 'tau', or None when the mass was given as m_l.")
         .def_property_readonly(
             "antineutrino", [](const Model& m) { return m.config().isign > 0; }, "True for antineutrino scattering.")
@@ -664,48 +701,51 @@ where the Fermi gas can react, both 0 where it cannot.)")
             "axial", [](const Model& m) { return m.config().axial; }, "Axial form factor name.")
         .def_property_readonly(
             "zexp_a",
-            [](const Model& m) -> std::
-                                   optional<std::vector<double>> {
-                                       if (!m.config().general_zexp()) return std::nullopt;
-                                       return m.config().zexp_a;
-                                   },
+            [](const Model& m) -> std::optional<std::vector<double>> {
+                if (!m.config().general_zexp()) return std::nullopt;
+                return m.config().zexp_a;
+            },
             "Free coefficients a_1..a_N of axial='zexp'; None for another axial form factor.")
         .def_property_readonly(
             "V_ud",
-            [](const Model& m) -> std::
-                                   optional<double> {
-                                       if (m.config().V_ud > 0.0) return m.config().V_ud;
-                                       return std::nullopt;
-                                   },
+            [](const Model& m) -> std::optional<double> {
+                if (m.config().V_ud > 0.0) return m.config().V_ud;
+                return std::nullopt;
+            },
             "|V_ud| on G_F^2, or None for the model's constant 0.9737.")
         .def_property_readonly(
             "p_F",
-            [](const Model& m) -> std::
-                                   optional<double> {
-                                       if (!m.config().fermi_gas()) return std::nullopt;
-                                       return m.config().gas.p_F;
-                                   },
+            [](const Model& m) -> std::optional<double> {
+                if (!m.config().fermi_gas()) return std::nullopt;
+                return m.config().gas.p_F;
+            },
             "Fermi momentum of nuclear='rfg', GeV; None for another nuclear correction.")
         .def_property_readonly(
             "E_B",
-            [](const Model& m) -> std::
-                                   optional<double> {
-                                       if (!m.config().fermi_gas()) return std::nullopt;
-                                       return m.config().gas.E_B;
-                                   },
+            [](const Model& m) -> std::optional<double> {
+                if (!m.config().fermi_gas()) return std::nullopt;
+                return m.config().gas.E_B;
+            },
             "Binding energy of nuclear='rfg', GeV; None for another nuclear correction.")
         .def_property_readonly(
             "kappa",
-            [](const Model& m) -> std::
-                                   optional<double> {
-                                       if (!m.config().fermi_gas()) return std::nullopt;
-                                       return m.config().gas.kappa;
-                                   },
+            [](const Model& m) -> std::optional<double> {
+                if (!m.config().fermi_gas()) return std::nullopt;
+                return m.config().gas.kappa;
+            },
             "Pauli-blocking scale of nuclear='rfg'; None for another nuclear correction.")
         .def(
             "describe", [](const Model& m) { return m.config().describe(); },
             "The configuration as the header lines of qe_tables' tables (list of str).")
         .def("__repr__", [](const Model& m) { return repr(m.config()); });
+    module.def(
+        "_muon",
+        [](py::handle model, int kind, py::handle T, py::handle cos, py::handle e_nu, py::handle flux, py::handle e_max,
+           py::handle rtol,
+           py::handle threads) { return model_of(model).muon(kind, T, cos, e_nu, flux, e_max, rtol, threads); },
+        "model"_a, "kind"_a, "T"_a, "cos"_a, "e_nu"_a, "flux"_a, "e_max"_a, "rtol"_a, "threads"_a,
+        "Cross-sections in the muon's T and cos theta; use qekit.d2sigma_dtdcos, qekit.dsigma_dt, "
+        "qekit.dsigma_dcos.");
 }
 
 }  // namespace qekit_python

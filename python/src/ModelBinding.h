@@ -8,7 +8,8 @@
 
 namespace qekit_python {
 
-// The configuration of a qekit.Model; TypeError for any other object.
-const compute::ModelConfig& config_of(pybind11::handle model);
+// The configuration of a qekit.Model; TypeError for any other object,
+// "model: must be <expected>, not str".
+const compute::ModelConfig& config_of(pybind11::handle model, const char* expected = "a qekit.Model");
 
 }  // namespace qekit_python

@@ -28,7 +28,8 @@ def test_scalars_give_the_numbers_of_arrays(name):
     for index in np.ndindex(whole.shape):
         scalars = [float(g[index]) for g in grids]
         value = f(*scalars)
-        assert isinstance(value, np.ndarray) and value.shape == () and value.dtype == np.float64
+        # A number for numbers: numpy.float64, a float, 0-d (as numpy's ufuncs).
+        assert isinstance(value, float) and np.ndim(value) == 0 and value.dtype == np.float64
         assert_same_bits(value, whole[index])
         # Lists and numpy scalars are numbers too.
         assert_same_bits(f(*[[s] for s in scalars]), [whole[index]])

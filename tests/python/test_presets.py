@@ -46,3 +46,14 @@ def test_default_is_the_modern_model():
         assert qekit.Model(preset="original", axial=axial).g_A == -1.23, axial
     with pytest.raises(ValueError, match="preset"):
         qekit.Model(preset="newest")
+
+
+def test_a_positive_axial_coupling_is_warned_of_and_flips_the_interference():
+    # Llewellyn Smith: the V-A interference term B enters as -isign B, and B
+    # is linear in F_A; so a neutrino with +g_A scatters as an antineutrino
+    # with -g_A (the other terms are even in F_A).
+    with pytest.warns(UserWarning, match="g_A 1.2754 is positive"):
+        flipped = qekit.Model(g_A=1.2754)
+    anti = qekit.Model(antineutrino=True)
+    Q2 = np.array([0.05, 0.3, 0.9])
+    assert np.allclose(flipped.dsigma_dq2(Q2, 1.5), anti.dsigma_dq2(Q2, 1.5), rtol=1e-12, atol=0)

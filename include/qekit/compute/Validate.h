@@ -59,6 +59,9 @@ constexpr Range q2_low_range{0.0, Bound::at_least, highest_Q2};   // lowest Q2 o
 constexpr Range q2_high_range{0.0, Bound::above, highest_Q2};     // highest Q2 of a grid or fit, GeV^2
 constexpr Range fit_rtol_range{1e-12, Bound::at_least, 1e-3};     // tolerance of a fit's integrals
 constexpr Range threads_range{0, Bound::at_least, most_threads};  // worker threads, 0: one per core
+constexpr Range muon_T_range{0.0, Bound::at_least, 1e6};          // kinetic energy T of the muon, GeV
+constexpr Range cos_theta_range{-1.0, Bound::at_least, 1.0};      // cos theta of the muon to the beam
+constexpr Range prior_width_range{0.0, Bound::at_least, 1000.0};  // width of a fit's prior on z coefficients
 
 // The shortest text that reads back as value ("1.05", "-1", "1e-08", "nan"):
 // a number as a user would have typed it.

@@ -7,6 +7,7 @@
 // files are refused with one line and status 2.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,7 +30,9 @@ namespace {
 
 constexpr double g_A = -1.2723, t_cut = 0.1764, t0 = -0.5;  // GeV^2 for t_cut, t0
 
-std::string temp(const std::string& name) { return ::testing::TempDir() + name; }
+// Files of this process alone: ctest runs each test as a process of its
+// own, in parallel, and each process sets up the suite's files anew.
+std::string temp(const std::string& name) { return ::testing::TempDir() + std::to_string(getpid()) + "_" + name; }
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);

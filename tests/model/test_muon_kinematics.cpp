@@ -211,6 +211,28 @@ TEST(FermiGasSupport, ForwardAndBackwardMuonsAreTheLimitsFromInside) {
         }
 }
 
+// The forward muon above 10 GeV: its Q2 ~ m^2 omega/E_mu is the small
+// difference of 2 e_nu (E_mu - p_mu) and m^2, and the gas's lepton bound on
+// omega moves by e_nu E_mu/m^2 per unit Q2; rounding must not empty the
+// strip of T the dsigma/dcos integral runs over.  dsigma/dcos is analytic in
+// cos theta up to 1: its value there is the quadratic extrapolation from
+// 1 - h, 1 - 2h, 1 - 3h (h = 1e-10, far below its scale ~1e-6 at 10 GeV).
+TEST(FermiGasSupport, ForwardDsigmaDcosAboveTenGeVIsTheLimitFromInside) {
+    const Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    for (int isign : {-1, +1})
+        for (double E : {10.0, 20.0, 50.0}) {
+            auto f = [&](double c) {
+                const rfg::Integral r = qekit::dsigma_dcos(gas, c, isign, E, 1e-10);
+                EXPECT_EQ(r.status, 0) << E << " " << c;
+                return r.value;
+            };
+            const double h = 1e-10;
+            const double limit = 3 * f(1 - h) - 3 * f(1 - 2 * h) + f(1 - 3 * h);
+            EXPECT_NEAR(f(1.0), limit, 1e-8 * limit) << isign << " " << E;
+        }
+}
+
 // Free nucleon: T_0 at the ends of the angle range against Elastic's q2
 // limits (centre-of-mass frame; Q2 = 2M omega on a nucleon at rest), and at
 // any angle the invariant mass of the final nucleon.

@@ -113,8 +113,7 @@ MuonValues dsigma_dcos_values(const ModelConfig& config, const std::vector<doubl
                 auto f = [&](double E) { return qekit::dsigma_dcos(w.gas, c, isign, E, 0.1 * rtol).value; };
                 return qekit::flux_average(source.flux, source.e_max, f, {w.nucleon.e_min()}, rtol);
             }
-            auto f = [&](double E) { return qekit::free_dsigma_dcos(w.nucleon, c, isign, E); };
-            return qekit::flux_average(source.flux, source.e_max, f, {w.nucleon.e_min()}, rtol);
+            return qekit::free_flux_averaged_dsigma_dcos(w.nucleon, source.flux, source.e_max, c, isign, rtol);
         },
         [&](long k) { return at("cos", cos_theta[k]); });
 }

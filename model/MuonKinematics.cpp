@@ -471,7 +471,10 @@ double free_sigma_in_cell(const Elastic& nucleon, const MuonCell& cell, int isig
         const Integral v = rfg::detail::adaptive([&](double T) { return free_dsigma_dT(nucleon, T, isign, e_nu); },
                                                  cuts[k], cuts[k + 1], rtol);
         if (v.status != 0)
-            throw std::runtime_error("free nucleon: the integral over a cell fell short of its tolerance");
+            throw std::runtime_error("free nucleon: the integral over T [" + std::to_string(cuts[k]) + ", " +
+                                     std::to_string(cuts[k + 1]) + "] GeV of the cell at E " + std::to_string(e_nu) +
+                                     " GeV fell short of rtol " + std::to_string(rtol) + ": " +
+                                     numerics::describe(v.status));
         sum += v.value;
     }
     return sum;

@@ -6,7 +6,11 @@ and dsigma/dcos (1e-38 cm^2).
 
 Each takes the neutrino energy e_nu (GeV) or a flux: a dataset name (its
 flux, as qe_tables d2sigma --flux DATASET) or a qekit.Flux; the flux
-average runs over 0 <= E <= e_max (GeV): <X> = int phi X dE / int phi dE."""
+average runs over 0 <= E <= e_max (GeV): <X> = int phi X dE / int phi dE.
+
+A value whose integral misses rtol raises qekit.IntegrationError (a
+RuntimeError) naming the first such point and its failure; with
+accept_nan=True those values are nan instead, with one RuntimeWarning."""
 
 from typing import Optional, Sequence, Union
 
@@ -39,24 +43,24 @@ def _values(x, name):
 
 def d2sigma_dtdcos(model, T: Union[float, Sequence[float]], cos: Union[float, Sequence[float]], *,
                    e_nu: Optional[float] = None, flux: Union[None, str, Flux] = None, e_max: float = 3.0,
-                   rtol: float = 1e-6, threads: int = 0) -> np.ndarray:
+                   rtol: float = 1e-6, threads: int = 0, accept_nan: bool = False) -> np.ndarray:
     """d2sigma/dT dcos of a Fermi-gas model (nuclear='rfg') on the grid
     T x cos: an array of shape (len(T), len(cos)), 1e-38 cm^2/GeV."""
     e, *f = _source(e_nu, flux)
-    return model._muon(0, _values(T, "T"), _values(cos, "cos"), e, *f, e_max, rtol, threads)
+    return model._muon(0, _values(T, "T"), _values(cos, "cos"), e, *f, e_max, rtol, threads, bool(accept_nan))
 
 
 def dsigma_dt(model, T: Union[float, Sequence[float]], *, e_nu: Optional[float] = None,
               flux: Union[None, str, Flux] = None, e_max: float = 3.0, rtol: float = 1e-6,
-              threads: int = 0) -> np.ndarray:
+              threads: int = 0, accept_nan: bool = False) -> np.ndarray:
     """dsigma/dT at each T (GeV), 1e-38 cm^2/GeV."""
     e, *f = _source(e_nu, flux)
-    return model._muon(1, _values(T, "T"), [], e, *f, e_max, rtol, threads)
+    return model._muon(1, _values(T, "T"), [], e, *f, e_max, rtol, threads, bool(accept_nan))
 
 
 def dsigma_dcos(model, cos: Union[float, Sequence[float]], *, e_nu: Optional[float] = None,
                 flux: Union[None, str, Flux] = None, e_max: float = 3.0, rtol: float = 1e-6,
-                threads: int = 0) -> np.ndarray:
+                threads: int = 0, accept_nan: bool = False) -> np.ndarray:
     """dsigma/dcos theta at each cos, 1e-38 cm^2."""
     e, *f = _source(e_nu, flux)
-    return model._muon(2, [], _values(cos, "cos"), e, *f, e_max, rtol, threads)
+    return model._muon(2, [], _values(cos, "cos"), e, *f, e_max, rtol, threads, bool(accept_nan))

@@ -77,6 +77,29 @@ qekit::ValueError free_dsigma(const Elastic& model, double Q2, int isign, double
 
 const char* const band_with_gas = "band=True is not available with nuclear='rfg'";
 
+// The C++ side of qekit.IntegrationError (never thrown; the type pybind11 names).
+struct IntegrationFailure {};
+
+// qekit.IntegrationError (a RuntimeError): raised for values whose integral
+// missed its accuracy, unless the caller accepts nan there.
+PyObject* integration_error = nullptr;
+
+// The failures of a call: none, or, with accept_nan, one RuntimeWarning
+// counting them and naming the first (those values are nan); without it,
+// qekit.IntegrationError with the same words.
+void report_failures(const std::vector<std::string>& failures, std::size_t total, const std::string& what,
+                     bool accept_nan) {
+    if (failures.empty()) return;
+    const std::string message = std::to_string(failures.size()) + " of " + std::to_string(total) + " values of " +
+                                what + " are nan; the first: " + failures.front();
+    if (accept_nan) {
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+        return;
+    }
+    PyErr_SetString(integration_error, (message + " (accept_nan=True returns them as nan)").c_str());
+    throw py::error_already_set();
+}
+
 class Model {
 public:
     explicit Model(const ModelConfig& config) : config_(config), elastic_(config.make_elastic()) {}
@@ -130,7 +153,8 @@ public:
         });
     }
 
-    py::object sigma(py::handle e_nu, const std::string& method_name, double rtol, bool band, int threads) const {
+    py::object sigma(py::handle e_nu, const std::string& method_name, double rtol, bool band, int threads,
+                     bool accept_nan) const {
         const Method method = method_of(method_name);
         if (config_.fermi_gas()) {
             if (band) throw_value_error(band_with_gas);
@@ -163,11 +187,7 @@ public:
         });
         std::copy(values.sigma.at(0).begin(), values.sigma.at(0).end(), out.mutable_data());
         if (band) std::copy(values.error.at(0).begin(), values.error.at(0).end(), err.mutable_data());
-        if (!values.failures.empty()) {
-            const std::string message = std::to_string(values.failures.size()) + " of " + std::to_string(b.size) +
-                                        " values of sigma are nan; the first: " + values.failures.front();
-            if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
-        }
+        report_failures(values.failures, static_cast<std::size_t>(b.size), "sigma", accept_nan);
         if (band) return py::make_tuple(out, err);
         return std::move(out);
     }
@@ -243,7 +263,7 @@ public:
     DoubleArray muon(int kind, const std::vector<double>& T, const std::vector<double>& cos_theta, double e_nu,
                      const std::vector<double>& flux_e_lo, const std::vector<double>& flux_e_hi,
                      const std::vector<double>& flux_phi_lo, const std::vector<double>& flux_phi_hi, double e_max,
-                     double rtol, int threads) const {
+                     double rtol, int threads, bool accept_nan) const {
         check_threads(threads);
         check_range("rtol", rtol, {compute::smallest_rtol, compute::Bound::at_least, 0.1});
         for (std::size_t i = 0; i < T.size(); ++i)
@@ -288,11 +308,11 @@ public:
                 : kind == 1 ? compute::dsigma_dt_values(config_, T, source, rtol, n)
                             : compute::dsigma_dcos_values(config_, cos_theta, source, rtol, n);
         });
-        if (!v.failures.empty()) {
-            const std::string message =
-                std::to_string(v.failures.size()) + " integrals fell short of rtol; the first: " + v.failures.front();
-            if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
-        }
+        report_failures(v.failures, v.values.size(),
+                        kind == 0   ? "d2sigma/dT dcos"
+                        : kind == 1 ? "dsigma/dT"
+                                    : "dsigma/dcos",
+                        accept_nan);
         std::vector<py::ssize_t> shape;
         if (kind == 0)
             shape = {static_cast<py::ssize_t>(T.size()), static_cast<py::ssize_t>(cos_theta.size())};
@@ -537,6 +557,11 @@ const ModelConfig& config_of(py::handle model) {
 }
 
 void bind_model(py::module_& module) {
+    static py::exception<IntegrationFailure> error(module, "IntegrationError", PyExc_RuntimeError);
+    error.doc() =
+        "An integral missed its accuracy: the message counts the values and names the first (its energy, T or "
+        "cos, and the failure).  Pass accept_nan=True for nan at those values instead.";
+    integration_error = error.ptr();
     static const std::string model_doc = with_names(model_doc_template);
     py::class_<Model>(module, "Model", model_doc.c_str())
         .def(py::init([](const std::string& nuclear, const std::string& gep, const std::string& gen,
@@ -577,7 +602,7 @@ Q2qe (GeV^2, 0 to 1e4) and e_nu (GeV, 0 or 1e-6 to 100), as qe_tables dsigma
 --variable Q2QE.  Q2_QE is reconstructed from the muon alone as MiniBooNE
 does (struck nucleon at rest, E_B = 0.034 GeV; PRD 81 (2010) 092005).)")
         .def("sigma", &Model::sigma, "e_nu"_a, "method"_a = "adaptive", "rtol"_a = 1e-6, py::kw_only(),
-             "band"_a = false, "threads"_a = 0,
+             "band"_a = false, "threads"_a = 0, "accept_nan"_a = false,
              R"(Total cross-section sigma in 1e-38 cm^2 at neutrino energy e_nu (GeV: 0, or
 1e-6 to 1e6).
 
@@ -588,8 +613,10 @@ the threshold.  nuclear='rfg': the Fermi gas's sigma per target nucleon,
 'adaptive' only (in Q2 by GSL, in omega by Gauss-Legendre), 0 where no
 nucleon can react.  The same doubles as qe_tables sigma --method <method> on the
 same energies: a value that misses its method's accuracy (GSL short of rtol;
-a fixed rule further than 0.1% resp. 0.01% from an accurate integral) is nan,
-with one RuntimeWarning that counts them and names the first.  band=True
+a fixed rule further than 0.1% resp. 0.01% from an accurate integral) raises
+qekit.IntegrationError (a RuntimeError) that counts them and names the
+first; with accept_nan=True those values are nan instead, with one
+RuntimeWarning saying the same.  band=True
 (z-expansion axial form factor only): the tuple (sigma, 1-sigma error), the
 error from the covariance of the expansion's coefficients, as qe_tables
 sigma --band.)")
@@ -607,7 +634,7 @@ scattering), Q2_max the largest (backward); Q2_min <= Q2 <= Q2_max.  Both 0
 at and below the threshold, where no Q2 is allowed.  nuclear='rfg': the range
 where the Fermi gas can react, both 0 where it cannot.)")
         .def("_muon", &Model::muon, "kind"_a, "T"_a, "cos"_a, "e_nu"_a, "flux_e_lo"_a, "flux_e_hi"_a, "flux_phi_lo"_a,
-             "flux_phi_hi"_a, "e_max"_a, "rtol"_a, "threads"_a,
+             "flux_phi_hi"_a, "e_max"_a, "rtol"_a, "threads"_a, "accept_nan"_a,
              "Cross-sections in the muon's T and cos theta; use qekit.d2sigma_dtdcos, qekit.dsigma_dt, "
              "qekit.dsigma_dcos.")
         .def_property_readonly("threshold", &Model::threshold,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace compute {
@@ -97,7 +98,7 @@ SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* 
 }
 
 Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Variable variable,
-                                   Spacing spacing) {
+                                   Spacing spacing, std::vector<std::string>* failures, double rtol) {
     Table table;
     const bool several = models.size() > 1;
     std::vector<Elastic> nucleons;
@@ -137,9 +138,19 @@ Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, doubl
     if (!support.empty()) {
         for (double x : make_grid(lo, hi, points, spacing)) {
             std::vector<double> row{x};
-            for (std::size_t m = 0; m < models.size(); ++m)
-                row.push_back(qe ? gases[m].dsigma_dQ2QE(x, models[m].isign, e_nu)
-                                 : gases[m].dsigma_dQ2(x, models[m].isign, e_nu));
+            for (std::size_t m = 0; m < models.size(); ++m) {
+                if (!qe) {
+                    row.push_back(gases[m].dsigma_dQ2(x, models[m].isign, e_nu));
+                    continue;
+                }
+                try {
+                    row.push_back(gases[m].dsigma_dQ2QE(x, models[m].isign, e_nu, rfg::E_B_miniboone, rtol));
+                } catch (const std::runtime_error& e) {
+                    if (!failures) throw;
+                    failures->push_back(std::string(e.what()) + ": written as nan");
+                    row.push_back(std::nan(""));
+                }
+            }
             table.rows.push_back(row);
         }
     }

@@ -2,6 +2,7 @@
 // grids, point by point on the thread pool.
 #include "qekit/compute/MuonTables.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 
 #include "qekit/compute/Parallel.h"
+#include "qekit/compute/Tables.h"
+#include "qekit/numerics/Gsl.h"
 
 namespace compute {
 
@@ -21,36 +24,43 @@ struct Worker {
     rfg::FermiGas gas;
 };
 
-// Runs value(worker, k) for k in [0, count) and collects the failures.
+// Where the neutrinos of a point come from, for a failure's message.
+std::string source_text(const MuonSource& source) {
+    return source.flux_averaged() ? "flux-averaged up to E = " + format_number(source.e_max) + " GeV"
+                                  : "E = " + format_number(source.e_nu) + " GeV";
+}
+
+// Runs value(worker, k) for k in [0, count).  A point whose integral misses
+// rtol is nan, with one line naming it (`what` at where(k), the source) and
+// the failure.
 MuonValues run_points(const ModelConfig& config, long count, int threads,
                       const std::function<rfg::Integral(Worker&, long)>& value,
-                      const std::function<std::string(long)>& where, Progress* progress) {
+                      const std::function<std::string(long)>& where, const std::string& what, const MuonSource& source,
+                      double rtol, Progress* progress) {
     const int n = std::max(1, std::min<int>(threads > 0 ? threads : default_threads(), static_cast<int>(count)));
     std::vector<std::unique_ptr<Worker>> workers;
     for (int i = 0; i < n; ++i) workers.push_back(std::make_unique<Worker>(config));
     MuonValues out;
     out.values.assign(count, 0.0);
-    std::vector<int> status(count, 0);
+    std::vector<rfg::Integral> result(count);
     if (count > 0)
         parallel_for(
-            count, n,
-            [&](int w, long k) {
-                const rfg::Integral r = value(*workers[w], k);
-                out.values[k] = r.value;
-                status[k] = r.status;
-            },
-            progress);
-    for (long k = 0; k < count; ++k)
-        if (status[k] != 0) out.failures.push_back(where(k) + ": an integral fell short of its tolerance");
+            count, n, [&](int w, long k) { result[k] = value(*workers[w], k); }, progress);
+    for (long k = 0; k < count; ++k) {
+        const rfg::Integral& r = result[k];
+        out.values[k] = r.value;
+        if (r.status == 0) continue;
+        out.values[k] = std::nan("");
+        std::ostringstream line;
+        line << what << " at " << where(k) << ", " << source_text(source) << " did not reach rtol "
+             << format_number(rtol) << " (GSL: " << qekit::numerics::describe(r.status) << ", estimated relative error "
+             << format_number(r.value != 0.0 ? r.abserr / std::abs(r.value) : r.abserr, 2) << "): written as nan";
+        out.failures.push_back(line.str());
+    }
     return out;
 }
 
-std::string at(const char* name, double x) {
-    std::ostringstream s;
-    s.precision(10);
-    s << name << " = " << x;
-    return s.str();
-}
+std::string at(const char* name, double x) { return std::string(name) + " = " + format_number(x); }
 
 }  // namespace
 
@@ -71,7 +81,8 @@ MuonValues d2sigma_dtdcos_grid(const ModelConfig& config, const std::vector<doub
                 return qekit::flux_averaged_d2sigma_dTdcos(w.gas, source.flux, source.e_max, t, c, isign, rtol);
             return {qekit::d2sigma_dTdcos(w.gas, t, c, isign, source.e_nu), 0.0, 0};
         },
-        [&](long k) { return at("T", T[k / nc]) + ", " + at("cos", cos_theta[k % nc]); }, progress);
+        [&](long k) { return at("T", T[k / nc]) + " GeV, " + at("cos", cos_theta[k % nc]); }, "d2sigma/dT dcos", source,
+        rtol, progress);
 }
 
 MuonValues dsigma_dt_values(const ModelConfig& config, const std::vector<double>& T, const MuonSource& source,
@@ -98,7 +109,7 @@ MuonValues dsigma_dt_values(const ModelConfig& config, const std::vector<double>
             };
             return qekit::flux_average(source.flux, source.e_max, f, {r.lo, r.hi}, rtol);
         },
-        [&](long k) { return at("T", T[k]); }, progress);
+        [&](long k) { return at("T", T[k]) + " GeV"; }, "dsigma/dT", source, rtol, progress);
 }
 
 MuonValues dsigma_dcos_values(const ModelConfig& config, const std::vector<double>& cos_theta, const MuonSource& source,
@@ -116,10 +127,9 @@ MuonValues dsigma_dcos_values(const ModelConfig& config, const std::vector<doubl
                 auto f = [&](double E) { return qekit::dsigma_dcos(w.gas, c, isign, E, 0.1 * rtol).value; };
                 return qekit::flux_average(source.flux, source.e_max, f, {w.nucleon.e_min()}, rtol);
             }
-            auto f = [&](double E) { return qekit::free_dsigma_dcos(w.nucleon, c, isign, E); };
-            return qekit::flux_average(source.flux, source.e_max, f, {w.nucleon.e_min()}, rtol);
+            return qekit::free_flux_averaged_dsigma_dcos(w.nucleon, source.flux, source.e_max, c, isign, rtol);
         },
-        [&](long k) { return at("cos", cos_theta[k]); }, progress);
+        [&](long k) { return at("cos", cos_theta[k]); }, "dsigma/dcos", source, rtol, progress);
 }
 
 }  // namespace compute

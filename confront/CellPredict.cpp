@@ -33,6 +33,16 @@ constexpr double sample_spacing = 0.01;
 // (by an end of the allowed T range, or by the T of a flux edge's energy) is
 // bracketed.
 constexpr int cos_samples = 8;
+// A span of energies starts at the cone's edge when its start (bisected to
+// a few ulp) lies this close, relative, to the energy of the model's cone edge (which the
+// model solves in closed form, to rounding).
+constexpr double edge_tolerance = 1e-10;
+// A sample this far above the cone's edge (relative) has both muons: the
+// edge is solved to rounding.
+constexpr double edge_sample = 1e-12;
+// Gauss-Legendre points on the first, shortest piece of a span from the
+// cone's edge (in u = sqrt(E - E_edge), where the integrand is smooth).
+constexpr int edge_points = 8;
 
 // A piece of the flux below E_max on which phi is linear.
 struct Piece {
@@ -152,8 +162,19 @@ std::vector<double> cos_breaks(const MuonTwoBody& model, const std::vector<Piece
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     std::vector<double> breaks;
     for (double e : edges)
-        for (double edge : {t_lo, t_hi})
+        for (double edge : {t_lo, t_hi}) {
             sign_changes([&](double c) { return model.t_of(e, c) - edge; }, c_lo, c_hi, breaks);
+            if (model.slow_t_of)
+                sign_changes([&](double c) { return model.slow_t_of(e, c) - edge; }, c_lo, c_hi, breaks);
+        }
+    // With a cone: where its edge's energy is a flux edge (the energies of
+    // both muons start at a flux edge), and where its edge carries T_lo or
+    // T_hi (the cell starts taking both muons at the edge).
+    if (model.cone) {
+        for (double e : edges) sign_changes([&](double c) { return model.cone(c).e - e; }, c_lo, c_hi, breaks);
+        for (double edge : {t_lo, t_hi})
+            sign_changes([&](double c) { return model.cone(c).t - edge; }, c_lo, c_hi, breaks);
+    }
     return sorted(breaks, c_lo, c_hi);
 }
 
@@ -221,32 +242,44 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
         const std::string cell = cell_name(cells, i);
         const double t_lo = cells.t_lo[i], t_hi = cells.t_hi[i];
         Problem problem;
-        // F(cos) = int dE phi dsigma/dcos over the energies whose muon lies in the cell's T range.
-        const auto over_e = [&](double c) {
+        // F(cos) = int dE phi dsigma/dcos over the energies whose muon lies in the cell's T range,
+        // for each muon of the angle.
+        const auto over_e_of = [&](double c, const std::function<double(double, double)>& t_of,
+                                   const std::function<double(double, double)>& dsigma_dcos, double e_cone) {
             const auto inside = [&](double e) {
-                const double t = model.t_of(e, c);
+                const double t = t_of(e, c);
                 return std::isfinite(t) && t >= t_lo && t <= t_hi;
             };
             // The energy at which `inside` changes between a and b (inside(a) != inside(b)),
             // by bisection of the predicate: it also finds a threshold, where T(E, cos)
-            // starts to exist, which no root finder of T - T_edge would.
+            // starts to exist, which no root finder of T - T_edge would.  The end of
+            // the last bracket that is inside: a span never starts where its muon
+            // does not exist (next to the cone's edge its density would jump from 0
+            // to its (E - cone_e)^(-1/2) peak within the span).
             const auto boundary = [&](double a, double b) {
                 const bool at_a = inside(a);
                 for (int k = 0; k < 200 && b - a > 4.0 * std::numeric_limits<double>::epsilon() * b; ++k) {
                     const double m = 0.5 * (a + b);
                     (inside(m) == at_a ? a : b) = m;
                 }
-                return 0.5 * (a + b);
+                return at_a ? a : b;
             };
             double sum = 0.0;
             for (const Piece& p : pieces) {
                 const int n = std::max(samples_per_segment, static_cast<int>(std::ceil((p.b - p.a) / sample_spacing)));
+                std::vector<double> samples;
+                for (int k = 1; k <= n; ++k) samples.push_back(k == n ? p.b : p.a + (p.b - p.a) * k / n);
+                // The cone's edge, and just above it, where both muons exist: near the
+                // edge T changes as sqrt(E - e_cone), and the slower muon may pass
+                // through a cell between two of the samples above.
+                for (double e : {e_cone, e_cone * (1.0 + edge_sample)})
+                    if (e > p.a && e < p.b) samples.push_back(e);
+                std::sort(samples.begin(), samples.end());
                 std::vector<std::pair<double, double>> spans;  // energies inside, GeV
                 double e_prev = p.a;
                 bool in_prev = inside(p.a);
                 double start = p.a;
-                for (int k = 1; k <= n; ++k) {
-                    const double e = k == n ? p.b : p.a + (p.b - p.a) * k / n;
+                for (double e : samples) {
                     const bool in = inside(e);
                     if (in != in_prev) {
                         const double edge = boundary(e_prev, e);
@@ -261,15 +294,46 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
                 if (in_prev) spans.emplace_back(start, p.b);
                 for (const auto& [a, b] : spans) {
                     if (!(a < b)) continue;
-                    auto f = [&](double e) {
-                        return p.phi(e) * problem.finite(model.dsigma_dcos(e, c), "dsigma/dcos");
-                    };
-                    const Integral r = qekit::numerics::integrate(f, a, b, 0.0, rtol_e, KronrodRule::points21, w_e);
+                    auto f = [&](double e) { return p.phi(e) * problem.finite(dsigma_dcos(e, c), "dsigma/dcos"); };
+                    // A span from the cone's edge (its start found by bisection where the
+                    // muon appears, next to cone_e) is done in u = sqrt(E - a) (dE = 2u du),
+                    // where the (E - cone_e)^(-1/2) of dsigma/dcos is smooth.  But E is
+                    // a double: E - a carries a relative rounding of ~ulp(a)/u^2, noise
+                    // an adaptive rule would chase; below u_0, where it exceeds 1e-2
+                    // rtol_e, a fixed Gauss-Legendre rule takes [0, u_0] (its nodes'
+                    // noise is far below the tolerance once weighted).
+                    const bool from_edge = std::fabs(a - e_cone) <= edge_tolerance * e_cone;
+                    const double u_b = std::sqrt(b - a);
+                    const double ulp = a * std::numeric_limits<double>::epsilon();
+                    const double u_0 = std::min(std::sqrt(400.0 * ulp / rtol_e), u_b);
+                    auto g = [&](double u) { return 2.0 * u * f(a + u * u); };
+                    Integral r{};
+                    if (from_edge) {
+                        const auto& rule = qekit::numerics::gauss_legendre(edge_points);
+                        for (int k = 0; k < edge_points; ++k) {
+                            const auto node = rule.node(0.0, u_0, k);
+                            r.value += node.w * g(node.x);
+                        }
+                        if (u_0 < u_b) {
+                            const Integral rest =
+                                qekit::numerics::integrate(g, u_0, u_b, 0.0, rtol_e, KronrodRule::points21, w_e);
+                            r.value += rest.value;
+                            r.status = rest.status;
+                        }
+                    } else {
+                        r = qekit::numerics::integrate(f, a, b, 0.0, rtol_e, KronrodRule::points21, w_e);
+                    }
                     if (r.status != GSL_SUCCESS && problem.text.empty())
                         problem.text = "the integral over E failed (" + qekit::numerics::describe(r.status) + ")";
                     sum += r.value;
                 }
             }
+            return sum;
+        };
+        const auto over_e = [&](double c) {
+            const double e_cone = model.cone ? model.cone(c).e : std::numeric_limits<double>::infinity();
+            double sum = over_e_of(c, model.t_of, model.dsigma_dcos, e_cone);
+            if (model.slow_t_of) sum += over_e_of(c, model.slow_t_of, model.slow_dsigma_dcos, e_cone);
             return sum;
         };
         const std::vector<double> breaks = cos_breaks(model, pieces, cells.cos_lo[i], cells.cos_hi[i], t_lo, t_hi);

@@ -155,8 +155,9 @@ FreeNucleonCells::FreeNucleonCells(const Elastic& nucleon, int isign, const Cell
         const double t_lo = cells.t_lo[i], t_hi = cells.t_hi[i];
         const double factor = 1.0 / (total * (t_hi - t_lo) * (c_hi - c_lo));
         // The angles at which E(T, cos) = e, for T = T_lo, T_hi and every edge e:
-        // cos = ((M E_mu - m^2/2)/e - M + E_mu) / p_mu.
-        std::vector<double> cuts{c_lo, c_hi};
+        // cos = ((M E_mu - m^2/2)/e - M + E_mu) / p_mu; where the cone's edge
+        // of an edge energy lies; and where the cone's edge carries T_lo or T_hi.
+        std::vector<double> cuts{c_lo, c_hi}, cone_cuts;
         for (double t : {t_lo, t_hi}) {
             const double E_mu = t + m, p_mu = std::sqrt(t * (t + 2.0 * m));
             for (double e : edges) {
@@ -164,23 +165,52 @@ FreeNucleonCells::FreeNucleonCells(const Elastic& nucleon, int isign, const Cell
                 const double c = ((M * E_mu - 0.5 * m * m) / e - M + E_mu) / p_mu;
                 if (c > c_lo && c < c_hi) cuts.push_back(c);
             }
+            const qekit::FreeConeEdge at_t = qekit::free_cone_edge_at_T(nucleon, t);
+            if (at_t.e_nu < e_max && at_t.cos > c_lo && at_t.cos < c_hi) cone_cuts.push_back(at_t.cos);
         }
+        for (double e : edges)
+            if (e > nucleon.e_min()) {
+                const double c = qekit::free_cone_cos(nucleon, e);
+                if (c > c_lo && c < c_hi) cone_cuts.push_back(c);
+            }
+        cuts.insert(cuts.end(), cone_cuts.begin(), cone_cuts.end());
         std::sort(cuts.begin(), cuts.end());
         for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-            if (!(cuts[k] < cuts[k + 1])) continue;
+            const double ca = cuts[k], cb = cuts[k + 1];
+            if (!(ca < cb)) continue;
             for (int ic = 0; ic < n_cos; ++ic) {
-                const auto nc = gl_cos.node(cuts[k], cuts[k + 1], ic);
-                const double e_a = two_body_e_nu(t_lo, nc.x, m, M);
-                const double e_b = std::min(two_body_e_nu(t_hi, nc.x, m, M), e_max);
-                for (const FluxSegment& p : pieces) {
-                    const double a = std::max(e_a, p.e_lo), b = std::min(e_b, p.e_hi);
-                    if (!(a < b)) continue;
-                    for (int ie = 0; ie < n_e; ++ie) {
-                        const auto ne = gl_e.node(a, b, ie);
-                        const double phi = p.phi_lo + (p.phi_hi - p.phi_lo) * (ne.x - p.e_lo) / (p.e_hi - p.e_lo);
-                        e_.push_back(ne.x);
-                        c_.push_back(nc.x);
-                        w_.push_back(factor * nc.w * ne.w * phi);
+                const auto nc = gl_cos.node(ca, cb, ic);
+                // E(T, cos) falls to its least, the cone's edge at this angle,
+                // at T_edge and rises beyond: T above T_edge is the faster
+                // muon, below it the slower, each one-to-one with E.
+                const qekit::FreeConeEdge edge = qekit::free_cone_edge(nucleon, nc.x);
+                std::vector<double> t_ends{t_lo, t_hi};
+                if (edge.e_nu < e_max && edge.T > t_lo && edge.T < t_hi) t_ends.insert(t_ends.begin() + 1, edge.T);
+                for (std::size_t jt = 0; jt + 1 < t_ends.size(); ++jt) {
+                    const double ta = t_ends[jt], tb = t_ends[jt + 1];
+                    const int muon = (edge.e_nu < e_max && tb <= edge.T) ? 1 : 0;
+                    const double e_ta = two_body_e_nu(ta, nc.x, m, M), e_tb = two_body_e_nu(tb, nc.x, m, M);
+                    const double e_a = std::min(e_ta, e_tb), e_b = std::min(std::max(e_ta, e_tb), e_max);
+                    // The density goes as (E - E_edge)^(-1/2) from the edge's
+                    // energy (both muons' T as sqrt(E - E_edge)): in E = E_edge + u^2,
+                    // dE = 2u du, it is smooth, on energies that start at the edge
+                    // or nearer to it than their own length.
+                    const bool singular = edge.e_nu < e_max && e_a - edge.e_nu < e_b - e_a;
+                    for (const FluxSegment& p : pieces) {
+                        const double a = std::max(e_a, p.e_lo), b = std::min(e_b, p.e_hi);
+                        if (!(a < b)) continue;
+                        const double u_a = singular ? std::sqrt(std::max(a - edge.e_nu, 0.0)) : a;
+                        const double u_b = singular ? std::sqrt(std::max(b - edge.e_nu, 0.0)) : b;
+                        for (int ie = 0; ie < n_e; ++ie) {
+                            const auto nu = gl_e.node(u_a, u_b, ie);
+                            const double e = singular ? edge.e_nu + nu.x * nu.x : nu.x;
+                            const double w = singular ? nu.w * 2.0 * nu.x : nu.w;
+                            const double phi = p.phi_lo + (p.phi_hi - p.phi_lo) * (e - p.e_lo) / (p.e_hi - p.e_lo);
+                            e_.push_back(e);
+                            c_.push_back(nc.x);
+                            muon_.push_back(muon);
+                            w_.push_back(factor * nc.w * w * phi);
+                        }
                     }
                 }
             }
@@ -199,15 +229,16 @@ void FreeNucleonCells::prepare_axial() {
     for (int k = 0; k < 3; ++k) {
         n.set_g_A_con(scale[k] * g_A);
         f[k].resize(count);
-        for (std::size_t j = 0; j < count; ++j) f[k][j] = qekit::free_dsigma_dcos(n, c_[j], isign_, e_[j]);
+        for (std::size_t j = 0; j < count; ++j) f[k][j] = qekit::free_dsigma_dcos_of(n, c_[j], isign_, e_[j], muon_[j]);
     }
     a_.resize(count);
     b_.resize(count);
     c2_.resize(count);
     const double M = qekit::m_P, m = nucleon_->ret_m_l();
     for (std::size_t j = 0; j < count; ++j) {
-        // Two-body: Q2 = 2 M (E - E_mu) with the muon of free_T.
-        const double T = qekit::free_T(*nucleon_, c_[j], e_[j]);
+        // Two-body: Q2 = 2 M (E - E_mu) with the node's muon.
+        const qekit::FreeMuons muons = qekit::free_muons(*nucleon_, c_[j], e_[j]);
+        const double T = muon_[j] < muons.count ? muons.T[muon_[j]] : 0.0;
         q2_[j] = -2.0 * M * (e_[j] - T - m);
         quadratic_through(w_[j], nucleon_->F_A(q2_[j]), f[0][j], f[1][j], f[2][j], a_[j], b_[j], c2_[j]);
     }
@@ -219,7 +250,7 @@ std::vector<double> FreeNucleonCells::evaluate() const {
     std::size_t n = 0;
     for (std::size_t i = 0; i < end_.size(); ++i) {
         double sum = 0.0;
-        for (; n < end_[i]; ++n) sum += w_[n] * qekit::free_dsigma_dcos(*nucleon_, c_[n], isign_, e_[n]);
+        for (; n < end_[i]; ++n) sum += w_[n] * qekit::free_dsigma_dcos_of(*nucleon_, c_[n], isign_, e_[n], muon_[n]);
         out[i] = sum;
     }
     return out;

@@ -77,12 +77,13 @@ private:
             msg << "--energy " << energy_ << " GeV is below the threshold of the Fermi gas";
             throw UsageError{msg.str()};
         }
+        std::vector<std::string> failures;
         Table table =
             build_fermi_gas_dsigma_table(models, energy_, points_, variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2,
-                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer);
+                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer, &failures);
         table.caption = plot_caption(models);
         table.caption.front() += ", E_ν = " + reader_number(energy_) + " GeV";
-        return {std::move(table), {}};
+        return {std::move(table), std::move(failures)};
     }
 
     double energy_ = 1.0;

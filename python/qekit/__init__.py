@@ -19,9 +19,12 @@ datasets, load_dataset, fit: the shipped neutrino datasets with their fluxes,
 and fits of the axial mass (and a normalisation) to them.
 d2sigma_dtdcos, dsigma_dt, dsigma_dcos: cross-sections in the muon's kinetic
 energy T and angle cos theta, at one energy or averaged over a flux.
+IntegrationError (a RuntimeError): raised by sigma and the muon functions
+where an integral misses its accuracy, naming the first such point;
+accept_nan=True gives nan there instead, with one RuntimeWarning.
 """
 
-from ._qekit import Model
+from ._qekit import IntegrationError, Model
 from ._data import Experiment, RatioData, data_roots, find_data, read_ratio_data
 from ._neutrino import (DatasetInfo, FitParameter, FitResult, FitTerm, Flux, FormFactorDataset, NeutrinoDataset,
                         datasets, fit, load_dataset)
@@ -29,6 +32,6 @@ from ._muon import d2sigma_dtdcos, dsigma_dcos, dsigma_dt
 
 __version__ = "1.0.0"
 
-__all__ = ["Model", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data", "DatasetInfo",
+__all__ = ["Model", "IntegrationError", "Experiment", "RatioData", "data_roots", "find_data", "read_ratio_data", "DatasetInfo",
            "Flux", "NeutrinoDataset", "FormFactorDataset", "FitParameter", "FitTerm", "FitResult", "datasets",
            "load_dataset", "fit", "d2sigma_dtdcos", "dsigma_dt", "dsigma_dcos"]

@@ -10,7 +10,11 @@ average runs over 0 <= E <= e_max (GeV; None: 3, as --emax): <X> = int phi X
 dE / int phi dE.  e_max without a flux is refused (ValueError), as --emax
 without --flux.  T (0 to 1e6 GeV) and cos (-1 to 1) are numbers or arrays
 of any shape; the arguments are checked as qekit.Model's methods check
-theirs."""
+theirs.
+
+A value whose integral misses rtol raises qekit.IntegrationError (a
+RuntimeError) naming the first such point and its failure; with
+accept_nan=True those values are nan instead, with one RuntimeWarning."""
 
 from typing import Optional, Union
 
@@ -36,21 +40,23 @@ def _flux(flux):
 
 def d2sigma_dtdcos(model, T: ArrayLike, cos: ArrayLike, *, e_nu: Optional[float] = None,
                    flux: Union[None, str, Flux] = None, e_max: Optional[float] = None, rtol: float = 1e-6,
-                   threads: int = 0) -> ArrayLike:
+                   threads: int = 0, accept_nan: bool = False) -> ArrayLike:
     """d2sigma/dT dcos of a Fermi-gas model (nuclear='rfg') on the grid
     T x cos, 1e-38 cm^2/GeV: of shape T.shape + cos.shape, as
     numpy.multiply.outer (a float for two numbers, (len(T), len(cos)) for
     two sequences)."""
-    return _muon(model, 0, T, cos, e_nu, _flux(flux), e_max, rtol, threads)
+    return _muon(model, 0, T, cos, e_nu, _flux(flux), e_max, rtol, threads, accept_nan)
 
 
 def dsigma_dt(model, T: ArrayLike, *, e_nu: Optional[float] = None, flux: Union[None, str, Flux] = None,
-              e_max: Optional[float] = None, rtol: float = 1e-6, threads: int = 0) -> ArrayLike:
+              e_max: Optional[float] = None, rtol: float = 1e-6, threads: int = 0,
+              accept_nan: bool = False) -> ArrayLike:
     """dsigma/dT at each T (GeV), 1e-38 cm^2/GeV, of T's shape (a float for a number)."""
-    return _muon(model, 1, T, None, e_nu, _flux(flux), e_max, rtol, threads)
+    return _muon(model, 1, T, None, e_nu, _flux(flux), e_max, rtol, threads, accept_nan)
 
 
 def dsigma_dcos(model, cos: ArrayLike, *, e_nu: Optional[float] = None, flux: Union[None, str, Flux] = None,
-                e_max: Optional[float] = None, rtol: float = 1e-6, threads: int = 0) -> ArrayLike:
+                e_max: Optional[float] = None, rtol: float = 1e-6, threads: int = 0,
+                accept_nan: bool = False) -> ArrayLike:
     """dsigma/dcos theta at each cos, 1e-38 cm^2, of cos's shape (a float for a number)."""
-    return _muon(model, 2, None, cos, e_nu, _flux(flux), e_max, rtol, threads)
+    return _muon(model, 2, None, cos, e_nu, _flux(flux), e_max, rtol, threads, accept_nan)

@@ -65,6 +65,29 @@ qekit::ValueError free_dsigma(const Elastic& model, double Q2, int isign, double
 
 const char* const band_with_gas = "band=True is not available with nuclear='rfg'";
 
+// The C++ side of qekit.IntegrationError (never thrown; the type pybind11 names).
+struct IntegrationFailure {};
+
+// qekit.IntegrationError (a RuntimeError): raised for values whose integral
+// missed its accuracy, unless the caller accepts nan there.
+PyObject* integration_error = nullptr;
+
+// The failures of a call: none, or, with accept_nan, one RuntimeWarning
+// counting them and naming the first (those values are nan); without it,
+// qekit.IntegrationError with the same words.
+void report_failures(const std::vector<std::string>& failures, std::size_t total, const std::string& what,
+                     bool accept_nan) {
+    if (failures.empty()) return;
+    const std::string message = std::to_string(failures.size()) + " of " + std::to_string(total) + " values of " +
+                                what + " are nan; the first: " + failures.front();
+    if (accept_nan) {
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+        return;
+    }
+    PyErr_SetString(integration_error, (message + " (accept_nan=True returns them as nan)").c_str());
+    throw py::error_already_set();
+}
+
 class Model {
 public:
     explicit Model(const ModelConfig& config) : config_(config), elastic_(config.make_elastic()) {}
@@ -119,12 +142,14 @@ public:
         }));
     }
 
-    py::object sigma(Numbers e_nu, Text method_text, Number rtol_number, Flag band_flag, Integer thread_number) const {
+    py::object sigma(Numbers e_nu, Text method_text, Number rtol_number, Flag band_flag, Integer thread_number,
+                     Flag accept_nan_flag) const {
         const Broadcast b = broadcast({{"e_nu", e_nu}});
         const std::string method_name = text(method_text, "method");
         const double rtol = rtol_argument(rtol_number);
         const bool band = flag(band_flag, "band");
         const int threads = thread_argument(thread_number);
+        const bool accept_nan = flag(accept_nan_flag, "accept_nan");
         const Method method = method_of(method_name);
         if (config_.fermi_gas()) {
             if (band) throw_value_error(band_with_gas);
@@ -154,11 +179,7 @@ public:
         });
         std::copy(values.sigma.at(0).begin(), values.sigma.at(0).end(), out.mutable_data());
         if (band) std::copy(values.error.at(0).begin(), values.error.at(0).end(), err.mutable_data());
-        if (!values.failures.empty()) {
-            const std::string message = std::to_string(values.failures.size()) + " of " + std::to_string(b.size) +
-                                        " values of sigma are nan; the first: " + values.failures.front();
-            if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
-        }
+        report_failures(values.failures, static_cast<std::size_t>(b.size), "sigma", accept_nan);
         if (band) return py::make_tuple(result(out), result(err));
         return result(out);
     }
@@ -235,8 +256,8 @@ public:
     // the arrays (e_lo, e_hi, phi_lo, phi_hi) of its segments, when flux is
     // not None.  The same engine and refusals as the command line.
     py::object muon(int kind, py::handle T_values, py::handle cos_values, py::handle e_nu_number,
-                    py::handle flux_arrays, py::handle e_max_number, py::handle rtol_number,
-                    py::handle thread_number) const {
+                    py::handle flux_arrays, py::handle e_max_number, py::handle rtol_number, py::handle thread_number,
+                    py::handle accept_nan_flag) const {
         const DoubleArray T = kind == 2 ? DoubleArray(0) : real_array(T_values, "T");
         const DoubleArray cos_theta = kind == 1 ? DoubleArray(0) : real_array(cos_values, "cos");
         const bool averaged = !flux_arrays.is_none();
@@ -244,6 +265,7 @@ public:
         const std::optional<double> e_max = optional_real_number(e_max_number, "e_max");
         const double rtol = rtol_argument(rtol_number);
         const int threads = thread_argument(thread_number);
+        const bool accept_nan = flag(accept_nan_flag, "accept_nan");
         if (averaged == e_nu.has_value()) throw_value_error("give either e_nu or flux");
         compute::MuonSource source;
         if (averaged) {
@@ -299,11 +321,11 @@ public:
                 : kind == 1 ? compute::dsigma_dt_values(config_, T_list, source, rtol, n)
                             : compute::dsigma_dcos_values(config_, cos_list, source, rtol, n);
         });
-        if (!v.failures.empty()) {
-            const std::string message =
-                std::to_string(v.failures.size()) + " integrals fell short of rtol; the first: " + v.failures.front();
-            if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
-        }
+        report_failures(v.failures, v.values.size(),
+                        kind == 0   ? "d2sigma/dT dcos"
+                        : kind == 1 ? "dsigma/dT"
+                                    : "dsigma/dcos",
+                        accept_nan);
         std::vector<py::ssize_t> shape;
         if (kind != 2) shape.assign(T.shape(), T.shape() + T.ndim());
         if (kind != 1) shape.insert(shape.end(), cos_theta.shape(), cos_theta.shape() + cos_theta.ndim());
@@ -578,6 +600,11 @@ const Model& model_of(py::handle model, const char* expected = "a qekit.Model") 
 const ModelConfig& config_of(py::handle model, const char* expected) { return model_of(model, expected).config(); }
 
 void bind_model(py::module_& module) {
+    static py::exception<IntegrationFailure> error(module, "IntegrationError", PyExc_RuntimeError);
+    error.doc() =
+        "An integral missed its accuracy: the message counts the values and names the first (its energy, T or "
+        "cos, and the failure).  Pass accept_nan=True for nan at those values instead.";
+    integration_error = error.ptr();
     static const std::string model_doc = with_names(model_doc_template);
     py::class_<Model>(module, "Model", model_doc.c_str())
         .def(py::init([](Text preset, OptionalText nuclear, OptionalText gep, OptionalText gen, OptionalText gmp,
@@ -638,7 +665,7 @@ Q2qe (GeV^2, 0 to 1e4) and e_nu (GeV, 0 or 1e-6 to 100), as qe_tables dsigma
 --variable Q2QE.  Q2_QE is reconstructed from the muon alone as MiniBooNE
 does (struck nucleon at rest, E_B = 0.034 GeV; PRD 81 (2010) 092005).)")
         .def("sigma", &Model::sigma, "e_nu"_a, "method"_a = "adaptive", "rtol"_a = 1e-6, py::kw_only(),
-             "band"_a = false, "threads"_a = 0,
+             "band"_a = false, "threads"_a = 0, "accept_nan"_a = false,
              R"(Total cross-section sigma in 1e-38 cm^2 at neutrino energy e_nu (GeV: 0, or
 1e-6 to 1e6).
 
@@ -649,8 +676,10 @@ the threshold.  nuclear='rfg': the Fermi gas's sigma per target nucleon,
 'adaptive' only (in Q2 by GSL, in omega by Gauss-Legendre), 0 where no
 nucleon can react.  The same doubles as qe_tables sigma --method <method> on the
 same energies: a value that misses its method's accuracy (GSL short of rtol;
-a fixed rule further than 0.1% resp. 0.01% from an accurate integral) is nan,
-with one RuntimeWarning that counts them and names the first.  band=True
+a fixed rule further than 0.1% resp. 0.01% from an accurate integral) raises
+qekit.IntegrationError (a RuntimeError) that counts them and names the
+first; with accept_nan=True those values are nan instead, with one
+RuntimeWarning saying the same.  band=True
 (z-expansion axial form factor only): the tuple (sigma, 1-sigma error), the
 error from the covariance of the expansion's coefficients, as qe_tables
 sigma --band.)")
@@ -741,9 +770,10 @@ where the Fermi gas can react, both 0 where it cannot.)")
     module.def(
         "_muon",
         [](py::handle model, int kind, py::handle T, py::handle cos, py::handle e_nu, py::handle flux, py::handle e_max,
-           py::handle rtol,
-           py::handle threads) { return model_of(model).muon(kind, T, cos, e_nu, flux, e_max, rtol, threads); },
-        "model"_a, "kind"_a, "T"_a, "cos"_a, "e_nu"_a, "flux"_a, "e_max"_a, "rtol"_a, "threads"_a,
+           py::handle rtol, py::handle threads, py::handle accept_nan) {
+            return model_of(model).muon(kind, T, cos, e_nu, flux, e_max, rtol, threads, accept_nan);
+        },
+        "model"_a, "kind"_a, "T"_a, "cos"_a, "e_nu"_a, "flux"_a, "e_max"_a, "rtol"_a, "threads"_a, "accept_nan"_a,
         "Cross-sections in the muon's T and cos theta; use qekit.d2sigma_dtdcos, qekit.dsigma_dt, "
         "qekit.dsigma_dcos.");
 }

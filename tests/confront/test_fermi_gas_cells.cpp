@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,36 @@ TEST(FermiGasCells, QuadraticsInTheAxialFormFactorMatchDirectEvaluation) {
     }
 }
 
+// GSL QAG (61 points) of f over [a, b] to relative tolerance rtol.
+template <class F>
+double integrate_qag(F&& f, double a, double b, double rtol) {
+    auto call = [](double x, void* p) { return (*static_cast<F*>(p))(x); };
+    gsl_function g{call, &f};
+    gsl_integration_workspace* w = gsl_integration_workspace_alloc(2000);
+    double result = 0.0, err = 0.0;
+    const int status = gsl_integration_qag(&g, a, b, 0.0, rtol, 2000, GSL_INTEG_GAUSS61, w, &result, &err);
+    gsl_integration_workspace_free(w);
+    EXPECT_EQ(status, 0) << "test integral over [" << a << ", " << b << "]";
+    return result;
+}
+
+// CellPredict's two-body reaction for a free nucleon: both muons of an
+// angle inside a cone, and the cone's edge.
+MuonTwoBody two_body_of(const Elastic& n, int isign) {
+    auto muon = [&n](int i) {
+        return [&n, i](double e, double cos) {
+            const qekit::FreeMuons m = qekit::free_muons(n, cos, e);
+            return i < m.count ? m.T[i] : std::numeric_limits<double>::quiet_NaN();
+        };
+    };
+    return {[&n, isign](double e, double cos) { return qekit::free_dsigma_dcos_of(n, cos, isign, e, 0); }, muon(0),
+            [&n, isign](double e, double cos) { return qekit::free_dsigma_dcos_of(n, cos, isign, e, 1); }, muon(1),
+            [&n](double cos) {
+                const qekit::FreeConeEdge edge = qekit::free_cone_edge(n, cos);
+                return TwoBodyEdge{edge.e_nu, edge.T};
+            }};
+}
+
 // The free proton's cells against CellPredict's adaptive two-body average
 // (bisection for the energies of a cell, QAG in cos and E, to 1e-7), all 78
 // antineutrino cells; and the two-body energy against free_T, its inverse.
@@ -150,8 +181,7 @@ TEST(FreeNucleonCells, AgreeWithTheAdaptiveTwoBodyAverage) {
     const Dataset nubar = shipped("miniboone2013_2d");
     const Elastic proton = muon_nucleon(1.05);
     const std::vector<double> fixed = FreeNucleonCells(proton, +1, nubar.cells, nubar.flux, 3.0).evaluate();
-    const MuonTwoBody two_body{[&](double e, double cos) { return qekit::free_dsigma_dcos(proton, cos, +1, e); },
-                               [&](double e, double cos) { return qekit::free_T(proton, cos, e); }};
+    const MuonTwoBody two_body = two_body_of(proton, +1);
     CellOptions options;
     options.rtol = 1e-7;
     options.e_max = 3.0;
@@ -164,6 +194,68 @@ TEST(FreeNucleonCells, AgreeWithTheAdaptiveTwoBodyAverage) {
         }
     // No neutrino gives a backward muon more than about M/2 of energy.
     EXPECT_TRUE(std::isinf(two_body_e_nu(0.9, -1.0, qekit::muon_mass, qekit::m_P)));
+}
+
+// Where the lab angles fill a cone (the tau above its threshold of 3.458 GeV;
+// the muon below 0.1124 GeV) each angle has two muons, the slower one in
+// the cells of low T.  Cells tiling the whole (T, cos) plane, cut through
+// the cone and along its edge, add up (value x area) to the flux average
+// of sigma, an accurate integral of dsigma/dq2 over Elastic's q2 range
+// folded with the flux: the fixed rules of FreeNucleonCells and the
+// adaptive CellPredict alike.  Missing the slower muon loses its share
+// (up to ~40% for the tau at 3.5 GeV).
+TEST(FreeNucleonCells, CellsThroughTheConeAddUpToTheFluxAveragedSigma) {
+    struct Case {
+        double m, e_lo, e_hi;  // lepton mass, flux range, GeV
+        std::vector<double> t_edges, cos_edges;
+    };
+    const std::vector<Case> cases{
+        {qekit::tau_mass, 3.46, 4.2, {0.0, 0.7, 0.9, 1.0, 1.1, 1.3, 1.7, 2.5}, {-1.0, 0.9, 0.97, 0.99, 0.999, 1.0}},
+        {qekit::muon_mass, 0.1117, 0.1124, {0.0, 2e-4, 5e-4, 1e-3, 2e-3, 3e-3}, {-1.0, 0.0, 0.5, 0.8, 0.95, 1.0}}};
+    for (const Case& k : cases) {
+        compute::ModelConfig config;
+        config.nuclear = "one";
+        config.m_l = k.m;
+        config.gep = config.gmp = config.gmn = "dipole";
+        config.m_A = 1.05;
+        config.g_A = -1.2723;
+        const Elastic n = config.make_elastic();
+        Flux flux;
+        flux.segments.push_back({k.e_lo, 0.5 * (k.e_lo + k.e_hi), 1.0, 2.0});
+        flux.segments.push_back({0.5 * (k.e_lo + k.e_hi), k.e_hi, 2.0, 0.5});
+        CellTable cells;
+        for (std::size_t i = 0; i + 1 < k.t_edges.size(); ++i)
+            for (std::size_t j = 0; j + 1 < k.cos_edges.size(); ++j) {
+                cells.t_lo.push_back(k.t_edges[i]);
+                cells.t_hi.push_back(k.t_edges[i + 1]);
+                cells.cos_lo.push_back(k.cos_edges[j]);
+                cells.cos_hi.push_back(k.cos_edges[j + 1]);
+                cells.value.push_back(1.0);
+                cells.error.push_back(1.0);
+            }
+        auto sigma = [&](double e) {
+            return integrate_qag([&](double q2) { return n.dsigma_dq2(q2, -1, e); }, n.q2_max(e), n.q2_min(e), 1e-11);
+        };
+        double num = 0.0;
+        for (const FluxSegment& s : flux.segments) {
+            auto phi = [&](double e) { return s.phi_lo + (s.phi_hi - s.phi_lo) * (e - s.e_lo) / (s.e_hi - s.e_lo); };
+            num += integrate_qag([&](double e) { return phi(e) * sigma(e); }, s.e_lo, s.e_hi, 1e-10);
+        }
+        const double expected = num / flux.total();
+        auto area_sum = [&](const std::vector<double>& v) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < v.size(); ++i)
+                sum += v[i] * (cells.t_hi[i] - cells.t_lo[i]) * (cells.cos_hi[i] - cells.cos_lo[i]);
+            return sum;
+        };
+        const double fixed = area_sum(FreeNucleonCells(n, -1, cells, flux, k.e_hi).evaluate());
+        EXPECT_NEAR(fixed, expected, 1e-4 * expected) << k.m;
+        CellOptions options;
+        options.rtol = 1e-6;
+        options.e_max = k.e_hi;
+        const double adaptive = area_sum(cell_averages(cells, flux, two_body_of(n, -1), options));
+        EXPECT_NEAR(adaptive, expected, 1e-5 * expected) << k.m;
+    }
 }
 
 // Cells made with the gas at m_A = 1.2 GeV (errors 10%): the fit, started

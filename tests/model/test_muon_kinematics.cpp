@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qekit/model/MuonKinematics.h"
+#include "qekit/model/NucleonConstants.h"
 
 namespace {
 
@@ -211,6 +212,28 @@ TEST(FermiGasSupport, ForwardAndBackwardMuonsAreTheLimitsFromInside) {
         }
 }
 
+// The forward muon above 10 GeV: its Q2 ~ m^2 omega/E_mu is the small
+// difference of 2 e_nu (E_mu - p_mu) and m^2, and the gas's lepton bound on
+// omega moves by e_nu E_mu/m^2 per unit Q2; rounding must not empty the
+// strip of T the dsigma/dcos integral runs over.  dsigma/dcos is analytic in
+// cos theta up to 1: its value there is the quadratic extrapolation from
+// 1 - h, 1 - 2h, 1 - 3h (h = 1e-10, far below its scale ~1e-6 at 10 GeV).
+TEST(FermiGasSupport, ForwardDsigmaDcosAboveTenGeVIsTheLimitFromInside) {
+    const Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    for (int isign : {-1, +1})
+        for (double E : {10.0, 20.0, 50.0}) {
+            auto f = [&](double c) {
+                const rfg::Integral r = qekit::dsigma_dcos(gas, c, isign, E, 1e-10);
+                EXPECT_EQ(r.status, 0) << E << " " << c;
+                return r.value;
+            };
+            const double h = 1e-10;
+            const double limit = 3 * f(1 - h) - 3 * f(1 - 2 * h) + f(1 - 3 * h);
+            EXPECT_NEAR(f(1.0), limit, 1e-8 * limit) << isign << " " << E;
+        }
+}
+
 // Free nucleon: T_0 at the ends of the angle range against Elastic's q2
 // limits (centre-of-mass frame; Q2 = 2M omega on a nucleon at rest), and at
 // any angle the invariant mass of the final nucleon.
@@ -280,6 +303,138 @@ TEST(FreeNucleon, ProjectionsIntegrateToSigma) {
             EXPECT_NEAR(nucleon.sigma(isign, E), sigma, 2e-3 * sigma);
         }
     EXPECT_EQ(qekit::free_dsigma_dT(nucleon, 5.0, -1, 1.0), 0.0);  // beyond the two-body range
+}
+
+// A lepton whose speed in the centre-of-mass frame is below the frame's own
+// (the tau at any energy, the muon below 0.1124 GeV) reaches only a forward
+// cone of lab angles, two muons at each.  Cases: the tau from just above its
+// threshold (3.458 GeV) up, the muon within 1 MeV of its threshold and far
+// above it.
+struct ConeCase {
+    double m, E;  // lepton mass, neutrino energy, GeV
+};
+const std::vector<ConeCase> cone_cases{{qekit::tau_mass, 3.46},
+                                       {qekit::tau_mass, 3.5},
+                                       {qekit::tau_mass, 4.0},
+                                       {qekit::tau_mass, 5.0},
+                                       {qekit::tau_mass, 20.0},
+                                       {m_mu, 0.1118},
+                                       {m_mu, 0.112},
+                                       {m_mu, 0.1124},
+                                       {m_mu, 1.0},
+                                       {m_mu, 20.0}};
+
+// Gauss-Legendre of f over [a, b] in `pieces` equal pieces of n points.
+double gauss_legendre(const std::function<double(double)>& f, double a, double b, int pieces, int n) {
+    gsl_integration_glfixed_table* t = gsl_integration_glfixed_table_alloc(n);
+    double sum = 0.0;
+    for (int k = 0; k < pieces; ++k)
+        for (int i = 0; i < n; ++i) {
+            double x = 0.0, w = 0.0;
+            gsl_integration_glfixed_point(a + (b - a) * k / pieces, a + (b - a) * (k + 1) / pieces, i, &x, &w, t);
+            sum += w * f(x);
+        }
+    gsl_integration_glfixed_table_free(t);
+    return sum;
+}
+
+// int dcos dsigma/dcos = sigma, both muons counted, each with its own
+// |dQ2/dcos|.  Inside a cone cos = cos_edge + (1 - cos_edge) u^2 takes the
+// (cos - cos_edge)^(-1/2) at the edge: smooth in u, a fixed Gauss-Legendre
+// rule on u < 1/8 (an adaptive one would chase the rounding of cos there) and
+// QAG beyond; no cone, QAG over [-1, 1].  sigma: QAG over Elastic's q2 range,
+// and the model's own sigma(E) to its 0.2 % refinement.
+TEST(FreeNucleon, DsigmaDcosOfBothMuonsIntegratesToSigma) {
+    for (const ConeCase& k : cone_cases) {
+        Elastic nucleon = nucleon_with_lepton(k.m);
+        for (int isign : {-1, +1}) {
+            const double ce = qekit::free_cone_cos(nucleon, k.E);
+            auto f = [&](double c) { return qekit::free_dsigma_dcos(nucleon, c, isign, k.E); };
+            double over_cos = 0.0;
+            if (ce > -1.0) {
+                auto g = [&](double u) { return 2.0 * (1.0 - ce) * u * f(ce + (1.0 - ce) * u * u); };
+                over_cos = gauss_legendre(g, 0.0, 0.125, 4, 32) + integrate(g, 0.125, 1.0, 1e-11);
+            } else {
+                over_cos = integrate(f, -1.0, 1.0, 1e-11);
+            }
+            const double sigma = accurate_sigma(nucleon, isign, k.E);
+            ASSERT_GT(sigma, 0.0) << k.m << " " << k.E;
+            EXPECT_NEAR(over_cos, sigma, 1e-7 * sigma) << k.m << " " << k.E << " " << isign;
+            EXPECT_NEAR(nucleon.sigma(isign, k.E), sigma, 2e-3 * sigma) << k.m << " " << k.E;
+        }
+    }
+}
+
+// The muons of an angle: none outside the cone (dsigma/dcos exactly 0), two
+// inside, one where there is no cone.  Each solves the two-body kinematics
+// (the final nucleon's invariant mass is M; its angle is free_cos(T)), and
+// its dsigma/dcos is 2M |dT/dcos| dsigma/dQ2 with dT/dcos a central
+// difference along that muon.  The cone opens at threshold (cos_edge = 1 at
+// Elastic::e_min()) and, for the muon, to 90 degrees at
+// E_0 = m (M - m/2)/(M - m), where the slower muon is at rest.
+TEST(FreeNucleon, MuonsOfAnAngleInsideAndOutsideTheCone) {
+    const double M = qekit::m_P;
+    for (const ConeCase& k : cone_cases) {
+        const Elastic nucleon = nucleon_with_lepton(k.m);
+        const double ce = qekit::free_cone_cos(nucleon, k.E);
+        const double E0 = k.m * (M - 0.5 * k.m) / (M - k.m);  // < 0 for the tau: a cone at every energy
+        EXPECT_EQ(ce > -1.0, k.m > M || k.E < E0) << k.m << " " << k.E;
+        if (ce > -1.0) {
+            EXPECT_GT(ce, 0.0);
+            EXPECT_NEAR(qekit::free_cone_edge(nucleon, ce).e_nu, k.E, 1e-9 * k.E) << k.m << " " << k.E;
+            for (double c : {-1.0, -0.5, 0.0, 0.5 * ce, ce - 1e-7}) {
+                EXPECT_EQ(qekit::free_muons(nucleon, c, k.E).count, 0) << k.m << " " << k.E << " " << c;
+                for (int isign : {-1, +1}) EXPECT_EQ(qekit::free_dsigma_dcos(nucleon, c, isign, k.E), 0.0);
+            }
+        }
+        const std::vector<double> inside =
+            ce > -1.0 ? std::vector<double>{ce + 1e-3 * (1 - ce), 0.5 * (1 + ce), ce + 0.9 * (1 - ce)}
+                      : std::vector<double>{-0.999, -0.3, 0.2, 0.9};
+        for (double c : inside) {
+            const qekit::FreeMuons mu = qekit::free_muons(nucleon, c, k.E);
+            ASSERT_EQ(mu.count, ce > -1.0 ? 2 : 1) << k.m << " " << k.E << " " << c;
+            if (mu.count == 2) {
+                EXPECT_GT(mu.T[0], mu.T[1]);
+            }
+            // dT/dcos of muon i: central differences at h and h/2, Richardson-extrapolated.
+            const double h = 1e-2 * std::min(c - std::max(ce, -1.0), 1.0 - c);
+            auto slope = [&](int i, double step) {
+                const qekit::FreeMuons up = qekit::free_muons(nucleon, c + step, k.E);
+                const qekit::FreeMuons down = qekit::free_muons(nucleon, c - step, k.E);
+                EXPECT_EQ(up.count, mu.count);
+                EXPECT_EQ(down.count, mu.count);
+                return std::fabs(up.T[i] - down.T[i]) / (2 * step);
+            };
+            double sum = 0.0;
+            for (int i = 0; i < mu.count; ++i) {
+                const double T = mu.T[i];
+                const auto kin = qekit::muon_kinematics(k.E, T, c, k.m);
+                const double s = std::sqrt(1 - c * c);
+                const double Ef = k.E - kin.E_mu + M, px = -kin.p_mu * s, pz = k.E - kin.p_mu * c;
+                EXPECT_NEAR(std::sqrt(Ef * Ef - px * px - pz * pz), M, 1e-12) << k.m << " " << k.E << " " << c;
+                EXPECT_NEAR(qekit::free_cos(nucleon, T, k.E), c, 1e-8) << k.m << " " << k.E << " " << c;
+                const double dT_dcos = (4 * slope(i, 0.5 * h) - slope(i, h)) / 3;
+                const double expected = 2 * M * dT_dcos * nucleon.dsigma_dq2(-2 * M * (k.E - k.m - T), -1, k.E);
+                const double value = qekit::free_dsigma_dcos_of(nucleon, c, -1, k.E, i);
+                EXPECT_NEAR(value, expected, 1e-5 * expected) << k.m << " " << k.E << " " << c << " muon " << i;
+                sum += value;
+            }
+            EXPECT_EQ(qekit::free_dsigma_dcos_of(nucleon, c, -1, k.E, mu.count), 0.0);
+            EXPECT_DOUBLE_EQ(qekit::free_dsigma_dcos(nucleon, c, -1, k.E), sum);
+        }
+    }
+    const Elastic muon = nucleon_with_lepton(m_mu), tau = nucleon_with_lepton(qekit::tau_mass);
+    const double E0 = m_mu * (M - 0.5 * m_mu) / (M - m_mu);
+    const qekit::FreeConeEdge wide = qekit::free_cone_edge(muon, 1e-6);
+    EXPECT_NEAR(wide.e_nu, E0, 1e-9 * E0);
+    EXPECT_NEAR(wide.T, 0.0, 1e-9);
+    for (const Elastic* n : {&muon, &tau}) {
+        EXPECT_NEAR(qekit::free_cone_edge(*n, 1.0).e_nu, n->e_min(), 1e-12 * n->e_min());
+        EXPECT_NEAR(qekit::free_cone_cos(*n, n->e_min() * (1 + 1e-12)), 1.0, 1e-5);
+    }
+    // No muon goes backward of the widest cone, sin theta = M/m for the tau.
+    EXPECT_TRUE(
+        std::isinf(qekit::free_cone_edge(tau, 0.99 * std::sqrt(1 - M * M / (qekit::tau_mass * qekit::tau_mass))).e_nu));
 }
 
 // A gas of vanishing Fermi momentum, no binding and equal masses is the free
@@ -368,3 +523,34 @@ TEST(FluxAverage, AgainstMidpointSum) {
 }
 
 }  // namespace
+
+// The free nucleon's flux-averaged dsigma/dcos through the tau's cone (each
+// energy's (E - E_edge)^(-1/2) above the energy whose edge is at the angle)
+// integrates over cos to the flux average of sigma (QAG over q2, folded with
+// the flux).  In cos it is zero below the edge of the highest energy's cone
+// and bends where a flux edge's cone ends: breaks there.
+TEST(FluxAverage, FreeDsigmaDcosThroughTheConeIntegratesToTheAveragedSigma) {
+    Elastic tau = nucleon_with_lepton(qekit::tau_mass);
+    const std::vector<qekit::FluxPiece> flux{{3.0, 4.0, 1.0, 3.0}, {4.0, 6.0, 3.0, 0.5}};
+    const double e_max = 5.0;
+    for (int isign : {-1, +1}) {
+        double num = 0.0, den = 0.0;
+        for (const auto& s : flux) {
+            const double hi = std::min(s.e_hi, e_max);
+            auto phi = [&](double E) { return s.phi_lo + (s.phi_hi - s.phi_lo) * (E - s.e_lo) / (s.e_hi - s.e_lo); };
+            den += 0.5 * (s.phi_lo + phi(hi)) * (hi - s.e_lo);
+            const double lo = std::max(s.e_lo, tau.e_min());
+            num += integrate([&](double E) { return phi(E) * accurate_sigma(tau, isign, E); }, lo, hi, 1e-10);
+        }
+        const double expected = num / den;
+        auto F = [&](double c) {
+            const rfg::Integral r = qekit::free_flux_averaged_dsigma_dcos(tau, flux, e_max, c, isign, 1e-10);
+            EXPECT_EQ(r.status, 0) << c;
+            return r.value;
+        };
+        const double c_top = qekit::free_cone_cos(tau, e_max), c_mid = qekit::free_cone_cos(tau, 4.0);
+        EXPECT_EQ(F(c_top - 1e-6), 0.0);
+        const double over_cos = integrate(F, c_top, c_mid, 1e-8) + integrate(F, c_mid, 1.0, 1e-8);
+        EXPECT_NEAR(over_cos, expected, 1e-6 * expected) << isign;
+    }
+}

@@ -71,3 +71,23 @@ def test_refusals():
         qekit.dsigma_dt(gas, [-0.1], e_nu=1.0)
     with pytest.raises(ValueError, match="threshold"):
         qekit.dsigma_dt(gas, [0.1], e_nu=0.1)
+
+
+def test_free_tau_takes_both_muons_of_its_cone():
+    # At 3.5 GeV the tau reaches only cos >= cos_edge (two-body kinematics on a
+    # nucleon of M = 0.939 GeV at rest, K = M E + m^2/2):
+    #   cos_edge = sqrt((E + M)^2 - (K/m)^2) / E,
+    # zero below it; above, both taus of an angle: the integral over cos
+    # (in u, cos = cos_edge + (1 - cos_edge) u^2, smooth at the edge) is sigma.
+    model = qekit.Model(nuclear="one", lepton="tau", gep="dipole", gmp="dipole", gmn="dipole", m_A=1.05,
+                        g_A=-1.2723)
+    E, M, m = 3.5, 0.939, 1.77686
+    K = M * E + m * m / 2
+    edge = np.sqrt((E + M) ** 2 - (K / m) ** 2) / E
+    assert (qekit.dsigma_dcos(model, [-1.0, 0.0, 0.9, edge - 1e-6], e_nu=E) == 0).all()
+    x, w = np.polynomial.legendre.leggauss(64)
+    u = np.concatenate([0.0625 * (x + 1), 0.0625 * 2 + (1 - 0.125) * (x + 1) / 2])
+    wu = np.concatenate([0.0625 * w, (1 - 0.125) / 2 * w])
+    values = qekit.dsigma_dcos(model, edge + (1 - edge) * u * u, e_nu=E)
+    over_cos = np.sum(wu * 2 * (1 - edge) * u * values)
+    np.testing.assert_allclose(over_cos, model.sigma([E])[0], rtol=2e-3)

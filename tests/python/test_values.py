@@ -6,6 +6,8 @@ import warnings
 import numpy as np
 import pytest
 
+import qekit
+
 from conftest import BAND_CONFIGS, assert_same_bits, reference
 
 # Energies from below any threshold to far above it (GeV), and Q2 = -q2
@@ -108,7 +110,7 @@ def test_sigma_is_the_qe_tables_table(config, model, method, rtol, points, threa
     expected = np.concatenate([rows[:, 1], [0.0, 0.0]])
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        values = model.sigma(e_nu, method, rtol, threads=threads)
+        values = model.sigma(e_nu, method, rtol, threads=threads, accept_nan=True)
     assert_same_bits(values, expected)
     # Values the table marks as short of their accuracy (nan): one warning
     # that counts them.
@@ -119,8 +121,13 @@ def test_sigma_is_the_qe_tables_table(config, model, method, rtol, points, threa
     if marked:
         assert len(messages) == 1
         assert messages[0].startswith(f"{marked} of {len(e_nu)} values of sigma are nan; the first: {method} sigma at E")
+        # Without accept_nan the same values raise, naming the first of them.
+        with pytest.raises(qekit.IntegrationError, match=f"^{marked} of {len(e_nu)} values of sigma are nan; the "
+                           f"first: {method} sigma at E = "):
+            model.sigma(e_nu, method, rtol, threads=threads)
     else:
         assert messages == []
+        assert_same_bits(model.sigma(e_nu, method, rtol, threads=threads), expected)
 
 
 def test_threads_change_no_value(model):
@@ -138,3 +145,19 @@ def test_threads_change_no_value(model):
     for threads in (2, 0):
         for a, b in zip(model.q2_range(e_nu, threads=threads), one):
             assert_same_bits(a, b)
+
+
+def test_a_value_short_of_its_accuracy_raises_unless_nan_is_accepted():
+    # The 20000-interval midpoint sum is far off at 1e6 GeV (the form factors
+    # confine dsigma/dq2 to |q2| of a few GeV^2, a sliver of its q2 range);
+    # at 1 GeV it holds its 0.01 %.
+    model = qekit.Model(nuclear="one", gep="dipole", gen="zero", gmp="dipole", gmn="dipole", m_A=1.05, g_A=-1.2723,
+                        lepton="mu")
+    with pytest.raises(qekit.IntegrationError, match=r"^1 of 2 values of sigma are nan; the first: midpoint sigma at "
+                                                     r"E = 1000000 GeV is off by .*accept_nan=True"):
+        model.sigma([1.0, 1e6], "midpoint")
+    assert issubclass(qekit.IntegrationError, RuntimeError)
+    with pytest.warns(RuntimeWarning, match="^1 of 2 values of sigma are nan; the first: midpoint sigma at E = 1000000"):
+        values = model.sigma([1.0, 1e6], "midpoint", accept_nan=True)
+    assert np.isnan(values[1])
+    assert values[0] == pytest.approx(model.sigma([1.0])[0], rel=1e-4)

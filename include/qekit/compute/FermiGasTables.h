@@ -28,8 +28,12 @@ enum class Variable { Q2, Q2QE };
 
 // dsigma/dQ2 on `points` Q2 values over the gas's Q2 support at e_nu, or
 // dsigma/dQ2_QE from 0 to twice the top of that support, spaced linear or
-// transfer (uniform in Q/(1 GeV + Q)); one column per model.
+// transfer (uniform in Q/(1 GeV + Q)); one column per model.  dsigma/dQ2_QE
+// integrates over omega to relative tolerance rtol: a point that misses it
+// is nan, with one line in `failures` naming it (Q2_QE, E) and the failure
+// (without `failures`, the failure throws std::runtime_error).
 Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Variable variable,
-                                   Spacing spacing = Spacing::transfer);
+                                   Spacing spacing = Spacing::transfer, std::vector<std::string>* failures = nullptr,
+                                   double rtol = 1e-6);
 
 }  // namespace compute

@@ -24,8 +24,9 @@ struct MuonSource {
     bool flux_averaged() const { return !flux.empty(); }
 };
 
-// Values, and a message for each integral that fell short of its tolerance
-// (the value is still the integral's estimate).
+// Values, and for each point whose integral fell short of its tolerance a
+// one-line message naming the point (T and/or cos, the neutrino energy or
+// the flux) and the failure; that value is nan.
 struct MuonValues {
     std::vector<double> values;
     std::vector<std::string> failures;

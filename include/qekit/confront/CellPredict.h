@@ -55,6 +55,11 @@ struct MuonDoubleDifferential {
     std::function<TRange(double e, double cos)> t_range;
 };
 
+// Where two muons of one angle meet: the neutrino energy (GeV) and the T (GeV).
+struct TwoBodyEdge {
+    double e, t;
+};
+
 // A two-body reaction nu N -> mu N' on a nucleon at rest.
 struct MuonTwoBody {
     // dsigma/dcos(theta_mu) per target nucleon, 1e-38 cm^2, at E (GeV) and cos.
@@ -65,6 +70,17 @@ struct MuonTwoBody {
     // neutrino brings), so that the energies of a cell 0.1 GeV wide in T
     // span at least 0.1 GeV.
     std::function<double(double e, double cos)> t_of;
+    // Where the reaction's lab angles fill a cone (a lepton heavier than the
+    // nucleon, or a muon near threshold; qekit::free_muons), an angle inside
+    // has a second, slower muon, whose T falls as E rises: slow_dsigma_dcos
+    // and slow_t_of are its dsigma/dcos and T as above (NaN where it does not
+    // exist), and cone(cos) the cone's edge through that angle: the lowest
+    // energy with a muon of that angle, where both appear together with one T
+    // and dsigma/dcos goes as (E - e)^(-1/2) (e = +infinity where no cone's
+    // edge passes cos).  Empty: one muon per angle.  (The sampling above then
+    // holds away from the edge; the edge's energy is a sample point.)
+    std::function<double(double e, double cos)> slow_dsigma_dcos = {}, slow_t_of = {};
+    std::function<TwoBodyEdge(double cos)> cone = {};
 };
 
 struct CellOptions {

@@ -90,15 +90,21 @@ private:
 
 // A free nucleon at rest (mass qekit::m_P, as the free-nucleon kinematics of
 // MuonKinematics.h) in the same cells: a two-body reaction, whose muon at
-// (E, cos) has one T, so the cell's value is
-//   (1/(Phi dT dcos)) int dcos int dE phi(E) dsigma/dcos(E, cos)
-// over the energies whose muon falls in [T_lo, T_hi].  At fixed cos these
-// run from E(T_lo, cos) to E(T_hi, cos), with, from (k + P - k')^2 = M^2,
+// (E, cos) has one T or, inside a cone of angles (a heavy lepton, or a muon
+// near threshold), two (qekit::free_muons), so the cell's value is
+//   (1/(Phi dT dcos)) int dcos int dE phi(E) sum_i dsigma_i/dcos(E, cos)
+// over the energies whose muon i falls in [T_lo, T_hi].  At fixed cos the
+// energy of a muon of T is one, from (k + P - k')^2 = M^2,
 //   E(T, cos) = (M E_mu - m^2/2) / (M - E_mu + p_mu cos)
-// (no energy reaches T where the denominator is <= 0); the energy integral
-// is cut at every flux edge and at E_max, and the cos integral is split
+// (no energy reaches T where the denominator is <= 0); it falls to its
+// least at the cone's edge (qekit::free_cone_edge, T_edge) and rises beyond,
+// so [T_lo, T_hi] cut at T_edge gives each muon's energies, from E(T_lo, cos)
+// to E(T_hi, cos) for the faster.  The energy integral is cut at every flux
+// edge and at E_max, and taken in u = sqrt(E - E_edge) next to the edge,
+// where dsigma/dcos goes as (E - E_edge)^(-1/2); the cos integral is split
 // where E(T_lo, cos) or E(T_hi, cos) crosses one of them (phi jumps there),
-// each angle in closed form.  Gauss-Legendre rules on every piece, as above.
+// where the cone's edge of one of them lies or carries T_lo or T_hi, each
+// angle in closed form.  Gauss-Legendre rules on every piece, as above.
 class FreeNucleonCells {
 public:
     // `nucleon` is kept by pointer (it must outlive this; its form factors
@@ -115,6 +121,7 @@ private:
     const Elastic* nucleon_;
     int isign_;
     std::vector<double> e_, c_, w_;
+    std::vector<int> muon_;  // the node's muon: 0 the faster, 1 the slower
     std::vector<std::size_t> end_;
     std::vector<double> q2_, a_, b_, c2_;
 };

@@ -24,17 +24,23 @@
 //
 // Free nucleon (Elastic, a nucleon of mass M = qekit::m_P at rest, the mass
 // its q2 limits use): the final state is two-body, so at fixed e_nu and
-// cos theta the muon energy is fixed, T = T_0(cos theta).  With
-// d2sigma/dQ2 domega = dsigma/dQ2 delta(omega - Q2/(2M)), the double
+// cos theta the muon energy takes at most two values T_i(cos theta).  Where
+// the lepton's speed in the centre-of-mass frame is below the frame's own
+// (a lepton heavier than the nucleon, as the tau, or a muon within ~1 MeV
+// of threshold) its lab angles fill a forward cone cos theta >= cos_edge,
+// and each angle inside has two muons, a faster and a slower (in the
+// centre-of-mass frame, forward and backward); elsewhere each angle has one.
+// With d2sigma/dQ2 domega = dsigma/dQ2 delta(omega - Q2/(2M)), the double
 // differential is
 //   d2sigma/dT dcos = 2 e_nu p_mu dsigma/dQ2 delta(omega - Q2/(2M))
-//                   = |dQ2/dcos|_2-body dsigma/dQ2 delta(T - T_0(cos theta)),
+//                   = sum_i |dQ2/dcos|_i dsigma/dQ2 delta(T - T_i(cos theta)),
 // a delta function in T, never a table value.  Its projections are:
-//   dsigma/dcos = |dQ2/dcos|_2-body dsigma/dQ2,
-//     |dQ2/dcos|_2-body = 2 e_nu p_mu / [1 + (e_nu/M)(1 - cos theta E_mu/p_mu)]
+//   dsigma/dcos = sum_i |dQ2/dcos|_i dsigma/dQ2,
+//     |dQ2/dcos|_i = 2 e_nu p_mu / |1 + (e_nu/M)(1 - cos theta E_mu/p_mu)| at T_i
 //   (the recoil factor is the Jacobian of the delta's argument in T: along
 //   the two-body curve Q2 = 2M(e_nu - E_mu), so 2 e_nu p_mu alone would
-//   overcount forward angles);
+//   overcount forward angles); it diverges as (cos - cos_edge)^(-1/2) at the
+//   cone's edge, integrably, and is zero outside;
 //   dsigma/dT = |dQ2/dT|_2-body dsigma/dQ2 = 2M dsigma/dQ2.
 //
 // Units: energies, masses and T in GeV, Q2 in GeV^2; d2sigma/dT dcos in
@@ -102,23 +108,50 @@ rfg::Integral sigma_in_cell(const rfg::FermiGas& gas, const MuonCell& cell, int 
 // Free nucleon (two-body)
 // ---------------------------------------------------------------------------
 
-// T_0(cos theta) at e_nu (GeV): the one muon energy of that angle; NaN at or
-// below the threshold Elastic::e_min().
+// The muons of angle cos theta at e_nu (GeV): count 0 (at or below the
+// threshold Elastic::e_min(), or outside the cone), 1, or 2; T[0] the
+// faster, T[1] the slower (kinetic energies, GeV).
+struct FreeMuons {
+    int count = 0;
+    double T[2] = {0.0, 0.0};
+};
+FreeMuons free_muons(const Elastic& nucleon, double cos_theta, double e_nu);
+// The faster muon's T (free_muons(...).T[0]); NaN where there is none.
 double free_T(const Elastic& nucleon, double cos_theta, double e_nu);
-// [T_0(-1), T_0(+1)], empty at or below threshold.
+// cos theta of the cone's edge at e_nu: the muon's angles are cos theta >=
+// it; -1 when every angle is reached; NaN at or below threshold.
+double free_cone_cos(const Elastic& nucleon, double e_nu);
+// The lowest neutrino energy (GeV) whose cone's edge is at cos theta, where
+// the two muons of that angle first appear as one, and that muon's T (GeV);
+// e_nu = +infinity where no cone's edge passes cos theta (cos <= 0, an angle
+// beyond the widest cone, or a massless lepton).
+struct FreeConeEdge {
+    double e_nu, T, cos;  // GeV, GeV, cos theta of the edge
+};
+FreeConeEdge free_cone_edge(const Elastic& nucleon, double cos_theta);
+// The cone's edge that carries a muon of kinetic energy T (GeV): its
+// neutrino energy (+infinity where none does) and angle.
+FreeConeEdge free_cone_edge_at_T(const Elastic& nucleon, double T);
+// [lowest T, highest T] of the muon: the ends of Elastic's q2 range (the
+// slower muon at cos 1 inside a cone, else the backward one; the forward
+// one); empty at or below threshold.
 rfg::Interval free_T_range(const Elastic& nucleon, double e_nu);
-// dsigma/dcos (1e-38 cm^2) and dsigma/dT (1e-38 cm^2/GeV); 0 outside the
-// allowed range and below threshold.
+// dsigma/dcos (1e-38 cm^2): of one muon (`muon` 0 the faster, 1 the slower;
+// 0 where it does not exist and on the cone's edge itself, a point of no
+// cross-section next to which the value diverges integrably) and of both;
+// dsigma/dT (1e-38 cm^2/GeV).  0 outside the allowed range and below
+// threshold.
+double free_dsigma_dcos_of(const Elastic& nucleon, double cos_theta, int isign, double e_nu, int muon);
 double free_dsigma_dcos(const Elastic& nucleon, double cos_theta, int isign, double e_nu);
 double free_dsigma_dT(const Elastic& nucleon, double T, int isign, double e_nu);
-// The angle of the muon of kinetic energy T at e_nu (the inverse of
-// free_T): cos theta = [E_mu (e_nu + M) - M e_nu - m^2/2] / (e_nu p_mu);
-// outside [-1, 1] when no angle gives T.
+// The angle of the muon of kinetic energy T at e_nu (each T has one):
+// cos theta = [E_mu (e_nu + M) - M e_nu - m^2/2] / (e_nu p_mu); outside
+// [-1, 1] when no angle gives T.
 double free_cos(const Elastic& nucleon, double T, double e_nu);
-// The free nucleon's cross-section in a cell (1e-38 cm^2): dsigma/dcos
-// integrated over the angles whose two-body T_0(cos theta) lies in
-// [T_lo, T_hi] (T_0 rises with cos theta, so they form one interval, its
-// ends from free_cos), to relative tolerance rtol.
+// The free nucleon's cross-section in a cell (1e-38 cm^2): dsigma/dT
+// integrated over the T of [T_lo, T_hi] whose angle free_cos(T) lies in
+// [cos_lo, cos_hi] (cut where free_cos crosses the cell's angles, at their
+// muons), to relative tolerance rtol.
 double free_sigma_in_cell(const Elastic& nucleon, const MuonCell& cell, int isign, double e_nu, double rtol = 1e-9);
 // The neutrino energies at which the free nucleon gives a muon of kinetic
 // energy T (between the forward and the backward muon), within [0, e_max].
@@ -141,6 +174,13 @@ struct FluxPiece {
 // std::invalid_argument when the flux has no weight below e_max.
 rfg::Integral flux_average(const std::vector<FluxPiece>& flux, double e_max, const std::function<double(double)>& f,
                            const std::vector<double>& breaks, double rtol);
+
+// The flux average of the free nucleon's dsigma/dcos at cos theta (both
+// muons), 1e-38 cm^2: as flux_average, each segment from the threshold or
+// the energy whose cone's edge is at this angle (above which dsigma/dcos
+// goes as (E - E_edge)^(-1/2)), that one in u = sqrt(E - E_edge).
+rfg::Integral free_flux_averaged_dsigma_dcos(const Elastic& nucleon, const std::vector<FluxPiece>& flux, double e_max,
+                                             double cos_theta, int isign, double rtol = 1e-6);
 
 // The flux average of d2sigma/dT dcos at (T, cos theta), the energy integral
 // split at the edges of allowed_e_nu; 1e-38 cm^2/GeV.

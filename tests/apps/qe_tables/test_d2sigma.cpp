@@ -165,3 +165,27 @@ TEST(CliD2sigma, BadInputIsOneLine) {
 
 }  // namespace
 }  // namespace qe_tables
+
+namespace qe_tables {
+namespace {
+
+// The gas's dsigma/dcos of the forward muon above 10 GeV: the value at
+// cos 1 is the limit of its neighbours (dsigma/dcos is analytic in cos up to
+// 1; quadratic extrapolation from 1 - h, 1 - 2h, 1 - 3h, h = 1e-10), printed
+// with exit status 0 and nothing on standard error.
+TEST(CliD2sigma, ForwardMuonAboveTenGeVIsTheLimitFromInside) {
+    for (const char* e : {"10", "30"}) {
+        const CliRun r = run_cli(
+            with(dipole_gas, {"--lepton", "mu", "--ma", "1.05", "--gen", "zero", "d2sigma", "--projection", "cos",
+                              "--cos", "1,0.9999999999,0.9999999998,0.9999999997", "--enu", e, "--rtol", "1e-8"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const auto rows = rows_of(r.out);
+        ASSERT_EQ(rows.size(), 4u) << r.out;
+        const double limit = 3 * rows[1][1] - 3 * rows[2][1] + rows[3][1];
+        EXPECT_NEAR(rows[0][1], limit, 1e-7 * limit) << e;
+    }
+}
+
+}  // namespace
+}  // namespace qe_tables

@@ -38,6 +38,18 @@ constexpr int kink_scan_points = 48;
 constexpr int edge_scan_points = 160;
 constexpr int support_scan_points = 240;
 
+// Break points of dsigma/dQ2 closer than edge_margin * Q2_max to an end of
+// its support are rounding artefacts of the end itself (RfgIntegrals.cpp);
+// the true kinks of the default gas lie > 1e-9 Q2_max inside, the artefacts
+// within ~1e-14 GeV^2.
+constexpr double edge_margin = 1e-12;
+
+// The second scan for break points of dsigma/dQ2, geometric in Q2, starts at
+// geometric_floor * Q2_max (or the support's lower end, if higher); two break
+// points of the geometric scan closer than same_break (relative) are one.
+constexpr double geometric_floor = 1e-9;
+constexpr double same_break = 1e-9;
+
 // Nodes per smooth piece of the omega interval in dsigma/dQ2.
 constexpr int omega_nodes_point = 24;
 
@@ -61,6 +73,11 @@ double find_root(const std::function<double(double)>& f, double a, double b);
 // Points in (a, b) where any of the functions changes sign, from a scan of
 // n + 1 equidistant samples refined by Brent; sorted.
 std::vector<double> sign_changes(const std::vector<std::function<double(double)>>& fs, double a, double b, int n);
+
+// Points where any of the functions changes sign between consecutive samples
+// xs (ascending), refined by Brent; sorted.
+std::vector<double> sign_changes_at(const std::vector<std::function<double(double)>>& fs,
+                                    const std::vector<double>& xs);
 
 // Adaptive Gauss-Kronrod (21 points) integral of f over [a, b].
 Integral adaptive(const std::function<double(double)>& f, double a, double b, double rtol);

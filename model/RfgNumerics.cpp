@@ -61,6 +61,24 @@ std::vector<double> sign_changes(const std::vector<std::function<double(double)>
     return roots;
 }
 
+std::vector<double> sign_changes_at(const std::vector<std::function<double(double)>>& fs,
+                                    const std::vector<double>& xs) {
+    std::vector<double> roots;
+    if (xs.empty()) return roots;
+    for (const auto& f : fs) {
+        double x0 = xs[0], f0 = f(x0);
+        for (size_t i = 1; i < xs.size(); ++i) {
+            const double x1 = xs[i];
+            const double f1 = f(x1);
+            if ((f0 < 0.0) != (f1 < 0.0)) roots.push_back(find_root(f, x0, x1));
+            x0 = x1;
+            f0 = f1;
+        }
+    }
+    std::sort(roots.begin(), roots.end());
+    return roots;
+}
+
 // Adaptive Gauss-Kronrod (21 points) integral of f over [a, b].
 Integral adaptive(const std::function<double(double)>& f, double a, double b, double rtol) {
     Integral out;

@@ -73,7 +73,7 @@ double FermiGas::dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_re
     auto kink = [&](double om) {
         const double Q2 = line.Q2(Q2QE, om);
         if (!(Q2 > 0.0)) return 1.0;
-        return e_kinematic(r, Q2, om) - e_pauli(r, om);
+        return kink_gap(r, Q2, om);
     };
     const double lo = 0.0, hi = e_nu - r.m;
     std::vector<double> cuts{lo};

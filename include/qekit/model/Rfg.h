@@ -211,6 +211,7 @@ private:
     Reaction reaction(int isign) const;
     double e_kinematic(const Reaction& r, double Q2, double omega) const;
     double e_pauli(const Reaction& r, double omega) const;
+    double kink_gap(const Reaction& r, double Q2, double omega) const;
     Interval band(const Reaction& r, double Q2) const;
     double omega_lepton(const Reaction& r, double Q2, double e_nu) const;
     double omega_pauli(const Reaction& r) const;

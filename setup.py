@@ -75,6 +75,9 @@ class BuildWithData(build_py):
     def run(self) -> None:
         super().run()
         package = Path(self.build_lib) / "qekit"
+        # Afresh each time: a file since removed from the sources must not ship.
+        for folder in ("data", "examples"):
+            shutil.rmtree(package / folder, ignore_errors=True)
         for relative in DATA_FILES:
             (package / relative).parent.mkdir(parents=True, exist_ok=True)
             shutil.copyfile(ROOT / relative, package / relative)

@@ -1,5 +1,7 @@
 #include "qekit/datapath/DataPath.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,20 @@ std::string executable_folder() {
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return {};
     const std::string path(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Folder of the shared object this code is linked into (the Python module
+// <site-packages>/qekit/_qekit....so, beside which `pip install` puts the
+// shipped data); empty when it is linked into the program itself, whose
+// link map has an empty name.
+std::string shared_object_folder() {
+    static const char marker = 0;
+    Dl_info info;
+    void* map = nullptr;
+    if (dladdr1(&marker, &info, &map, RTLD_DL_LINKMAP) == 0 || map == nullptr) return {};
+    const std::string path = static_cast<const link_map*>(map)->l_name;
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
@@ -51,6 +67,7 @@ std::vector<std::string> data_roots() {
         return {};
     }
     std::vector<std::string> roots;
+    if (const std::string module = shared_object_folder(); !module.empty()) roots.push_back(module);
     if (const std::string exe = executable_folder(); !exe.empty()) roots.push_back(exe + "/../share/qekit");
     roots.emplace_back(QEKIT_INSTALL_DATA_DIR);
     roots.emplace_back(QEKIT_SOURCE_DIR);

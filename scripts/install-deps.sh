@@ -14,6 +14,8 @@ packages=(
   gnuplot-nox
   # the Python module, its tests and its example
   pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pytest python3-pandas python3-matplotlib
+  # `pip install .` of the Python package, offline, into a virtual environment (.ci/run)
+  python3-venv python3-pip python3-setuptools python3-wheel
 )
 
 missing=()

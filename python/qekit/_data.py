@@ -19,9 +19,11 @@ def data_roots() -> List[str]:
     """Folders searched for shipped data.  $QEKIT_DATA_DIR, when set, is the
     only one (as for the C++ programs: a file it lacks is not taken from the
     shipped data it replaces); otherwise, in order: share/qekit of the prefix
-    the package is installed in (wherever it was moved), then the folders the
-    C++ programs search (the installed and the source data folder of the
-    build).  Set but empty, it names no folder: there is no root."""
+    the package is installed in (wherever it was moved; `cmake --install`),
+    the package's own folder (`pip install .` puts data/ and examples/ there),
+    then the folders the C++ programs search (the installed and the source
+    data folder of the build).  Set but empty, it names no folder: there is
+    no root."""
     if "QEKIT_DATA_DIR" in os.environ:
         return [os.environ["QEKIT_DATA_DIR"]] if os.environ["QEKIT_DATA_DIR"] else []
     roots = []

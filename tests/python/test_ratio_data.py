@@ -70,7 +70,12 @@ def test_the_example_files_give_the_points_qe_tables_plots():
     source = os.environ["QEKIT_SOURCE_DIR"]
     csv = qe_tables("ratio", "--csv", "--points", "2", cwd=source)
     data = qekit.read_ratio_data()  # the example files, found by the package
-    assert os.path.samefile(data.data_file, os.path.join(source, "examples", "ratio_p.dat"))
+    # Installed by pip, the package holds its own copy; from the build tree it
+    # takes the source's.
+    expected = os.path.join(os.path.dirname(qekit.__file__), "examples", "ratio_p.dat")
+    if not os.path.isfile(expected):
+        expected = os.path.join(source, "examples", "ratio_p.dat")
+    assert os.path.samefile(data.data_file, expected)
     table = pd.read_csv(io.StringIO(csv))
     measured = table[table["error"].notna()].rename(columns={"source": "experiment", "Q2 [GeV^2]": "Q2"})
     pd.testing.assert_frame_equal(data.to_dataframe(), measured.reset_index(drop=True))

@@ -10,9 +10,12 @@
 // empty, it names no folder: there is no root, and nothing is found (an
 // absolute path aside).  Otherwise
 // the roots are tried in order:
-//   1. <folder of the running program>/../share/qekit (an installed program);
-//   2. the installed data folder of this build (<prefix>/share/qekit);
-//   3. the source tree this build was configured from (a program run from its
+//   1. when this code is linked into a shared object (the Python module
+//      qekit/_qekit....so), that object's folder: `pip install` puts data/
+//      and examples/ into the package beside the module;
+//   2. <folder of the running program>/../share/qekit (an installed program);
+//   3. the installed data folder of this build (<prefix>/share/qekit);
+//   4. the source tree this build was configured from (a program run from its
 //      build tree).
 #pragma once
 

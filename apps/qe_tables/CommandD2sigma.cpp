@@ -173,7 +173,12 @@ public:
         }
 
         Table table;
-        const std::string where = config.fermi_gas() ? " in a relativistic Fermi gas" : " on a free nucleon";
+        // The free nucleon's two-body kinematics, times the nuclear
+        // correction where one is chosen (SinghD, Gatto: deuterium).
+        const std::string where = config.fermi_gas() ? " in a relativistic Fermi gas"
+                                  : config.nuclear == "one"
+                                      ? " on a free nucleon"
+                                      : " on a nucleon, times the " + config.nuclear + " nuclear correction,";
         const std::string at = source.flux_averaged() ? ", flux-averaged" : " at E = " + format_number(e_nu_) + " GeV";
         table.notes = describe(models);
         table.notes.push_back("muon: T kinetic energy, theta angle to the neutrino beam; " + source_note);

@@ -103,6 +103,24 @@ TEST(CliD2sigma, ProjectionsHaveTheirUnits) {
     EXPECT_EQ(rows_of(c.out).size(), 5u);
 }
 
+// The title says which target the numbers are for: the free nucleon only
+// without a nuclear correction; with one (SinghD: deuterium) it is named,
+// and the values are the free nucleon's times that correction.
+TEST(CliD2sigma, TitleNamesTheNuclearCorrection) {
+    const std::vector<std::string> table{"d2sigma", "--projection", "T", "--enu", "1", "--tmu", "0.85"};
+    const CliRun free_nucleon = run_cli(with({"--nuclear", "one"}, table));
+    const CliRun deuterium = run_cli(with({"--nuclear", "SinghD"}, table));
+    ASSERT_EQ(free_nucleon.status, 0) << free_nucleon.err;
+    ASSERT_EQ(deuterium.status, 0) << deuterium.err;
+    EXPECT_NE(free_nucleon.out.find("of the muon on a free nucleon at E = 1 GeV"), std::string::npos)
+        << free_nucleon.out;
+    EXPECT_EQ(deuterium.out.find("free nucleon"), std::string::npos) << deuterium.out;
+    EXPECT_NE(deuterium.out.find("times the SinghD nuclear correction"), std::string::npos) << deuterium.out;
+    // Pauli suppression of the deuteron: below the free value at low Q2
+    // (T = 0.85 GeV: omega = 0.044 GeV, Q2 = 2 M omega = 0.08 GeV^2).
+    EXPECT_LT(rows_of(deuterium.out).at(0).at(1), rows_of(free_nucleon.out).at(0).at(1));
+}
+
 struct Refused {
     std::vector<std::string> args;
     int status;

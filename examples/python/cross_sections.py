@@ -4,7 +4,10 @@ the axial form factors with the 1-sigma bands of the z expansions, and the
 proton form-factor ratio mu_p G_E^p/G_M^p of each parametrization against the
 polarization-transfer measurements.
 
-    PYTHONPATH=build/dev/python python3 examples/python/cross_sections.py [out.png]
+    PYTHONPATH=build/dev/python /usr/bin/python3 examples/python/cross_sections.py [out.png]
+
+(/usr/bin/python3: Debian's interpreter, with numpy and matplotlib; or the
+python of a virtual environment the module was installed into with pip.)
 
 Writes one figure with four panels (default: qekit_cross_sections.png).
 """
@@ -23,19 +26,19 @@ import qekit
 def sigma_panel(ax):
     energies = np.geomspace(0.1, 100.0, 120)  # GeV
     for m_A in (0.9, 1.05, 1.2, 1.35):  # GeV
-        model = qekit.Model(m_A=m_A, lepton="mu")
+        model = qekit.Model(m_A=m_A)  # the default model otherwise
         ax.plot(energies, model.sigma(energies), label=f"$m_A$ = {m_A} GeV")
     ax.set_xscale("log")
     ax.set_xlabel(r"$E_\nu$ [GeV]")
     ax.set_ylabel(r"$\sigma(\nu_\mu n \to \mu^- p)$ [$10^{-38}$ cm$^2$]")
-    ax.set_title("CCQE cross-section, SinghD nuclear correction")
+    ax.set_title("Free nucleon, default model (Ye2018, $G_F^2|V_{ud}|^2$)")
     ax.legend(loc="lower right")
 
 
 def dsigma_panel(ax):
     e_nu = 1.0  # GeV
     for m_A in (0.9, 1.05, 1.2, 1.35):  # GeV
-        model = qekit.Model(m_A=m_A, lepton="mu")
+        model = qekit.Model(m_A=m_A)
         Q2_min, Q2_max = model.q2_range(e_nu)  # GeV^2, Q2 = -q2 >= 0
         Q2 = np.linspace(Q2_min, Q2_max, 200)
         ax.plot(Q2, model.dsigma_dq2(Q2, e_nu), label=f"$m_A$ = {m_A} GeV")
@@ -49,7 +52,7 @@ def axial_panel(ax):
     energies = np.geomspace(0.1, 100.0, 120)  # GeV
     # The free-nucleon cross-section: no nuclear correction, |V_ud| of PDG 2024.
     common = dict(nuclear="one", gep="BBBA05", gen="BBBA05", gmp="BBBA05", gmn="BBBA05", V_ud=0.97373, lepton="mu")
-    for axial, label in (("dipole", "dipole, $m_A$ = 1.05 GeV"), ("zexp_deuterium", "z expansion, deuterium"),
+    for axial, label in (("dipole", "dipole, $m_A$ = 1.026 GeV"), ("zexp_deuterium", "z expansion, deuterium"),
                          ("zexp_hydrogen", "z expansion, hydrogen")):
         model = qekit.Model(axial=axial, **common)
         if axial == "dipole":

@@ -495,33 +495,47 @@ Interval free_e_nu_range(const Elastic& nucleon, double T, double e_max) {
     return {lo, hi};
 }
 
-Integral flux_average(const std::vector<FluxPiece>& flux, double e_max, const std::function<double(double)>& f,
-                      const std::vector<double>& breaks, double rtol) {
+// <f> = int phi f dE / int phi dE over the pieces of the flux below e_max,
+// phi linear in each piece (its weight the trapezoid): add_piece(lo, hi,
+// phi, num) adds the integral of phi f over [lo, hi] of one piece to num.
+using PieceIntegral =
+    std::function<void(double lo, double hi, const std::function<double(double)>& phi, Integral& num)>;
+Integral flux_weighted(const std::vector<FluxPiece>& flux, double e_max, const PieceIntegral& add_piece) {
     double total = 0.0;
     Integral num;
     for (const FluxPiece& s : flux) {
         const double hi = std::min(s.e_hi, e_max);
         if (!(hi > s.e_lo)) continue;
         const double slope = (s.e_hi > s.e_lo) ? (s.phi_hi - s.phi_lo) / (s.e_hi - s.e_lo) : 0.0;
-        auto phi = [&](double E) { return s.phi_lo + slope * (E - s.e_lo); };
+        const std::function<double(double)> phi = [&](double E) { return s.phi_lo + slope * (E - s.e_lo); };
         total += 0.5 * (s.phi_lo + phi(hi)) * (hi - s.e_lo);
-        std::vector<double> cuts{s.e_lo};
-        for (double b : breaks)
-            if (b > s.e_lo && b < hi) cuts.push_back(b);
-        std::sort(cuts.begin(), cuts.end());
-        cuts.push_back(hi);
-        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-            const Integral part =
-                rfg::detail::adaptive([&](double E) { return phi(E) * f(E); }, cuts[i], cuts[i + 1], rtol);
-            num.value += part.value;
-            num.abserr += part.abserr;
-            if (part.status != 0) num.status = part.status;
-        }
+        add_piece(s.e_lo, hi, phi, num);
     }
     if (!(total > 0.0)) throw std::invalid_argument("the flux has no weight below the highest energy");
     num.value /= total;
     num.abserr /= total;
     return num;
+}
+
+void add_part(Integral& num, const Integral& part) {
+    num.value += part.value;
+    num.abserr += part.abserr;
+    if (part.status != 0) num.status = part.status;
+}
+
+Integral flux_average(const std::vector<FluxPiece>& flux, double e_max, const std::function<double(double)>& f,
+                      const std::vector<double>& breaks, double rtol) {
+    return flux_weighted(
+        flux, e_max, [&](double lo, double hi, const std::function<double(double)>& phi, Integral& num) {
+            std::vector<double> cuts{lo};
+            for (double b : breaks)
+                if (b > lo && b < hi) cuts.push_back(b);
+            std::sort(cuts.begin(), cuts.end());
+            cuts.push_back(hi);
+            for (size_t i = 0; i + 1 < cuts.size(); ++i)
+                add_part(num,
+                         rfg::detail::adaptive([&](double E) { return phi(E) * f(E); }, cuts[i], cuts[i + 1], rtol));
+        });
 }
 
 // Above E_edge (the energy whose cone's edge is at this angle) both muons'
@@ -535,45 +549,33 @@ Integral free_flux_averaged_dsigma_dcos(const Elastic& nucleon, const std::vecto
     constexpr int edge_points = 8;
     auto f = [&](double E) { return free_dsigma_dcos(nucleon, cos_theta, isign, E); };
     const double e_edge = free_cone_edge(nucleon, cos_theta).e_nu;
-    double total = 0.0;
-    Integral num;
-    for (const FluxPiece& s : flux) {
-        const double hi = std::min(s.e_hi, e_max);
-        if (!(hi > s.e_lo)) continue;
-        const double slope = (s.e_hi > s.e_lo) ? (s.phi_hi - s.phi_lo) / (s.e_hi - s.e_lo) : 0.0;
-        auto phi = [&](double E) { return s.phi_lo + slope * (E - s.e_lo); };
-        total += 0.5 * (s.phi_lo + phi(hi)) * (hi - s.e_lo);
-        const double lo = std::max({s.e_lo, nucleon.e_min(), std::isfinite(e_edge) ? e_edge : 0.0});
-        if (!(hi > lo)) continue;
-        Integral part;
-        if (lo == e_edge) {
-            auto g = [&](double u) { return 2.0 * u * phi(e_edge + u * u) * f(e_edge + u * u); };
-            const double u_b = std::sqrt(hi - e_edge);
-            const double u_a = std::sqrt(std::max(lo - e_edge, 0.0));
-            const double ulp = e_edge * std::numeric_limits<double>::epsilon();
-            const double u_0 = std::min(std::max(std::sqrt(400.0 * ulp / rtol), u_a), u_b);
-            const auto& rule = numerics::gauss_legendre(edge_points);
-            for (int k = 0; k < edge_points; ++k) {
-                const auto node = rule.node(u_a, u_0, k);
-                part.value += node.w * g(node.x);
-            }
-            if (u_0 < u_b) {
-                const Integral rest = rfg::detail::adaptive(g, u_0, u_b, rtol);
-                part.value += rest.value;
-                part.abserr = rest.abserr;
-                part.status = rest.status;
-            }
-        } else {
-            part = rfg::detail::adaptive([&](double E) { return phi(E) * f(E); }, lo, hi, rtol);
-        }
-        num.value += part.value;
-        num.abserr += part.abserr;
-        if (part.status != 0) num.status = part.status;
-    }
-    if (!(total > 0.0)) throw std::invalid_argument("the flux has no weight below the highest energy");
-    num.value /= total;
-    num.abserr /= total;
-    return num;
+    return flux_weighted(flux, e_max,
+                         [&](double e_lo, double hi, const std::function<double(double)>& phi, Integral& num) {
+                             const double lo = std::max({e_lo, nucleon.e_min(), std::isfinite(e_edge) ? e_edge : 0.0});
+                             if (!(hi > lo)) return;
+                             Integral part;
+                             if (lo == e_edge) {
+                                 auto g = [&](double u) { return 2.0 * u * phi(e_edge + u * u) * f(e_edge + u * u); };
+                                 const double u_b = std::sqrt(hi - e_edge);
+                                 const double u_a = std::sqrt(std::max(lo - e_edge, 0.0));
+                                 const double ulp = e_edge * std::numeric_limits<double>::epsilon();
+                                 const double u_0 = std::min(std::max(std::sqrt(400.0 * ulp / rtol), u_a), u_b);
+                                 const auto& rule = numerics::gauss_legendre(edge_points);
+                                 for (int k = 0; k < edge_points; ++k) {
+                                     const auto node = rule.node(u_a, u_0, k);
+                                     part.value += node.w * g(node.x);
+                                 }
+                                 if (u_0 < u_b) {
+                                     const Integral rest = rfg::detail::adaptive(g, u_0, u_b, rtol);
+                                     part.value += rest.value;
+                                     part.abserr = rest.abserr;
+                                     part.status = rest.status;
+                                 }
+                             } else {
+                                 part = rfg::detail::adaptive([&](double E) { return phi(E) * f(E); }, lo, hi, rtol);
+                             }
+                             add_part(num, part);
+                         });
 }
 
 Integral flux_averaged_d2sigma_dTdcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,

@@ -45,20 +45,10 @@ double find_root(const std::function<double(double)>& f, double a, double b) {
 // Points in (a, b) where any of the functions changes sign, from a scan of
 // n + 1 equidistant samples refined by Brent; sorted.
 std::vector<double> sign_changes(const std::vector<std::function<double(double)>>& fs, double a, double b, int n) {
-    std::vector<double> roots;
     const double h = (b - a) / n;
-    for (const auto& f : fs) {
-        double x0 = a, f0 = f(a);
-        for (int i = 1; i <= n; ++i) {
-            const double x1 = (i == n) ? b : a + i * h;
-            const double f1 = f(x1);
-            if ((f0 < 0.0) != (f1 < 0.0)) roots.push_back(find_root(f, x0, x1));
-            x0 = x1;
-            f0 = f1;
-        }
-    }
-    std::sort(roots.begin(), roots.end());
-    return roots;
+    std::vector<double> xs{a};
+    for (int i = 1; i <= n; ++i) xs.push_back((i == n) ? b : a + i * h);
+    return sign_changes_at(fs, xs);
 }
 
 std::vector<double> sign_changes_at(const std::vector<std::function<double(double)>>& fs,

@@ -292,7 +292,9 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
                     in_prev = in;
                 }
                 if (in_prev) spans.emplace_back(start, p.b);
-                for (const auto& [a, b] : spans) {
+                for (const auto& span : spans) {
+                    // Named copies: a lambda may not capture a structured binding in C++17.
+                    const double a = span.first, b = span.second;
                     if (!(a < b)) continue;
                     auto f = [&](double e) { return p.phi(e) * problem.finite(dsigma_dcos(e, c), "dsigma/dcos"); };
                     // A span from the cone's edge (its start found by bisection where the

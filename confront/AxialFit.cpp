@@ -235,7 +235,7 @@ compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& sou
     const json& form = member(axial, "form", source);
     if (!form.is_string()) throw problem(source, "axial.form is " + std::string(form.type_name()) + ", not a string");
     if (form.get<std::string>() != "zexp")
-        throw problem(source, "axial.form is '" + form.get<std::string>() + "', not 'zexp' (a z expansion)");
+        throw problem(source, "axial.form is '" + printable(form.get<std::string>()) + "', not 'zexp' (a z expansion)");
 
     compute::ZexpFit fit;
     fit.source = source;

@@ -166,6 +166,8 @@ TEST(AxialFit, RefusedFiles) {
         {R"({"parameters": {"m_A": {"value": 1.0}}, "chi2": 3})", "a fit of the dipole's m_A"},
         {R"({"axial": [1]})", "\"axial\" is array, not an object"},
         {axial(R"("form": "dipole")"), "axial.form is 'dipole', not 'zexp'"},
+        // An escaped line end in a value stays out of the one-line message.
+        {axial(R"("form": "zexp\nmore")"), "axial.form is 'zexp?more', not 'zexp'"},
         {axial(R"("kmax": 5)"), "axial.form is missing"},
         {axial(R"("form": "zexp", "kmax": 5.5)"), "axial.kmax is number, not an integer"},
         {axial(R"("form": "zexp", "kmax": 5, "sum_rules": 1)"), "axial.sum_rules is number, not true or false"},

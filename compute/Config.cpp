@@ -128,7 +128,19 @@ std::vector<std::string> ModelConfig::describe() const {
     lepton_line.precision(10);
     model << "model: preset " << preset << ", nuclear " << nuclear << ", G_E^p " << gep << ", G_E^n " << gen
           << ", G_M^p " << gmp << ", G_M^n " << gmn << ", m_A " << m_A << " GeV, g_A " << g_A << ", g_P factor "
-          << g_P_fact;
+          << g_P_fact << ", F_A " << axial << ", lepton ";
+    // Every field a preset sets is on this line; the lines below say more of
+    // the lepton, F_A and the coupling.
+    if (!lepton.empty())
+        model << lepton;
+    else if (m_l == 0.0)
+        model << "massless";
+    else
+        model << "of mass " << m_l << " GeV";
+    if (V_ud > 0.0)
+        model << ", |V_ud| " << V_ud;
+    else
+        model << ", coupling 0.9737 G_F^2";
     lepton_line << (isign < 0 ? "neutrino (isign -1)" : "antineutrino (isign +1)") << ", lepton ";
     if (!lepton.empty())
         lepton_line << lepton << " (m_l " << m_l << " GeV)";

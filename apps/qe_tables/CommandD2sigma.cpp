@@ -83,7 +83,8 @@ public:
         CLI::App& c = *app();
         tmu_ = c.add_option("--tmu", tmu_text_,
                             "Muon kinetic energies T, GeV: FROM:TO:N (N equidistant values) or a list X1,X2,...; "
-                            "d2sigma takes at most 1000000 values in all (T values x cos values)")
+                            "d2sigma takes at most " +
+                                std::to_string(most_table_values) + " values in all (T values x cos values)")
                    ->capture_default_str();
         cos_ = c.add_option("--cos", cos_text_,
                             "cos theta of the muon, -1 to 1: FROM:TO:N or a list; each a column of d2sigma")

@@ -19,7 +19,8 @@ public:
             ->check(energy_check(false))
             ->capture_default_str();
         c.add_option("--points", points_,
-                     "Number of Q2 values; the table holds at most 1000000 values (Q2 values x masses of --ma)")
+                     "Number of Q2 values; the table holds at most " + std::to_string(most_table_values) +
+                         " values (Q2 values x masses of --ma)")
             ->check(number_check(2, Bound::at_least, 100000))
             ->capture_default_str();
         c.add_option("--grid", grid_,

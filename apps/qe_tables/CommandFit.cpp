@@ -497,9 +497,6 @@ public:
         for (const std::string& name : names_) {
             const std::size_t position = 1 + static_cast<std::size_t>(&name - names_.data());
             if (const confront::FormFactorDatasetInfo* ff = confront::find_form_factor_dataset(name)) {
-                for (const confront::FormFactorDataset& d : form_factor_data_)
-                    if (d.info == ff)
-                        throw UsageError{"fit: " + name + " is named twice (its points would count twice)"};
                 const std::string relative = confront::dataset_folder(*ff) + "/" + ff->file;
                 const std::string data_path = qekit::find_data(relative);
                 if (data_path.empty())
@@ -526,14 +523,8 @@ public:
             }
             number_of_dataset.push_back(position);
             const confront::DatasetInfo& info = *confront::find_dataset(name);
-            for (const confront::Dataset& d : datasets_)
-                if (d.info == &info) throw UsageError{"fit: " + name + " is named twice (its bins would count twice)"};
-            confront::DatasetModel own;
-            try {
-                own = confront::dataset_model(info, choice);
-            } catch (const std::invalid_argument& e) {
-                throw UsageError{e.what()};
-            }
+            // refuse_combinations() has accepted this dataset's model.
+            const confront::DatasetModel own = confront::dataset_model(info, choice);
             const std::string data_path = qekit::find_data(confront::dataset_folder(info) + "/" + info.data_file);
             if (data_path.empty())
                 throw RunError{"cannot find dataset " + name + ": " +
@@ -547,14 +538,7 @@ public:
             } catch (const std::invalid_argument& e) {
                 throw UsageError{std::string("--") + e.what()};
             }
-            // One table of rows: its columns are Q2 bins or muon cells, so a fit
-            // takes datasets of one kind.
             const bool cells = info.variable == confront::BinVariable::muon_cells;
-            for (const confront::Dataset& d : datasets_)
-                if ((d.info->variable == confront::BinVariable::muon_cells) != cells)
-                    throw UsageError{"fit: " + name + " and " + d.info->name +
-                                     " cannot be fitted together: one is a table in T_mu and cos(theta_mu), the "
-                                     "other is binned in Q2"};
             if (!cells && datasets_.back().data.size() == 0)
                 throw UsageError{"--q2min/--q2max leave no bin of " + name};
             const ModelConfig config = confront::fit_config(model, own);
@@ -576,8 +560,6 @@ public:
             if (q2_lo_ > 0.0 || q2_hi_ < highest_Q2)
                 table.notes.push_back(name + ": " + std::to_string(datasets_.back().data.size()) + " bins inside " +
                                       number(q2_lo_) + " <= Q2 <= " + number(q2_hi_) + " GeV^2");
-            if (const std::string mismatch = confront::fermi_gas_mismatch(config, info); !mismatch.empty())
-                throw UsageError{mismatch};
             if (config.fermi_gas()) {
                 table.notes.push_back(name + ": " + config.describe().back());
                 if (cells)
@@ -591,11 +573,6 @@ public:
                                           ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux "
                                           "with two Gauss-Legendre energies per flux bin");
             }
-            if (const std::string refusal = confront::gas_free_mismatch(config, parameters, name); !refusal.empty())
-                throw UsageError{refusal};
-            if (coefficients_free && config.fermi_gas())
-                throw UsageError{"--free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
-                                 " takes --nuclear rfg)"};
             try {
                 if (coefficients_free)
                     terms.push_back(
@@ -746,8 +723,8 @@ private:
     // read or any prediction set up (a table of cells takes seconds): the
     // dataset's own model, tables of cells beside Q2-binned ones, the Fermi
     // gas beside a dataset it is not compared with, parameters of a model
-    // the dataset is not fitted with.  run() checks the same again as it
-    // builds each dataset's term, with the same messages.
+    // the dataset is not fitted with.  One table of rows has columns of Q2
+    // bins or of muon cells, so a fit takes datasets of one kind.
     void refuse_combinations(const confront::ModelChoice& choice, const ModelConfig& model,
                              const std::vector<confront::FitParameter>& parameters, bool coefficients_free) const {
         std::vector<const confront::DatasetInfo*> seen;

@@ -23,9 +23,8 @@ public:
                     ->capture_default_str();
         add_grid_shape_options(c, grid_, "energies");
         c.get_option("--points")
-            ->description(
-                "Number of energies; the table holds at most 1000000 values (energies x masses of --ma x "
-                "methods)");
+            ->description("Number of energies; the table holds at most " + std::to_string(most_table_values) +
+                          " values (energies x masses of --ma x methods)");
         c.add_option("--method", method_,
                      "trapezoid (the model's sigma), midpoint (sigma_old), adaptive (GSL), or all three; "
                      "--nuclear rfg: adaptive")

@@ -76,9 +76,10 @@ TEST(Presets, OriginalReproducesTheRecordedDefaultOutputs) {
 TEST(Presets, TheDefaultIsTheStatedModernModel) {
     const CliRun r = run_cli({"dsigma", "--energy", "1", "--points", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* says : {"# model: preset modern, nuclear one, G_E^p Ye2018, G_E^n Ye2018, G_M^p Ye2018, G_M^n "
-                             "Ye2018, m_A 1.026 GeV, g_A -1.2754, g_P factor 1\n",
-                             "lepton mu (m_l 0.1056583755 GeV)", "|V_ud| 0.97373"})
+    for (const char* says :
+         {"# model: preset modern, nuclear one, G_E^p Ye2018, G_E^n Ye2018, G_M^p Ye2018, G_M^n "
+          "Ye2018, m_A 1.026 GeV, g_A -1.2754, g_P factor 1, F_A dipole, lepton mu, |V_ud| 0.97373\n",
+          "lepton mu (m_l 0.1056583755 GeV)", "|V_ud| 0.97373"})
         EXPECT_NE(r.out.find(says), std::string::npos) << says << "\n" << r.out;
     Elastic model("one", "Ye2018", "Ye2018", "Ye2018", "Ye2018", 1.026, -1.2754, qekit::muon_mass, 1.0);
     model.set_V_ud(0.97373);
@@ -102,6 +103,8 @@ TEST(Presets, GivenFieldsOverrideThePresetOneByOne) {
     ASSERT_EQ(original.status, 0) << original.err;
     EXPECT_NE(original.out.find("model: preset original, nuclear SinghD, G_E^p Ye2018, G_E^n zero, G_M^p Olsson"),
               std::string::npos)
+        << original.out;
+    EXPECT_NE(original.out.find(", F_A dipole, lepton massless, coupling 0.9737 G_F^2\n"), std::string::npos)
         << original.out;
     EXPECT_NE(original.out.find("(the original model's constant)"), std::string::npos);
     EXPECT_NE(original.out.find("lepton massless"), std::string::npos);

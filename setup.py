@@ -3,9 +3,9 @@ pyproject.toml): CMake configures the project for the interpreter running pip
 (Python3_EXECUTABLE = sys.executable, so the module's ABI and file name are
 that interpreter's) and builds the one target qekit_python, the compiled
 module qekit._qekit; the pure-Python files come from python/qekit, and the
-shipped data, as `cmake --install` installs it into share/qekit, goes into the
-package beside the module, the first folder the module's data search tries
-(datapath/DataPath.cpp)."""
+shipped data, CMake's install component "data" (what `cmake --install` puts
+into share/qekit), goes into the package beside the module, the first folder
+the module's data search tries (datapath/DataPath.cpp)."""
 
 import shutil
 import subprocess
@@ -14,15 +14,8 @@ from pathlib import Path
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
-from setuptools.command.build_py import build_py
 
 ROOT = Path(__file__).resolve().parent
-
-# The shipped data, relative to the top folder: the same files as the
-# install() commands of CMakeLists.txt.
-DATA_FILES = ["examples/ratio_p.dat", "examples/ratio_p_plot.txt", "examples/README.md",
-              "data/form_factors/ff_reference_output.txt"]
-DATA_FOLDERS = ["data/neutrino", "data/lattice"]
 
 
 class CMakeModule(Extension):
@@ -43,7 +36,7 @@ class BuildWithCMake(build_ext):
             shutil.rmtree(build)
         options = ["-G", "Ninja"] if shutil.which("ninja") else []
         options += ["-DCMAKE_BUILD_TYPE=Release", "-DQEKIT_BUILD_TESTS=OFF", "-DQEKIT_REQUIRE_PYTHON=ON",
-                    f"-DPython3_EXECUTABLE={sys.executable}"]
+                    "-DCMAKE_INSTALL_DATADIR=share", f"-DPython3_EXECUTABLE={sys.executable}"]
         # pybind11 from this interpreter when it ships its CMake files (pip's
         # pybind11 does, Debian's python3-pybind11 leaves them to pybind11-dev).
         try:
@@ -61,6 +54,14 @@ class BuildWithCMake(build_ext):
         destination = Path(self.get_ext_fullpath(ext.name))
         destination.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built[0], destination)
+        # The data beside it, afresh each time: a file since removed from the
+        # sources must not ship.
+        staged = build / "data-install"
+        shutil.rmtree(staged, ignore_errors=True)
+        self._run(["cmake", "--install", str(build), "--component", "data", "--prefix", str(staged)])
+        for folder in ("data", "examples"):
+            shutil.rmtree(destination.parent / folder, ignore_errors=True)
+            shutil.copytree(staged / "share" / "qekit" / folder, destination.parent / folder)
 
     @staticmethod
     def _run(command) -> None:
@@ -69,21 +70,5 @@ class BuildWithCMake(build_ext):
             sys.exit(f"setup.py: failed: {' '.join(command)}")
 
 
-class BuildWithData(build_py):
-    """The pure-Python files, then the shipped data into the package."""
-
-    def run(self) -> None:
-        super().run()
-        package = Path(self.build_lib) / "qekit"
-        # Afresh each time: a file since removed from the sources must not ship.
-        for folder in ("data", "examples"):
-            shutil.rmtree(package / folder, ignore_errors=True)
-        for relative in DATA_FILES:
-            (package / relative).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copyfile(ROOT / relative, package / relative)
-        for relative in DATA_FOLDERS:
-            shutil.copytree(ROOT / relative, package / relative, dirs_exist_ok=True)
-
-
 setup(ext_modules=[CMakeModule("qekit._qekit", target="qekit_python")],
-      cmdclass={"build_ext": BuildWithCMake, "build_py": BuildWithData})
+      cmdclass={"build_ext": BuildWithCMake})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -40,9 +41,6 @@ constexpr double edge_tolerance = 1e-10;
 // A sample this far above the cone's edge (relative) has both muons: the
 // edge is solved to rounding.
 constexpr double edge_sample = 1e-12;
-// Gauss-Legendre points on the first, shortest piece of a span from the
-// cone's edge (in u = sqrt(E - E_edge), where the integrand is smooth).
-constexpr int edge_points = 8;
 
 // A piece of the flux below E_max on which phi is linear.
 struct Piece {
@@ -298,33 +296,13 @@ std::vector<double> cell_averages(const CellTable& cells, const Flux& flux, cons
                     if (!(a < b)) continue;
                     auto f = [&](double e) { return p.phi(e) * problem.finite(dsigma_dcos(e, c), "dsigma/dcos"); };
                     // A span from the cone's edge (its start found by bisection where the
-                    // muon appears, next to cone_e) is done in u = sqrt(E - a) (dE = 2u du),
-                    // where the (E - cone_e)^(-1/2) of dsigma/dcos is smooth.  But E is
-                    // a double: E - a carries a relative rounding of ~ulp(a)/u^2, noise
-                    // an adaptive rule would chase; below u_0, where it exceeds 1e-2
-                    // rtol_e, a fixed Gauss-Legendre rule takes [0, u_0] (its nodes'
-                    // noise is far below the tolerance once weighted).
+                    // muon appears, next to cone_e) is done in u = sqrt(E - a), where the
+                    // (E - cone_e)^(-1/2) of dsigma/dcos is smooth.
                     const bool from_edge = std::fabs(a - e_cone) <= edge_tolerance * e_cone;
-                    const double u_b = std::sqrt(b - a);
-                    const double ulp = a * std::numeric_limits<double>::epsilon();
-                    const double u_0 = std::min(std::sqrt(400.0 * ulp / rtol_e), u_b);
-                    auto g = [&](double u) { return 2.0 * u * f(a + u * u); };
-                    Integral r{};
-                    if (from_edge) {
-                        const auto& rule = qekit::numerics::gauss_legendre(edge_points);
-                        for (int k = 0; k < edge_points; ++k) {
-                            const auto node = rule.node(0.0, u_0, k);
-                            r.value += node.w * g(node.x);
-                        }
-                        if (u_0 < u_b) {
-                            const Integral rest =
-                                qekit::numerics::integrate(g, u_0, u_b, 0.0, rtol_e, KronrodRule::points21, w_e);
-                            r.value += rest.value;
-                            r.status = rest.status;
-                        }
-                    } else {
-                        r = qekit::numerics::integrate(f, a, b, 0.0, rtol_e, KronrodRule::points21, w_e);
-                    }
+                    const Integral r =
+                        from_edge
+                            ? qekit::numerics::integrate_from_root_edge(f, a, b, rtol_e, KronrodRule::points21, w_e)
+                            : qekit::numerics::integrate(f, a, b, 0.0, rtol_e, KronrodRule::points21, w_e);
                     if (r.status != GSL_SUCCESS && problem.text.empty())
                         problem.text = "the integral over E failed (" + qekit::numerics::describe(r.status) + ")";
                     sum += r.value;

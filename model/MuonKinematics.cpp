@@ -540,42 +540,25 @@ Integral flux_average(const std::vector<FluxPiece>& flux, double e_max, const st
 
 // Above E_edge (the energy whose cone's edge is at this angle) both muons'
 // dsigma/dcos go as (E - E_edge)^(-1/2): a segment starting there is done
-// in u = sqrt(E - E_edge), where the integrand 2u phi dsigma/dcos is smooth.
-// E is a double, and E - E_edge carries a relative rounding ulp/u^2, noise
-// an adaptive rule would chase: below u_0, where it passes 1e-2 rtol, a
-// fixed Gauss-Legendre rule (its nodes' noise, weighted, far below rtol).
+// in u = sqrt(E - E_edge) (numerics::integrate_from_root_edge).
 Integral free_flux_averaged_dsigma_dcos(const Elastic& nucleon, const std::vector<FluxPiece>& flux, double e_max,
                                         double cos_theta, int isign, double rtol) {
-    constexpr int edge_points = 8;
     auto f = [&](double E) { return free_dsigma_dcos(nucleon, cos_theta, isign, E); };
     const double e_edge = free_cone_edge(nucleon, cos_theta).e_nu;
-    return flux_weighted(flux, e_max,
-                         [&](double e_lo, double hi, const std::function<double(double)>& phi, Integral& num) {
-                             const double lo = std::max({e_lo, nucleon.e_min(), std::isfinite(e_edge) ? e_edge : 0.0});
-                             if (!(hi > lo)) return;
-                             Integral part;
-                             if (lo == e_edge) {
-                                 auto g = [&](double u) { return 2.0 * u * phi(e_edge + u * u) * f(e_edge + u * u); };
-                                 const double u_b = std::sqrt(hi - e_edge);
-                                 const double u_a = std::sqrt(std::max(lo - e_edge, 0.0));
-                                 const double ulp = e_edge * std::numeric_limits<double>::epsilon();
-                                 const double u_0 = std::min(std::max(std::sqrt(400.0 * ulp / rtol), u_a), u_b);
-                                 const auto& rule = numerics::gauss_legendre(edge_points);
-                                 for (int k = 0; k < edge_points; ++k) {
-                                     const auto node = rule.node(u_a, u_0, k);
-                                     part.value += node.w * g(node.x);
-                                 }
-                                 if (u_0 < u_b) {
-                                     const Integral rest = rfg::detail::adaptive(g, u_0, u_b, rtol);
-                                     part.value += rest.value;
-                                     part.abserr = rest.abserr;
-                                     part.status = rest.status;
-                                 }
-                             } else {
-                                 part = rfg::detail::adaptive([&](double E) { return phi(E) * f(E); }, lo, hi, rtol);
-                             }
-                             add_part(num, part);
-                         });
+    return flux_weighted(
+        flux, e_max, [&](double e_lo, double hi, const std::function<double(double)>& phi, Integral& num) {
+            const double lo = std::max({e_lo, nucleon.e_min(), std::isfinite(e_edge) ? e_edge : 0.0});
+            if (!(hi > lo)) return;
+            auto phi_f = [&](double E) { return phi(E) * f(E); };
+            if (lo == e_edge) {
+                numerics::Workspace w(rfg::detail::gas_subintervals);
+                const numerics::Integral r =
+                    numerics::integrate_from_root_edge(phi_f, e_edge, hi, rtol, numerics::KronrodRule::points21, w);
+                add_part(num, {r.value, r.abserr, r.status});
+            } else {
+                add_part(num, rfg::detail::adaptive(phi_f, lo, hi, rtol));
+            }
+        });
 }
 
 Integral flux_averaged_d2sigma_dTdcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,

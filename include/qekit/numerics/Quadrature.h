@@ -4,8 +4,11 @@
 // cross-section integrals over Q2 share.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "qekit/numerics/Gsl.h"
@@ -64,6 +67,20 @@ private:
 // The cached n-point rule (n >= 1); throws std::invalid_argument otherwise.
 const GaussLegendre& gauss_legendre(int n);
 
+// integral_a^b f to relative tolerance epsrel for an f that diverges as
+// (x - a)^(-1/2) at its lower end (integrably; the free nucleon's dsigma/dcos
+// at the edge of a cone of lepton angles): in u = sqrt(x - a), dx = 2u du,
+// the integrand 2u f(a + u^2) is smooth.  But x = a + u^2 is a double: x - a
+// carries a relative rounding of ulp(a)/u^2, noise an adaptive rule would
+// chase; on [0, u_0], u_0^2 = 400 ulp(a)/epsrel (where that noise is below
+// epsrel/400), a fixed Gauss-Legendre rule of root_edge_points nodes (their
+// noise, weighted, far below the tolerance), above it QAG with `rule`.  The
+// error estimate and status are QAG's (0 and GSL_SUCCESS when [0, u_0] is the
+// whole).
+constexpr int root_edge_points = 8;
+template <class F>
+Integral integrate_from_root_edge(F&& f, double a, double b, double epsrel, KronrodRule rule, Workspace& workspace);
+
 // The substitution t = Q / (Lambda + Q), Q = sqrt(-q2) in GeV and Lambda =
 // 1 GeV, that maps 0 <= Q < infinity onto 0 <= t < 1.  The form factors are
 // series in Q, so integrands in q2 with a cusp at q2 = 0 are smooth in t, and
@@ -80,5 +97,29 @@ inline double dq_dt(double t) {                                   // GeV
     return scale / (one_minus_t * one_minus_t);
 }
 }  // namespace q_substitution
+
+template <class F>
+Integral integrate_from_root_edge(F&& f, double a, double b, double epsrel, KronrodRule rule, Workspace& workspace) {
+    Integral r;
+    if (!(b > a)) return r;
+    const double u_b = std::sqrt(b - a);
+    const double ulp = a * std::numeric_limits<double>::epsilon();
+    const double u_0 = std::min(std::sqrt(400.0 * ulp / epsrel), u_b);
+    auto g = [&](double u) { return 2.0 * u * f(a + u * u); };
+    const GaussLegendre& fixed = gauss_legendre(root_edge_points);
+    for (int k = 0; k < root_edge_points; ++k) {
+        const GaussLegendre::Node node = fixed.node(0.0, u_0, k);
+        r.value += node.w * g(node.x);
+    }
+    r.calls = root_edge_points;
+    if (u_0 < u_b) {
+        const Integral rest = integrate(g, u_0, u_b, 0.0, epsrel, rule, workspace);
+        r.value += rest.value;
+        r.abserr = rest.abserr;
+        r.status = rest.status;
+        r.calls += rest.calls;
+    }
+    return r;
+}
 
 }  // namespace qekit::numerics

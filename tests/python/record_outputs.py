@@ -99,15 +99,17 @@ def calls():
 
 
 ROOT = str(pathlib.Path(__file__).resolve().parents[2])
+# Where the module finds its data: the checkout, or inside an installed package.
+DATA = qekit.find_data("examples/ratio_p.dat")[: -len("examples/ratio_p.dat")].rstrip("/")
 
 
 def portable(x):
-    """The record with the checkout's path as @SOURCE@."""
+    """The record with the data's folder as @DATA@ and the checkout's path as @SOURCE@."""
     if isinstance(x, dict):
         return {k: portable(v) for k, v in x.items()}
     if isinstance(x, list):
         return [portable(v) for v in x]
-    return x.replace(ROOT, "@SOURCE@") if isinstance(x, str) else x
+    return x.replace(DATA, "@DATA@").replace(ROOT, "@SOURCE@") if isinstance(x, str) else x
 
 
 def record():

@@ -337,6 +337,14 @@ def spread(count, k, lo, hi):
     return lo + (hi - lo) * (k + 1) / (count + 1)
 
 
+def arrow(d, a, b, count):
+    """An arrow along the path d, titled with the includes it stands for."""
+    return (
+        '<path d="%s" fill="none" stroke="#445" stroke-width="1.3" marker-end="url(#arrow)">'
+        "<title>%s \u2192 %s: %d include%s</title></path>" % (d, escape(a), escape(b), count, "" if count == 1 else "s")
+    )
+
+
 def svg(tree):
     rows, boxes, width, height = layout(tree)
     edges = sorted(tree.edges().items(), key=lambda e: (boxes[e[0][0]][2], boxes[e[0][0]][0], boxes[e[0][1]][0]))
@@ -400,19 +408,13 @@ def svg(tree):
             else:
                 h = (qy - py) / 2
                 d += " C%.1f,%.1f %.1f,%.1f %.1f,%.1f" % (px, py + h, qx, qy - h, qx, qy)
-        parts.append(
-            '<path d="%s" fill="none" stroke="#445" stroke-width="1.3" marker-end="url(#arrow)">'
-            "<title>%s \u2192 %s: %d include%s</title></path>" % (d, escape(a), escape(b), count, "" if count == 1 else "s")
-        )
+        parts.append(arrow(d, a, b, count))
     for (a, b), count in side:
         xa, ya, _ = boxes[a]
         xb, _, _ = boxes[b]
         y = ya + BOX_H / 2 + (6 if xa < xb else -6)
         x1, x2 = (xa + BOX_W, xb) if xa < xb else (xa, xb + BOX_W)
-        parts.append(
-            '<path d="M%.1f,%.1f L%.1f,%.1f" fill="none" stroke="#445" stroke-width="1.3" marker-end="url(#arrow)">'
-            "<title>%s \u2192 %s: %d include%s</title></path>" % (x1, y, x2, y, escape(a), escape(b), count, "" if count == 1 else "s")
-        )
+        parts.append(arrow("M%.1f,%.1f L%.1f,%.1f" % (x1, y, x2, y), a, b, count))
     for n, (x, y, _) in sorted(boxes.items(), key=lambda kv: (kv[1][2], kv[1][0])):
         face = is_face(n)
         parts.append(
@@ -425,8 +427,10 @@ def svg(tree):
         '<text x="16" y="%d" fill="#556">An arrow A \u2192 B: A includes headers of B. A library includes its own '
         "layer or lower ones; no face includes another.</text>" % (height + 20)
     )
-    parts.append('<text x="16" y="%d" fill="#556" font-size="11">Drawn by scripts/layers.py from the source tree.</text>'
-                 % (height + 34))
+    parts.append(
+        '<text x="16" y="%d" fill="#556" font-size="11">Drawn by scripts/layers.py from the source tree.</text>'
+        % (height + 34)
+    )
     parts.append("</svg>")
     return "\n".join(parts) + "\n"
 

@@ -98,7 +98,8 @@ class Layers(unittest.TestCase):
                 # a library including a face's folder by a relative path
                 "numerics/Quad.cpp": '#include "qekit/numerics/Quad.h"\n\n#include "../apps/qe_tables/Cli.h"\n',
                 # a face including another face
-                "python/src/module.cpp": '#include "qekit/compute/Tables.h"\n  #  include "../../apps/qe_tables/Cli.h"\n',
+                "python/src/module.cpp": '#include "qekit/compute/Tables.h"\n'
+                '  #  include "../../apps/qe_tables/Cli.h"\n',
                 # a header folder of no library
                 "testkit/TestKit.cpp": '#include "qekit/model/Elastic.h"\n#include <qekit/plots/Plot.h>\n',
                 # two libraries of one layer including each other

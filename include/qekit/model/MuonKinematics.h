@@ -19,7 +19,7 @@
 // omega >= 0) are solved, never sampled: at fixed cos theta the band
 // condition is a quartic in x = (E_mu + p_mu)/m, at fixed T a quadratic in
 // cos theta, at fixed (T, cos theta) a quadratic in e_nu (see
-// MuonKinematics.cpp); every root is then refined by Brent on the gas's own
+// MuonGasRegions.cpp); every root is then refined by Brent on the gas's own
 // omega limits, so that the edges are where d2sigma_dQ2domega stops.
 //
 // Free nucleon (Elastic, a nucleon of mass M = qekit::m_P at rest, the mass

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "qekit/model/ZExpansion.h"
 
@@ -9,13 +10,11 @@ namespace spec {
 
 namespace {
 
-std::vector<FieldRow> make_table() {
+// The fields of every model.
+std::vector<FieldRow> every_model_rows() {
     using K = Kind;
     using S = Scope;
     constexpr Range none{0.0, Bound::at_least, 0.0};
-    const std::string floor = number_text(rfg::smallest_p_F);
-    const std::string fewest_with_sum_rules = std::to_string(qekit::zexp_sum_rule_count + 1);
-    const std::string sum_rule_count = std::to_string(qekit::zexp_sum_rule_count);
     return {
         {Field::preset, "preset", "", K::name, S::every_model, none, false, nullptr,
          "Model preset the fields not given are taken from: {presets}"},
@@ -83,6 +82,18 @@ std::vector<FieldRow> make_table() {
          "Charged-lepton mass, instead of {lepton}"},
         {Field::antineutrino, "antineutrino", "", K::flag, S::every_model, none, false, nullptr,
          "Antineutrino scattering (isign +1) instead of neutrino (isign -1)"},
+    };
+}
+
+// The fields of the Fermi gas and of the general z expansion.
+std::vector<FieldRow> gas_and_zexp_rows() {
+    using K = Kind;
+    using S = Scope;
+    constexpr Range none{0.0, Bound::at_least, 0.0};
+    const std::string floor = number_text(rfg::smallest_p_F);
+    const std::string fewest_with_sum_rules = std::to_string(qekit::zexp_sum_rule_count + 1);
+    const std::string sum_rule_count = std::to_string(qekit::zexp_sum_rule_count);
+    return {
         {Field::p_F,
          "p_F",
          "GeV",
@@ -150,6 +161,12 @@ std::vector<FieldRow> make_table() {
          "Free coefficients a_1,a_2,... of {axial=zexp} (k_max - " + sum_rule_count +
              " of them with {sum_rules}, k_max without; {limits}); a_0 follows from {g_A}"},
     };
+}
+
+std::vector<FieldRow> make_table() {
+    std::vector<FieldRow> rows = every_model_rows();
+    for (FieldRow& row : gas_and_zexp_rows()) rows.push_back(std::move(row));
+    return rows;
 }
 
 std::string join(const std::vector<double>& values) {

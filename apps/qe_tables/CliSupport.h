@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Engine.h"
+#include "ModelSpelling.h"
 #include "qekit/compute/Validate.h"
 
 namespace qe_tables {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Engine.h"
+#include "ModelSpelling.h"
+#include "qekit/spec/Table.h"
 
 namespace qe_tables {
 
@@ -37,6 +39,12 @@ public:
     std::string warning() const;
 
 private:
+    // Adds the option of one field of the model's table.
+    CLI::Option* add_field(CLI::App& app, const spec::FieldRow& row);
+    // The value of a field given on the command line, into the spec.
+    void take(spec::ModelSpec& spec, spec::Field field) const;
+    bool given(spec::Field field) const;
+
     // The fields as the help shows their defaults: those of the default
     // preset.
     ModelConfig config_ = default_config();
@@ -46,23 +54,9 @@ private:
     std::string lepton_;
     double lepton_mass_ = 0.0;
     bool antineutrino_ = false;
-    CLI::Option* lepton_option_ = nullptr;
-    CLI::Option* mass_option_ = nullptr;
-    CLI::Option* ma_option_ = nullptr;
-    CLI::Option* ga_option_ = nullptr;
-    CLI::Option* gp_option_ = nullptr;
-    CLI::Option* vud_option_ = nullptr;
-    std::vector<CLI::Option*> name_options_;  // --nuclear, --gep, --gen, --gmp, --gmn, --axial, in this order
-    std::vector<CLI::Option*> gas_options_;   // --pf, --eb, --kappa: only with --nuclear rfg
-    // The general z expansion's shape and coefficients (only with --axial
-    // zexp): --kmax, --tcut, --t0, --sum-rules, --zexp-a, in this order.
-    int zexp_kmax_ = qekit::zexp_default_kmax;
-    double zexp_t_cut_ = qekit::zexp_default_t_cut;
-    double zexp_t0_ = qekit::zexp_default_t0;
     std::string zexp_sum_rules_ = "on";
     std::string zexp_a_;
-    std::vector<CLI::Option*> zexp_options_;
-    std::vector<CLI::Option*> options_;
+    std::vector<std::pair<spec::Field, CLI::Option*>> options_;  // in the order of the table
 };
 
 // The Fermi momentum's floor, rfg::smallest_p_F (GeV): below it rounding

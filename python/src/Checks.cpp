@@ -19,8 +19,19 @@ std::string keyword_message(const std::string& message) {
     return message.rfind("--", 0) == 0 ? message.substr(2) : message;
 }
 
+namespace {
+
+std::string keyword_choice(spec::Field field, const std::string& value) {
+    return std::string(spec::keyword_of(field)) + "='" + value + "'";
+}
+
+}  // namespace
+
+const spec::Spelling keyword_spelling{spec::keyword_of, keyword_choice, "nuclear='rfg'", "axial='zexp'",
+                                      "axial=<a fit>"};
+
 void raise_config_problem(const compute::ConfigProblem& problem) {
-    throw_value_error(compute::message(problem, compute::keyword_spelling));
+    throw_value_error(spec::message(problem, keyword_spelling));
 }
 
 void check_member(const char* keyword, const std::string& name, std::initializer_list<const char*> names) {
@@ -44,19 +55,9 @@ double rtol_argument(pybind11::handle rtol) {
     return number_in(rtol, "rtol", {compute::smallest_rtol, compute::Bound::at_least, 0.1});
 }
 
-namespace {
-
-// Whether range_problem finds nothing wrong with x, without making its text.
-bool within(double x, const compute::Range& range) {
-    const bool low_ok = range.bound == compute::Bound::above ? x > range.lo : x >= range.lo;
-    return low_ok && x <= range.hi && !std::isinf(x);
-}
-
-}  // namespace
-
 void check_elements(const char* name, const double* x, pybind11::ssize_t size, const compute::Range& range) {
     for (pybind11::ssize_t i = 0; i < size; ++i)
-        if (!within(x[i], range))
+        if (!spec::within(x[i], range))
             raise_problem(element_name(name, i, size).c_str(), compute::range_problem(number_text(x[i]), x[i], range));
 }
 

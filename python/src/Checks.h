@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qekit/compute/Validate.h"
+#include "qekit/spec/Field.h"
 
 namespace qekit_python {
 
@@ -24,6 +25,10 @@ void check_range(const char* keyword, double value, const compute::Range& range)
 // A message that leads with an option ("--free: ..."), led by the keyword
 // instead ("free: ..."): the keywords are the options without "--".
 std::string keyword_message(const std::string& message);
+
+// Messages and help of the model as Python says them: each field its keyword
+// ("m_A"), a choice as the keyword set to the value ("nuclear='rfg'").
+extern const spec::Spelling keyword_spelling;
 
 // Raises ValueError for a configuration problem, spelt with the keywords.
 void raise_config_problem(const compute::ConfigProblem& problem);
@@ -52,3 +57,8 @@ void check_energies(const char* name, const double* e, pybind11::ssize_t size, b
 void check_gas_energies(const char* name, const double* e, pybind11::ssize_t size);
 
 }  // namespace qekit_python
+
+// The name the module's callers used in the table engine's namespace.
+namespace compute {
+using qekit_python::keyword_spelling;
+}  // namespace compute

@@ -30,6 +30,8 @@
 #include "qekit/compute/Tables.h"
 #include "qekit/confront/AxialFit.h"
 #include "qekit/model/Band.h"
+#include "qekit/spec/ModelSpec.h"
+#include "qekit/spec/Table.h"
 
 namespace qekit_python {
 
@@ -373,51 +375,18 @@ private:
     Elastic elastic_;  // used through its const methods only; copies integrate
 };
 
-// The configuration from the keyword arguments, checked as qe_tables checks
-// its options, so that no name the model does not know reaches it (the
-// model ends the process on one).
-ModelConfig make_config(const std::string& preset, const std::optional<std::string>& nuclear,
-                        const std::optional<std::string>& gep, const std::optional<std::string>& gen,
-                        const std::optional<std::string>& gmp, const std::optional<std::string>& gmn,
-                        const std::optional<double>& m_A, const std::optional<double>& g_A,
-                        const std::optional<double>& m_l, const std::optional<std::string>& lepton, bool antineutrino,
-                        const std::optional<double>& g_P, const std::optional<std::string>& axial,
-                        const std::optional<double>& V_ud, const std::optional<double>& p_F,
-                        const std::optional<double>& E_B, const std::optional<double>& kappa,
-                        const compute::ModelRequest& zexp) {
-    compute::ModelRequest r;
-    r.preset = preset;
-    r.nuclear = nuclear;
-    r.gep = gep;
-    r.gen = gen;
-    r.gmp = gmp;
-    r.gmn = gmn;
-    r.axial = axial;
-    r.m_A = m_A;
-    r.g_A = g_A;
-    r.g_P = g_P;
-    r.m_l = m_l;
-    r.lepton = lepton;
-    r.antineutrino = antineutrino;
-    r.V_ud = V_ud;
-    r.p_F = p_F;
-    r.E_B = E_B;
-    r.kappa = kappa;
-    r.kmax = zexp.kmax;
-    r.t_cut = zexp.t_cut;
-    r.t0 = zexp.t0;
-    r.sum_rules = zexp.sum_rules;
-    r.zexp_a = zexp.zexp_a;
-    r.axial_fit = zexp.axial_fit;
+// The model of the keyword arguments, checked as qe_tables checks its
+// options, so that no name the model does not know reaches it (the model
+// ends the process on one).
+ModelConfig model_of_spec(const spec::ModelSpec& spec) {
     // One check for every face: the preset, the names (the model ends the
     // process on a name it does not know), then the numbers, then the rules
     // between the fields.
-    if (const auto problem = compute::check(r)) raise_config_problem(*problem);
-    const ModelConfig config = compute::config_of(r);
+    if (const auto problem = spec::check(spec)) raise_config_problem(*problem);
+    const ModelConfig config = spec::resolve(spec);
     // A positive g_A runs, as on the command line, with a warning naming the
     // sign convention.
-    if (const std::string warning = compute::axial_coupling_warning(config.g_A, compute::keyword_spelling);
-        !warning.empty())
+    if (const std::string warning = spec::axial_coupling_warning(config.g_A, keyword_spelling); !warning.empty())
         if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
     return config;
 }
@@ -494,61 +463,86 @@ std::string repr(const ModelConfig& c) {
     return r;
 }
 
-constexpr const char* model_doc_template = R"(One configuration of the CCQE model (Llewellyn Smith cross-section).
+// The keywords in the order of the constructor's arguments.
+constexpr spec::Field keyword_order[] = {
+    spec::Field::preset,       spec::Field::nuclear, spec::Field::gep,   spec::Field::gen,   spec::Field::gmp,
+    spec::Field::gmn,          spec::Field::m_A,     spec::Field::g_A,   spec::Field::m_l,   spec::Field::lepton,
+    spec::Field::antineutrino, spec::Field::g_P,     spec::Field::axial, spec::Field::V_ud,  spec::Field::p_F,
+    spec::Field::E_B,          spec::Field::kappa,   spec::Field::kmax,  spec::Field::t_cut, spec::Field::t0,
+    spec::Field::sum_rules,    spec::Field::zexp_a};
 
-Keyword arguments, as qe_tables' model options; each one left out (None) is
-the preset's:
-  preset        'modern' (default): the free nucleon (nuclear='one'), the       (--preset)
-                muon, Ye2018 vector form factors, a dipole F_A with
-                m_A = 1.026 GeV (Bernard et al. 2002) and g_A = -1.2754 (PDG
-                2024), G_F^2 |V_ud|^2 with V_ud = 0.97373 (PDG 2024); a
-                z-expansion axial form factor takes the g_A its fit assumed.
-                'original': the original driver's model, nuclear='SinghD',
-                Olsson form factors, G_E^n = 0, m_A = 1.05, g_A = -1.23, a
-                massless lepton, 0.9737 G_F^2
-  nuclear       nuclear correction: 'one', 'SinghD', 'Gatto', or 'rfg', the       (--nuclear)
-                relativistic Fermi gas (Smith-Moniz), per target neutron
-                (proton for antineutrino), its nucleon the free one of the
-                other arguments
-  gep           G_E^p (--gep): {gep}
-  gmp           G_M^p (--gmp): {gmp}
-  gen           G_E^n (--gen): {gen}
-  gmn           G_M^n (--gmn): {gmn}
-  axial         F_A (--axial): {axial}
-                ('dipole' in m_A; the fitted z expansions have 1-sigma bands:
-                the band=True of the methods; 'zexp' is one's own, below);
-                or the z expansion of a fit with its covariance (bands too):
-                the result of qekit.fit(..., model=Model(axial='zexp'), ...),
-                or the path of a qe_tables fit --json file ('f.json': a name
-                that is not one of the above and ends in .json); its kmax,
-                t_cut, t0, sum_rules, zexp_a and g_A are the fit's (any of
-                them given too: ValueError, g_A unless equal)
-  m_A           axial mass, GeV, above 0, at most 100 (the dipole's)             (--ma)
-  g_A           axial coupling F_A(0) (< 0 in this convention), |g_A| <= 100      (--ga)
-  m_l           charged-lepton mass, GeV, 0 to 100, instead of lepton            (--ml)
-  lepton        'e', 'mu' or 'tau' (PDG masses); None: m_l if given, else the    (--lepton)
-                preset's (modern: 'mu'; original: massless)
-  antineutrino  False: neutrino (isign -1); True: antineutrino (isign +1)         (--antineutrino)
-  g_P           factor on the induced pseudoscalar form factor F_P, |g_P| <= 100 (--gp)
-  V_ud          |V_ud| (0 to 1; PDG 2024: 0.97373): G_F^2 times |V_ud|^2;         (--vud)
-                None: the preset's (original: the constant factor 0.9737)
-  p_F           Fermi momentum of 'rfg', GeV, 0.001 to 1 (None: 0.220)  (--pf)
-  E_B           binding energy of 'rfg', GeV, 0 to 0.5 (None: 0.034)            (--eb)
-  kappa         Pauli-blocking scale of 'rfg', dimensionless, above 0, at most  (--kappa)
-                2 (None: 1.0); p_F, E_B, kappa with another nuclear: ValueError
-  kmax          highest power of axial='zexp', 5 to 12 with the sum rules,   (--kmax)
-                1 to 12 without (None: 8)
-  t_cut         cut of axial='zexp', GeV^2, above 0, at most 100              (--tcut)
-                (None: 9 m_pi0^2 = 0.16397 GeV^2, m_pi0 of PDG 2024)
-  t0            expansion point of axial='zexp', GeV^2, below t_cut, |t0|<=100 (--t0)
-                (None: -0.28, Meyer et al. 2016)
-  sum_rules     the Q^-4 sum rules of axial='zexp' (None: True)               (--sum-rules)
-  zexp_a        free coefficients a_1, a_2, ... of axial='zexp': kmax - 4      (--zexp-a)
-                with the sum rules, kmax without; a_0 follows from g_A.
-                kmax, t_cut, t0, sum_rules, zexp_a with another axial:
-                ValueError
+// What a keyword left at None is: the value every preset gives it, or the
+// preset's when they differ.
+std::string none_words(spec::Field field) {
+    std::string first;
+    for (const spec::Preset& p : spec::presets()) {
+        spec::ModelSpec s;
+        s.preset = p.name;
+        const std::string value = spec::value_text(spec::resolve(s), field);
+        if (&p == &spec::presets().front())
+            first = value;
+        else if (value != first)
+            return "None: the preset's";
+    }
+    const spec::FieldRow& row = spec::row_of(field);
+    if (first.empty()) return row.kind == spec::Kind::list ? "None: none" : "None: the preset's";
+    if (row.kind == spec::Kind::flag) return std::string("None: ") + (first == "true" ? "True" : "False");
+    if (row.kind == spec::Kind::name) return "None: '" + first + "'";
+    return "None: " + first;
+}
 
-A name or number outside its range raises ValueError with qe_tables' message,
+// One keyword's entry: the table's help spelled with the keywords, the names
+// of a vocabulary, and what None is.
+std::string keyword_help(spec::Field field) {
+    const spec::FieldRow& row = spec::row_of(field);
+    std::string help = spec::help_of(field, keyword_spelling);
+    if (row.kind == spec::Kind::name && row.vocabulary) {
+        help += ": ";
+        const std::vector<std::string>& names = row.vocabulary().names;
+        for (std::size_t i = 0; i < names.size(); ++i) help += (i ? ", '" : "'") + names[i] + "'";
+    }
+    if (field == spec::Field::axial)
+        help +=
+            "; or the z expansion of a fit with its covariance as the result of qekit.fit(..., "
+            "model=Model(axial='zexp'), ...)";
+    if (field == spec::Field::preset) return help + " (default: '" + spec::default_preset().name + "')";
+    if (field == spec::Field::antineutrino) return help + " (default: False)";
+    return help + " (" + none_words(field) + ")";
+}
+
+// text broken into lines of at most `width` characters at spaces, each led
+// by `indent` but the first.
+std::string wrapped(const std::string& text, std::size_t width, const std::string& indent) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > width) {
+            out += line + "\n" + indent;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
+
+// The Model docstring: its keywords from the model's table, in the order of
+// the arguments, each with the names and the ranges the checks apply.
+std::string model_doc() {
+    std::string doc =
+        "One configuration of the CCQE model (Llewellyn Smith cross-section).\n\n"
+        "Keyword arguments, the fields of qe_tables' model options; each one left out\n"
+        "(None) is the preset's:\n";
+    const std::string indent(16, ' ');
+    for (const spec::Field field : keyword_order) {
+        std::string keyword = spec::keyword_of(field);
+        keyword.resize(14, ' ');
+        doc += "  " + keyword + wrapped(keyword_help(field), 78, indent) + "\n";
+    }
+    return doc + "\n" + R"(A name or number outside its range raises ValueError with qe_tables' message,
 led by the keyword.
 
 The methods take numbers or arrays of any shape, broadcast against each other
@@ -566,22 +560,6 @@ With nuclear='rfg' (carbon as MiniBooNE fitted it by default) dsigma_dq2,
 sigma and q2_range are the Fermi gas's, the same doubles as qe_tables dsigma
 and sigma --nuclear rfg; dsigma_dq2qe gives dsigma/dQ2_QE; e_nu at most
 100 GeV; band=True and the fixed rules of sigma are refused.)";
-
-// The docstring with each {slot} replaced by the names the form-factor
-// registry lists for it, quoted, in the order of qe_tables --help: a new
-// parametrization appears here by its registry row alone.
-std::string with_names(std::string doc) {
-    const std::pair<const char*, const compute::Vocabulary*> slots[] = {{"{gep}", &compute::gep_names()},
-                                                                        {"{gmp}", &compute::gmp_names()},
-                                                                        {"{gen}", &compute::gen_names()},
-                                                                        {"{gmn}", &compute::gmn_names()},
-                                                                        {"{axial}", &compute::axial_names()}};
-    for (const auto& [key, vocabulary] : slots) {
-        std::string names;
-        for (const std::string& name : vocabulary->names) names += (names.empty() ? "'" : ", '") + name + "'";
-        doc.replace(doc.find(key), std::string(key).size(), names);
-    }
-    return doc;
 }
 
 }  // namespace
@@ -605,8 +583,8 @@ void bind_model(py::module_& module) {
         "An integral missed its accuracy: the message counts the values and names the first (its energy, T or "
         "cos, and the failure).  Pass accept_nan=True for nan at those values instead.";
     integration_error = error.ptr();
-    static const std::string model_doc = with_names(model_doc_template);
-    py::class_<Model>(module, "Model", model_doc.c_str())
+    static const std::string model_doc_text = model_doc();
+    py::class_<Model>(module, "Model", model_doc_text.c_str())
         .def(py::init([](Text preset, OptionalText nuclear, OptionalText gep, OptionalText gen, OptionalText gmp,
                          OptionalText gmn, OptionalNumber m_A, OptionalNumber g_A, OptionalNumber m_l,
                          OptionalText lepton, Flag antineutrino, OptionalNumber g_P, const py::object& axial,
@@ -632,17 +610,30 @@ void bind_model(py::module_& module) {
                                              p_F_value = optional_real_number(p_F, "p_F"),
                                              E_B_value = optional_real_number(E_B, "E_B"),
                                              kappa_value = optional_real_number(kappa, "kappa");
-                 compute::ModelRequest zexp;
-                 zexp.kmax = optional_integer(kmax, "kmax");
-                 zexp.t_cut = optional_real_number(t_cut, "t_cut");
-                 zexp.t0 = optional_real_number(t0, "t0");
-                 zexp.sum_rules = optional_flag(sum_rules, "sum_rules");
-                 if (!zexp_a.value.is_none()) zexp.zexp_a = real_list(zexp_a, "zexp_a");
-                 std::optional<std::string> axial_name;
-                 if (!axial.is_none()) axial_name = axial_of(axial, zexp.axial_fit);
-                 return Model(make_config(preset_name, nuclear_name, gep_name, gen_name, gmp_name, gmn_name, m_A_value,
-                                          g_A_value, m_l_value, lepton_name, antineutrino_flag, g_P_value, axial_name,
-                                          V_ud_value, p_F_value, E_B_value, kappa_value, zexp));
+                 spec::ModelSpec spec;
+                 spec.preset = preset_name;
+                 spec.nuclear = nuclear_name;
+                 spec.gep = gep_name;
+                 spec.gen = gen_name;
+                 spec.gmp = gmp_name;
+                 spec.gmn = gmn_name;
+                 spec.m_A = m_A_value;
+                 spec.g_A = g_A_value;
+                 spec.m_l = m_l_value;
+                 spec.lepton = lepton_name;
+                 spec.antineutrino = antineutrino_flag;
+                 spec.g_P = g_P_value;
+                 spec.V_ud = V_ud_value;
+                 spec.p_F = p_F_value;
+                 spec.E_B = E_B_value;
+                 spec.kappa = kappa_value;
+                 spec.kmax = optional_integer(kmax, "kmax");
+                 spec.t_cut = optional_real_number(t_cut, "t_cut");
+                 spec.t0 = optional_real_number(t0, "t0");
+                 spec.sum_rules = optional_flag(sum_rules, "sum_rules");
+                 if (!zexp_a.value.is_none()) spec.zexp_a = real_list(zexp_a, "zexp_a");
+                 if (!axial.is_none()) spec.axial = axial_of(axial, spec.axial_fit);
+                 return Model(model_of_spec(spec));
              }),
              py::kw_only(), "preset"_a = compute::default_model_preset().name, "nuclear"_a = py::none(),
              "gep"_a = py::none(), "gen"_a = py::none(), "gmp"_a = py::none(), "gmn"_a = py::none(),

@@ -205,5 +205,8 @@ def test_the_docstring_names_every_parametrization_the_command_line_takes():
     for option, keyword in [("--gep", "gep"), ("--gen", "gen"), ("--gmp", "gmp"), ("--gmn", "gmn"),
                             ("--axial", "axial")]:
         names = re.search(option + r" TEXT:([A-Za-z0-9_|]+)", help_text).group(1).split("|")
-        line = re.search(r"^  " + keyword + r" +.*\(" + option + r"\): (.*)$", qekit.Model.__doc__, re.M).group(1)
-        assert line == ", ".join(f"'{n}'" for n in names)
+        # The keyword's entry, its continuation lines joined.
+        entry = re.search(r"^  " + keyword + r" +(.*(?:\n {16}.*)*)", qekit.Model.__doc__, re.M).group(1)
+        listed = ", ".join(f"'{n}'" for n in names)
+        # The whole list, nothing after it but the entry's next words.
+        assert re.search(": " + re.escape(listed) + r"[ ;]", " ".join(entry.split())), entry

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "qekit/compute/Integrate.h"
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/model/Band.h"
 #include "qekit/model/NucleonConstants.h"
 
@@ -67,8 +70,7 @@ std::vector<std::string> caption_for(const std::vector<std::string>& describe, c
     return caption;
 }
 
-// Q2 = -q2 without a negative zero.
-double Q2_of(double q2) { return 0.0 - q2; }
+// q2 = -Q2 without a negative zero.
 double q2_of(double Q2) { return 0.0 - Q2; }
 
 }  // namespace
@@ -179,19 +181,20 @@ SigmaValues sigma_values(const SigmaRequest& request, Progress* progress) {
     std::vector<double> masses;
     for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
 
-    // One copy of every model per thread: sigma and sigma_old change the
-    // refinement counter inside the object.
+    // One copy of every model per thread: the free nucleon's sigma and
+    // sigma_old change the refinement counter inside it.
     const int threads = std::max(1, std::min<int>(request.threads, static_cast<int>(energies.size())));
-    std::vector<std::vector<Elastic>> copies(static_cast<std::size_t>(threads));
-    for (auto& per_thread : copies)
-        for (const ModelConfig& m : request.models) per_thread.push_back(m.make_elastic());
+    std::vector<std::vector<std::unique_ptr<CrossSectionModel>>> copies(static_cast<std::size_t>(threads));
+    for (const ModelConfig& m : request.models) copies.front().push_back(make_cross_section_model(m));
+    for (std::size_t t = 1; t < copies.size(); ++t)
+        for (const auto& model : copies.front()) copies[t].push_back(model->copy());
 
-    // Below the threshold there is no reaction: the values keep their zeros.
+    // Where nothing reacts the values keep their zeros.
     values.sigma.assign(n_models * n_methods, std::vector<double>(energies.size(), 0.0));
     if (request.band) values.error = values.sigma;
-    // Per energy and model: the adaptive result, and the failures of that
-    // energy in method order.
-    std::vector<AdaptiveResult> adaptive(energies.size() * n_models);
+    // Per energy and model: the evaluations counted, and the failures of
+    // that energy in method order.
+    std::vector<long> calls(energies.size() * n_models, 0);
     std::vector<std::vector<std::string>> row_failures(energies.size() * n_models);
     parallel_for(
         static_cast<long>(energies.size()), threads,
@@ -199,59 +202,22 @@ SigmaValues sigma_values(const SigmaRequest& request, Progress* progress) {
             const std::size_t row_index = static_cast<std::size_t>(i);
             const double e_nu = energies[row_index];
             for (std::size_t m = 0; m < n_models; ++m) {
-                Elastic& model = copies[static_cast<std::size_t>(worker)][m];
-                const int isign = request.models[m].isign;
-                if (e_nu <= model.e_min()) continue;
-                std::vector<std::string>& failures = row_failures[row_index * n_models + m];
-                const auto fail = [&](Method method, const std::string& why) {
-                    std::ostringstream w;
-                    w << method_name(method) << " sigma at E = " << format_number(e_nu) << " GeV";
-                    if (several) w << " (m_A " << format_number(masses[m]) << " GeV)";
-                    w << " " << why << ": written as nan";
-                    failures.push_back(w.str());
-                };
-                const double error = request.band ? qekit::sigma_band(model, isign, e_nu).error : 0.0;
-                double reference = 0.0;  // accurate sigma for judging the fixed rules, once needed
-                const auto accurate = [&]() {
-                    if (reference == 0.0) reference = sigma_adaptive(model, isign, e_nu, reference_rtol).sigma;
-                    return reference;
-                };
+                CrossSectionModel& model = *copies[static_cast<std::size_t>(worker)][m];
+                const SigmaRow row = model.sigma(e_nu, request.methods, request.rtol, request.band);
                 for (std::size_t k = 0; k < n_methods; ++k) {
-                    const Method method = request.methods[k];
-                    double value = 0.0;
-                    if (method == Method::adaptive) {
-                        const AdaptiveResult r = sigma_adaptive(model, isign, e_nu, request.rtol);
-                        adaptive[row_index * n_models + m] = r;
-                        value = r.sigma;
-                        if (r.status != 0) {
-                            std::ostringstream why;
-                            why << "did not reach rtol " << format_number(request.rtol) << " (GSL status " << r.status
-                                << ", estimated relative error "
-                                << format_number(r.sigma != 0.0 ? r.abserr / std::abs(r.sigma) : r.abserr) << ")";
-                            fail(method, why.str());
-                            value = std::nan("");
-                        }
-                    } else {
-                        bool converged = true;
-                        long calls = 0;
-                        value = method == Method::trapezoid
-                                    ? sigma_trapezoid_counted(model, isign, e_nu, calls, converged)
-                                    : model.sigma_old(isign, e_nu);
-                        const double deviation = std::abs(value / accurate() - 1.0);
-                        if (!converged) {
-                            fail(method,
-                                 "did not converge in its " + format_number(qekit::max_integ_times - 1) + " stages");
-                            value = std::nan("");
-                        } else if (!(deviation <= stated_accuracy(method))) {
-                            fail(method, "is off by " + format_number(deviation, 2) +
-                                             " (relative) from an accurate integral, beyond its stated accuracy " +
-                                             format_number(stated_accuracy(method)));
-                            value = std::nan("");
-                        }
+                    const SigmaPoint& p = row.points[k];
+                    calls[row_index * n_models + m] += p.calls;
+                    if (!p.failure.empty()) {
+                        std::ostringstream w;
+                        w << model.sigma_rule_name(request.methods[k]) << " sigma at E = " << format_number(e_nu)
+                          << " GeV";
+                        if (several) w << " (m_A " << format_number(masses[m]) << " GeV)";
+                        w << " " << p.failure << ": written as nan";
+                        row_failures[row_index * n_models + m].push_back(w.str());
                     }
                     const std::size_t column = m * n_methods + k;
-                    values.sigma[column][row_index] = value;
-                    if (request.band) values.error[column][row_index] = std::isnan(value) ? value : error;
+                    values.sigma[column][row_index] = p.value;
+                    if (request.band) values.error[column][row_index] = std::isnan(p.value) ? p.value : row.error;
                 }
             }
         },
@@ -259,7 +225,7 @@ SigmaValues sigma_values(const SigmaRequest& request, Progress* progress) {
 
     for (std::size_t i = 0; i < energies.size(); ++i)
         for (std::size_t m = 0; m < n_models; ++m) {
-            values.adaptive_calls += adaptive[i * n_models + m].calls;
+            values.adaptive_calls += calls[i * n_models + m];
             for (std::string& f : row_failures[i * n_models + m]) values.failures.push_back(std::move(f));
         }
     return values;
@@ -273,29 +239,20 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     const std::size_t n_models = request.models.size();
     const std::size_t n_methods = request.methods.size();
     const bool several = n_models > 1;
+    const std::unique_ptr<CrossSectionModel> model = make_cross_section_model(request.models.at(0));
 
-    table.title = "qe_tables sigma: total CCQE cross-section sigma(E)";
+    table.title = "qe_tables sigma: total CCQE cross-section sigma(E)" + model->description().in_title;
     std::vector<double> masses;
     for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
     table.notes = describe(request.models);
     table.caption = caption_for(table.notes, masses);
-    if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one group of columns each");
+    // A model of several rules has a group of columns per mass.
+    if (several)
+        table.notes.push_back(
+            "m_A = " + join_numbers(masses, " GeV") +
+            (model->capabilities().sigma_rules.size() > 1 ? ": one group of columns each" : ": one column each"));
     table.notes.push_back(energies_note(request, energies.size()));
-    for (Method method : request.methods) {
-        switch (method) {
-            case Method::trapezoid:
-                table.notes.push_back("trapezoid: the model's sigma, trapezoid refinement to 0.1%");
-                break;
-            case Method::midpoint:
-                table.notes.push_back("midpoint: the model's sigma_old, 20000-interval midpoint sum");
-                break;
-            case Method::adaptive:
-                table.notes.push_back("adaptive: GSL QAG, 31-point Gauss-Kronrod in t = Q/(1 GeV + Q), rtol " +
-                                      format_number(request.rtol));
-                break;
-        }
-    }
-    table.notes.push_back("sigma is 0 at and below the threshold");
+    for (std::string& note : model->sigma_notes(request.methods, request.rtol)) table.notes.push_back(std::move(note));
     if (request.band)
         table.notes.push_back(
             "_err: 1-sigma of sigma from the covariance of the axial z-expansion coefficients, linear propagation "
@@ -305,15 +262,16 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     for (std::size_t m = 0; m < n_models; ++m) {
         const std::string mass = format_number(masses[m]);
         for (Method method : request.methods) {
+            const std::string rule = model->sigma_rule_name(method);
             Column c;
-            c.name = std::string("sigma_") + method_name(method) + (several ? "[m_A=" + mass + "]" : "");
+            c.name = "sigma_" + rule + (several ? "[m_A=" + mass + "]" : "");
             c.unit = "1e-38 cm^2";
             if (!several)
-                c.legend = method_name(method);
+                c.legend = model->sigma_rule_legend(method);
             else if (n_methods == 1)
                 c.legend = "m_A = " + mass + " GeV";
             else
-                c.legend = std::string(method_name(method)) + ", m_A = " + mass + " GeV";
+                c.legend = rule + ", m_A = " + mass + " GeV";
             table.columns.push_back(c);
             if (request.band) table.columns.push_back(error_column(c));
         }
@@ -333,55 +291,108 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     }
     outcome.failures = std::move(values.failures);
     outcome.adaptive_calls = values.adaptive_calls;
-    if (std::find(request.methods.begin(), request.methods.end(), Method::adaptive) != request.methods.end())
-        table.notes.push_back("adaptive: " + std::to_string(outcome.adaptive_calls) + " dsigma_dq2 evaluations in all");
+    const std::string count = model->sigma_count_note(request.methods, outcome.adaptive_calls);
+    if (!count.empty()) table.notes.push_back(count);
     table.digits = digits_for(request.rtol);
     return outcome;
 }
 
-Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing, bool band) {
+namespace {
+
+// The grid note of a dsigma table: "grid: 50 Q2 values, linear, ...".
+std::string dsigma_grid_note(const DsigmaRequest& request, const CrossSectionModel& model, const std::string& name,
+                             double lo, double hi) {
+    const std::string range = format_number(lo) + " to " + format_number(hi) + " GeV^2";
+    return "grid: " + std::to_string(request.points) + " " + name + " values, " +
+           (request.spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") + ", " +
+           (request.variable == Variable::Q2QE
+                ? range + " (twice the top of the true Q2 range; Q2QE has a thin tail beyond)"
+                : model.q2_range_note(range));
+}
+
+// The Q2_QE note of a dsigma table: how Q2_QE is reconstructed.
+std::string q2qe_note(const ModelConfig& config) {
+    return "Q2QE: Q2 reconstructed from " + lepton_words(config) +
+           (config.lepton == "mu" ? " as MiniBooNE does"
+                                  : " with MiniBooNE's formula, its mass in place of the muon's") +
+           " (struck nucleon at rest, E_B " + format_number(rfg::E_B_miniboone) + " GeV; PRD 81 (2010) 092005)";
+}
+
+}  // namespace
+
+Table build_dsigma_table(const DsigmaRequest& request, std::vector<std::string>* failures) {
     Table table;
+    const std::vector<ModelConfig>& models = request.models;
+    const double e_nu = request.e_nu;
     const bool several = models.size() > 1;
-    std::vector<Elastic> elastic;
+    const bool qe = request.variable == Variable::Q2QE;
+    std::vector<std::unique_ptr<CrossSectionModel>> xs;
     std::vector<double> masses;
     for (const ModelConfig& m : models) {
-        elastic.push_back(m.make_elastic());
+        xs.push_back(make_cross_section_model(m));
         masses.push_back(m.m_A);
     }
-    const double Q2_lo = Q2_of(elastic.at(0).q2_min(e_nu));
-    const double Q2_hi = Q2_of(elastic.at(0).q2_max(e_nu));
-    table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/dQ2 at E = " + format_number(e_nu) + " GeV";
+    const CrossSectionModel& first = *xs.at(0);
+    const rfg::Interval support = first.q2_range(e_nu);
+    // Q2_QE runs beyond the true support: it grows without bound as Q2 + m^2
+    // approaches 2 (M_n - E_B) E (E_QE -> infinity).  Up to twice the top of
+    // the support holds all but ~1e-3 of sigma above 0.5 GeV.
+    const double lo = qe ? 0.0 : support.lo;
+    const double hi = qe ? 2.0 * support.hi : support.hi;
+    const std::string name = qe ? "Q2QE" : "Q2";
+    table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/d" + name + first.description().in_title +
+                  " at E = " + format_number(e_nu) + " GeV";
     table.notes = describe(models);
     table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one column each");
-    table.notes.push_back("grid: " + std::to_string(points) + " Q2 values, " +
-                          (spacing == Spacing::linear ? "linear" : "uniform in Q/(1 GeV + Q)") +
-                          ", over the allowed range " + format_number(Q2_lo) + " to " + format_number(Q2_hi) +
-                          " GeV^2");
-    if (band) table.notes.push_back("_err: 1-sigma from the covariance of the axial z-expansion coefficients, linear");
-    table.columns.push_back({"Q2", "GeV^2", "Q2"});
+    if (qe) table.notes.push_back(q2qe_note(models.at(0)));
+    table.notes.push_back(dsigma_grid_note(request, first, name, lo, hi));
+    if (request.band)
+        table.notes.push_back("_err: 1-sigma from the covariance of the axial z-expansion coefficients, linear");
+    table.columns.push_back({name, "GeV^2", name});
     for (double mass : masses) {
-        table.columns.push_back({several ? "dsigma_dQ2[m_A=" + format_number(mass) + "]" : "dsigma_dQ2",
-                                 "1e-38 cm^2/GeV^2",
-                                 several ? "m_A = " + format_number(mass) + " GeV" : "d{/Symbol s}/dQ^2"});
-        if (band) table.columns.push_back(error_column(table.columns.back()));
+        table.columns.push_back(
+            {(qe ? "dsigma_dQ2QE" : "dsigma_dQ2") + (several ? "[m_A=" + format_number(mass) + "]" : std::string()),
+             "1e-38 cm^2/GeV^2",
+             several ? "m_A = " + format_number(mass) + " GeV"
+                     : (qe ? "d{/Symbol s}/dQ^2_{QE}" : "d{/Symbol s}/dQ^2")});
+        if (request.band) table.columns.push_back(error_column(table.columns.back()));
     }
-    for (double Q2 : make_grid(Q2_lo, Q2_hi, points, spacing)) {
-        std::vector<double> row{Q2};
-        for (std::size_t m = 0; m < models.size(); ++m) {
-            if (!band) {
-                row.push_back(elastic[m].dsigma_dq2(q2_of(Q2), models[m].isign, e_nu));
-                continue;
+    if (first.reacts(e_nu))
+        for (double x : make_grid(lo, hi, request.points, request.spacing)) {
+            std::vector<double> row{x};
+            for (std::size_t m = 0; m < xs.size(); ++m) {
+                if (request.band) {
+                    const qekit::ValueError d = xs[m]->dsigma_dQ2_band(x, e_nu);
+                    row.push_back(d.value);
+                    row.push_back(d.error);
+                } else if (!qe) {
+                    row.push_back(xs[m]->dsigma_dQ2(x, e_nu));
+                } else {
+                    try {
+                        row.push_back(xs[m]->dsigma_dQ2QE(x, e_nu, rfg::E_B_miniboone, request.rtol));
+                    } catch (const std::runtime_error& e) {
+                        if (!failures) throw;
+                        failures->push_back(std::string(e.what()) + ": written as nan");
+                        row.push_back(std::nan(""));
+                    }
+                }
             }
-            const qekit::ValueError d = qekit::dsigma_dq2_band(elastic[m], q2_of(Q2), models[m].isign, e_nu);
-            row.push_back(d.value);
-            row.push_back(d.error);
+            table.rows.push_back(row);
         }
-        table.rows.push_back(row);
-    }
-    table.x_label = "Q^2 [GeV^2]";
-    table.y_label = "d{/Symbol s}/dQ^2 [10^{-38} cm^2/GeV^2]";
+    table.x_label = qe ? "Q^2_{QE} [GeV^2]" : "Q^2 [GeV^2]";
+    table.y_label = qe ? "d{/Symbol s}/dQ^2_{QE} [10^{-38} cm^2/GeV^2]" : "d{/Symbol s}/dQ^2 [10^{-38} cm^2/GeV^2]";
     return table;
+}
+
+Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Spacing spacing, bool band) {
+    DsigmaRequest request;
+    request.models = models;
+    request.e_nu = e_nu;
+    request.points = points;
+    request.spacing = spacing;
+    request.band = band;
+    return build_dsigma_table(request);
 }
 
 const std::array<const char*, form_factor_count>& form_factor_names() {

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "qekit/compute/NuclearModels.h"
+
 namespace qe_tables {
 
 CLI::Validator vocabulary_check(const Vocabulary& vocabulary) {
@@ -29,6 +31,12 @@ void check_band(const ModelConfig& model) {
         throw UsageError{
             "--band needs a covariance of the z-expansion coefficients: --axial zexp_deuterium and zexp_hydrogen "
             "have one, --axial zexp (coefficients given by --zexp-a) has none"};
+}
+
+std::string nuclear_option_with(bool (*has)(const Capabilities&)) {
+    std::string names;
+    for (const std::string& name : nuclear_model_names_with(has)) names += (names.empty() ? "" : " or ") + name;
+    return "--nuclear " + names;
 }
 
 namespace {

@@ -62,6 +62,10 @@ CLI::Option* add_band_option(CLI::App& command, bool& band, const char* what);
 // axial form factor (its band would be zero).
 void check_band(const ModelConfig& model);
 
+// "--nuclear rfg" (names joined by " or "): the nuclear models that have a
+// capability, for a refusal that points to them.
+std::string nuclear_option_with(bool (*has)(const Capabilities&));
+
 // --points 1 computes at the lower end of the grid alone: refused when the
 // upper end was given other than as the lower end given too (it would be
 // dropped unseen) or with --plot (one point draws no curve).

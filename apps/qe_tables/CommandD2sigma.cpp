@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "Plot.h"
 #include "qekit/compute/MuonTables.h"
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/Readers.h"
 #include "qekit/datapath/DataPath.h"
@@ -135,15 +136,17 @@ public:
         if (emax_->count() > 0 && flux_->count() == 0) throw UsageError{"--emax needs --flux"};
         if (projection_ == "T" && cos_->count() > 0) throw UsageError{"--cos does not apply to --projection T"};
         if (projection_ == "cos" && tmu_->count() > 0) throw UsageError{"--tmu does not apply to --projection cos"};
-        if (projection_ == "none" && !config.fermi_gas())
-            throw UsageError{
-                "the free nucleon's d2sigma/dT dcos is a delta function in T (two-body kinematics): use --nuclear "
-                "rfg, or --projection T or cos"};
+        const std::unique_ptr<CrossSectionModel> model = make_cross_section_model(config);
+        const Capabilities can = model->capabilities();
+        if (projection_ == "none" && !can.smooth_d2sigma)
+            throw UsageError{double_differential_problem(*model) + ": use " +
+                             nuclear_option_with([](const Capabilities& c) { return c.smooth_d2sigma; }) +
+                             ", or --projection T or cos"};
         const double e_top = flux_->count() > 0 ? e_max_ : e_nu_;
-        if (config.fermi_gas() && !within_fermi_gas_energy(e_top)) {
+        if (!(e_top <= can.highest_energy)) {
             std::ostringstream msg;
-            msg << (flux_->count() > 0 ? "--emax " : "--enu ") << number_text(e_top)
-                << " GeV: --nuclear rfg is verified up to " << highest_fermi_gas_energy << " GeV";
+            msg << (flux_->count() > 0 ? "--emax " : "--enu ") << number_text(e_top) << " GeV: --nuclear "
+                << config.nuclear << " is verified up to " << can.highest_energy << " GeV";
             throw UsageError{msg.str()};
         }
         const std::vector<double> T = values_of(tmu_text_, "--tmu", compute::muon_T_range.lo, compute::muon_T_range.hi);
@@ -165,7 +168,7 @@ public:
             source.e_max = e_max_;
             source_note = read_flux(source.flux, config.isign);
         }
-        const double threshold = config.make_elastic().e_min();
+        const double threshold = model->nucleon().e_min();
         if (!source.flux_averaged() && !(e_nu_ > threshold)) {
             std::ostringstream msg;
             msg.precision(10);
@@ -174,12 +177,7 @@ public:
         }
 
         Table table;
-        // The free nucleon's two-body kinematics, times the nuclear
-        // correction where one is chosen (SinghD, Gatto: deuterium).
-        const std::string where = config.fermi_gas() ? " in a relativistic Fermi gas"
-                                  : config.nuclear == "one"
-                                      ? " on a free nucleon"
-                                      : " on a nucleon, times the " + config.nuclear + " nuclear correction,";
+        const std::string where = model->description().in_muon_title;
         const std::string at = source.flux_averaged() ? ", flux-averaged" : " at E = " + format_number(e_nu_) + " GeV";
         table.notes = describe(models);
         table.notes.push_back("muon: T kinetic energy, theta angle to the neutrino beam; " + source_note);

@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "Command.h"
 #include "Plot.h"
+#include "qekit/compute/NuclearModels.h"
 
 namespace qe_tables {
 
@@ -44,49 +45,39 @@ public:
         check_table_size(static_cast<double>(points_) * static_cast<double>(context.models.size()),
                          "--points " + std::to_string(points_) + " x " + std::to_string(context.models.size()) +
                              " mass" + (context.models.size() == 1 ? "" : "es") + " of --ma");
-        if (config.fermi_gas()) {
-            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
-            return run_fermi_gas(context.models);
-        }
-        if (variable_ == "Q2QE") throw UsageError{"--variable Q2QE needs --nuclear rfg"};
-        const double threshold = context.models.at(0).make_elastic().e_min();
-        if (!(energy_ > threshold)) {
-            std::ostringstream msg;
-            msg.precision(10);
-            msg << "--energy " << energy_ << " GeV is not above the threshold " << threshold << " GeV";
-            throw UsageError{msg.str()};
-        }
-        if (band_) check_band(context.models.at(0));
-        Table table = build_dsigma_table(context.models, energy_, points_,
-                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer, band_);
-        table.caption = plot_caption(context.models);
-        table.caption.front() += ", E_ν = " + reader_number(energy_) + " GeV";
-        return {std::move(table), {}};
-    }
-
-private:
-    Outcome run_fermi_gas(const std::vector<ModelConfig>& models) const {
+        const std::unique_ptr<CrossSectionModel> model = make_cross_section_model(config);
+        const Capabilities can = model->capabilities();
+        if (band_ && !can.band) throw UsageError{"--band is not available with --nuclear " + config.nuclear};
+        if (variable_ == "Q2QE" && !can.q2qe)
+            throw UsageError{"--variable Q2QE needs " +
+                             nuclear_option_with([](const Capabilities& c) { return c.q2qe; })};
         std::ostringstream msg;
         msg.precision(10);
-        if (!within_fermi_gas_energy(energy_)) {
-            msg << "--energy " << number_text(energy_) << " GeV: --nuclear rfg is verified up to "
-                << highest_fermi_gas_energy << " GeV";
+        if (!(energy_ <= can.highest_energy)) {
+            msg << "--energy " << number_text(energy_) << " GeV: --nuclear " << config.nuclear << " is verified up to "
+                << can.highest_energy << " GeV";
             throw UsageError{msg.str()};
         }
-        const Elastic nucleon = models.at(0).make_elastic();
-        if (rfg::FermiGas(nucleon, models.at(0).gas).q2_range(models.at(0).isign, energy_).empty()) {
-            msg << "--energy " << energy_ << " GeV is below the threshold of the Fermi gas";
+        if (!model->reacts(energy_)) {
+            msg << "--energy " << energy_ << " GeV " << model->below_threshold(energy_);
             throw UsageError{msg.str()};
         }
+        if (band_) check_band(config);
+        DsigmaRequest request;
+        request.models = context.models;
+        request.e_nu = energy_;
+        request.points = points_;
+        request.variable = variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2;
+        request.spacing = grid_ == "linear" ? Spacing::linear : Spacing::transfer;
+        request.band = band_;
         std::vector<std::string> failures;
-        Table table =
-            build_fermi_gas_dsigma_table(models, energy_, points_, variable_ == "Q2QE" ? Variable::Q2QE : Variable::Q2,
-                                         grid_ == "linear" ? Spacing::linear : Spacing::transfer, &failures);
-        table.caption = plot_caption(models);
+        Table table = build_dsigma_table(request, &failures);
+        table.caption = plot_caption(context.models);
         table.caption.front() += ", E_ν = " + reader_number(energy_) + " GeV";
         return {std::move(table), std::move(failures)};
     }
 
+private:
     double energy_ = 1.0;
     int points_ = 50;
     bool band_ = false;

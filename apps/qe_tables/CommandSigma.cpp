@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "Command.h"
 #include "Plot.h"
+#include "qekit/compute/NuclearModels.h"
 
 namespace qe_tables {
 
@@ -47,7 +48,9 @@ public:
         check_one_point(grid_, emin_->count() > 0, emax_->count() > 0, context.plot,
                         {"sigma", "--emin", "--emax", "energy"});
         const ModelConfig& config = context.models.at(0);
-        const double threshold = config.make_elastic().e_min();
+        const std::unique_ptr<CrossSectionModel> model = make_cross_section_model(config);
+        const Capabilities can = model->capabilities();
+        const double threshold = model->nucleon().e_min();
         if (emin_->count() == 0) grid_.lo = std::max(grid_.lo, threshold);
         if (emin_->count() == 0 && grid_.points > 1 && !(grid_.hi > grid_.lo)) {
             std::ostringstream msg;
@@ -57,34 +60,35 @@ public:
             throw UsageError{msg.str()};
         }
         check_grid(grid_, "--emin", "--emax");
-        if (config.fermi_gas()) {
-            if (band_) throw UsageError{"--band is not available with --nuclear rfg"};
-            if (method_ != "adaptive")
-                throw UsageError{"--method " + method_ +
-                                 " is a free-nucleon rule: --nuclear rfg integrates adaptively"};
-            if (!within_fermi_gas_energy(grid_.hi)) {
-                std::ostringstream msg;
-                msg << "--emax " << number_text(grid_.hi) << " GeV: --nuclear rfg is verified up to "
-                    << highest_fermi_gas_energy << " GeV";
-                throw UsageError{msg.str()};
-            }
+        std::vector<Method> methods;
+        if (method_ == "all")
+            methods = {Method::trapezoid, Method::midpoint, Method::adaptive};
+        else if (method_ == "trapezoid")
+            methods = {Method::trapezoid};
+        else if (method_ == "midpoint")
+            methods = {Method::midpoint};
+        else
+            methods = {Method::adaptive};
+        if (band_ && !can.band) throw UsageError{"--band is not available with --nuclear " + config.nuclear};
+        for (Method m : methods)
+            if (!can.offers(m))
+                throw UsageError{"--method " + method_ + " is a free-nucleon rule: --nuclear " + config.nuclear +
+                                 " integrates adaptively"};
+        if (!(grid_.hi <= can.highest_energy)) {
+            std::ostringstream msg;
+            msg << "--emax " << number_text(grid_.hi) << " GeV: --nuclear " << config.nuclear << " is verified up to "
+                << can.highest_energy << " GeV";
+            throw UsageError{msg.str()};
         }
         if (band_) check_band(config);
-        const std::size_t methods = method_ == "all" ? 3 : 1;
-        check_table_size(static_cast<double>(grid_.points) * static_cast<double>(context.models.size() * methods),
+        const std::size_t n_methods = methods.size();
+        check_table_size(static_cast<double>(grid_.points) * static_cast<double>(context.models.size() * n_methods),
                          "--points " + std::to_string(grid_.points) + " x " + std::to_string(context.models.size()) +
                              " mass" + (context.models.size() == 1 ? "" : "es") + " of --ma x " +
-                             std::to_string(methods) + " method" + (methods == 1 ? "" : "s"));
+                             std::to_string(n_methods) + " method" + (n_methods == 1 ? "" : "s"));
         SigmaRequest request;
         request.models = context.models;
-        if (method_ == "all")
-            request.methods = {Method::trapezoid, Method::midpoint, Method::adaptive};
-        else if (method_ == "trapezoid")
-            request.methods = {Method::trapezoid};
-        else if (method_ == "midpoint")
-            request.methods = {Method::midpoint};
-        else
-            request.methods = {Method::adaptive};
+        request.methods = methods;
         request.e_min = grid_.lo;
         request.e_max = grid_.hi;
         request.points = grid_.points;
@@ -92,8 +96,7 @@ public:
         request.rtol = rtol_;
         request.threads = threads_ == 0 ? default_threads() : threads_;
         request.band = band_;
-        SigmaOutcome outcome = config.fermi_gas() ? build_fermi_gas_sigma_table(request, context.progress)
-                                                  : build_sigma_table(request, context.progress);
+        SigmaOutcome outcome = build_sigma_table(request, context.progress);
         outcome.table.caption = plot_caption(context.models);
         // One curve: named for what it is rather than for its integration rule.
         if (context.models.size() == 1 && request.methods.size() == 1)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CliSupport.h"
+#include "qekit/compute/NuclearModels.h"
 
 namespace qe_tables {
 
@@ -422,10 +423,7 @@ std::string reaction_caption(const ModelConfig& config) {
     if (l != "ℓ") text += "_" + l;
     text += neutrino ? " n → " + l + "^- p" : " p → " + l + "^+ n";
     if (l == "ℓ") text += config.m_l == 0.0 ? " (massless lepton)" : " (m_ℓ = " + reader_number(config.m_l) + " GeV)";
-    if (config.fermi_gas()) return text + " in a relativistic Fermi gas, per " + (neutrino ? "neutron" : "proton");
-    if (config.nuclear == "one") return text + ", free nucleon";
-    if (config.nuclear == "Gatto") return text + ", Pauli blocking (Gatto)";
-    return text + ", nuclear correction " + enhanced_literal(config.nuclear);
+    return text + enhanced_literal(make_cross_section_model(config)->description().reaction);
 }
 
 std::string form_factor_caption(const std::vector<ModelConfig>& models, const std::string& m_A_text) {
@@ -485,14 +483,20 @@ std::string model_caption(const std::vector<ModelConfig>& models, const std::str
 }
 
 std::string gas_caption(const ModelConfig& config) {
-    if (!config.fermi_gas()) return {};
-    return "relativistic Fermi gas: p_F = " + reader_number(config.gas.p_F) +
-           " GeV, E_B = " + reader_number(config.gas.E_B) + " GeV, κ = " + reader_number(config.gas.kappa);
+    const Description what = make_cross_section_model(config)->description();
+    if (what.nucleus.empty()) return {};
+    std::string text = what.nucleus + ":";
+    for (std::size_t i = 0; i < what.parameters.size(); ++i) {
+        const NucleusParameter& p = what.parameters[i];
+        text += std::string(i ? ", " : " ") + p.symbol + " = " + reader_number(p.value) + (*p.unit ? " " : "") + p.unit;
+    }
+    return text;
 }
 
 std::vector<std::string> plot_caption(const std::vector<ModelConfig>& models) {
     std::vector<std::string> lines{reaction_caption(models.at(0)), model_caption(models)};
-    if (models.at(0).fermi_gas()) lines.push_back(gas_caption(models.at(0)));
+    const std::string nucleus = gas_caption(models.at(0));
+    if (!nucleus.empty()) lines.push_back(nucleus);
     return lines;
 }
 

@@ -73,8 +73,9 @@ std::string form_factor_caption(const std::vector<ModelConfig>& models, const st
 // "BBBA05, m_A = 1.05 GeV, g_A = −1.23, G_F^2|V_{ud}|^2 (|V_{ud}| = 0.97373)".
 std::string model_caption(const std::vector<ModelConfig>& models, const std::string& m_A_text = "");
 
-// "relativistic Fermi gas: p_F = 0.22 GeV, E_B = 0.034 GeV, κ = 1";
-// empty when the configuration is no Fermi gas.
+// The nucleus of the configuration's model with its parameters:
+// "relativistic Fermi gas: p_F = 0.22 GeV, E_B = 0.034 GeV, κ = 1"; empty
+// when the model has none (the free nucleon).
 std::string gas_caption(const ModelConfig& config);
 
 // The caption above a plot of these models (one per axial mass): the

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Arrays.h"
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/compute/Tables.h"
 
 namespace qekit_python {
@@ -70,13 +71,21 @@ void check_energies(const char* name, const double* e, pybind11::ssize_t size, b
     }
 }
 
-void check_gas_energies(const char* name, const double* e, pybind11::ssize_t size) {
+void check_verified_energies(const compute::CrossSectionModel& model, const char* name, const double* e,
+                             pybind11::ssize_t size) {
+    const double highest = model.capabilities().highest_energy;
     for (pybind11::ssize_t i = 0; i < size; ++i) {
-        if (compute::within_fermi_gas_energy(e[i])) continue;
-        throw_value_error(element_name(name, i, size) + ": " + number_text(e[i]) +
-                          " GeV: nuclear='rfg' is verified up to " + number_text(compute::highest_fermi_gas_energy) +
-                          " GeV");
+        if (e[i] <= highest) continue;
+        throw_value_error(element_name(name, i, size) + ": " + number_text(e[i]) + " GeV: nuclear='" +
+                          model.config().nuclear + "' is verified up to " + number_text(highest) + " GeV");
     }
+}
+
+std::string nuclear_keyword_with(bool (*has)(const compute::Capabilities&)) {
+    std::string names;
+    for (const std::string& name : compute::nuclear_model_names_with(has))
+        names += (names.empty() ? "nuclear='" : " or '") + name + "'";
+    return names;
 }
 
 }  // namespace qekit_python

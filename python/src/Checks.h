@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "qekit/compute/CrossSectionModel.h"
 #include "qekit/compute/Validate.h"
 #include "qekit/spec/Field.h"
 
@@ -52,9 +53,13 @@ double rtol_argument(pybind11::handle rtol);
 void check_elements(const char* name, const double* x, pybind11::ssize_t size, const compute::Range& range);
 // Energies (GeV): 0 (when allow_zero, as --emin) or 1e-6 to 1e6 GeV.
 void check_energies(const char* name, const double* e, pybind11::ssize_t size, bool allow_zero = true);
-// Energies of the Fermi gas: at most compute::highest_fermi_gas_energy,
-// where its integrals are verified.
-void check_gas_energies(const char* name, const double* e, pybind11::ssize_t size);
+// Energies at most the highest the model's cross-sections are verified at
+// (Capabilities::highest_energy; e.g. 100 GeV for the Fermi gas).
+void check_verified_energies(const compute::CrossSectionModel& model, const char* name, const double* e,
+                             pybind11::ssize_t size);
+// "nuclear='rfg'" (names joined by " or "): the nuclear models that have a
+// capability, for a refusal that points to them.
+std::string nuclear_keyword_with(bool (*has)(const compute::Capabilities&));
 
 }  // namespace qekit_python
 

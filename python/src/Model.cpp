@@ -2,10 +2,11 @@
 // vectorised methods over numpy arrays.
 //
 // Every value is the double the C++ code gives for the same inputs: the
-// methods call Elastic (model/Kit.h) on each element, and sigma builds
-// the engine's sigma values (compute/Tables.h) on the given energies.  With
-// nuclear "rfg" they call the relativistic Fermi gas (model/Rfg.h) and its
-// sigma values (compute/FermiGasTables.h), as qe_tables --nuclear rfg does.
+// methods ask the cross-section model built once from the configuration
+// (compute/CrossSectionModel.h: the free nucleon, or the relativistic Fermi
+// gas of nuclear "rfg") on each element, and sigma builds the engine's sigma
+// values (compute/Tables.h) on the given energies, as qe_tables does; what
+// the model cannot compute is refused by its capabilities.
 //
 // One sign convention, as the command line's: every method takes the
 // four-momentum transfer as Q2 = -q2 >= 0 (GeV^2), and the model's q2 is
@@ -25,8 +26,8 @@
 #include "Checks.h"
 #include "ModelBinding.h"
 #include "qekit/compute/Config.h"
-#include "qekit/compute/FermiGasTables.h"
 #include "qekit/compute/MuonTables.h"
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/compute/Tables.h"
 #include "qekit/confront/AxialFit.h"
 #include "qekit/model/Band.h"
@@ -47,25 +48,17 @@ Method method_of(const std::string& name) {
     return name == "adaptive" ? Method::adaptive : name == "midpoint" ? Method::midpoint : Method::trapezoid;
 }
 
-// Whether q2 (GeV^2) lies in the allowed range at e_nu (GeV), the test
-// Elastic::dsigma_dq2 makes before it holds the value at very_small.
-bool in_range(const Elastic& model, double q2, double e_nu) {
-    return !(e_nu <= model.e_min()) && !(q2 > model.q2_min(e_nu)) && !(q2 < model.q2_max(e_nu));
-}
-
-// The free nucleon's dsigma/dq2 (1e-38 cm^2/GeV^2) at Q2 = -q2 >= 0 (GeV^2),
-// with its 1-sigma error when band: 0 outside the range.  The range is
-// looked at only where the model gives its marker, which an allowed point
-// could give only by a coincidence of every digit.
-qekit::ValueError free_dsigma(const Elastic& model, double Q2, int isign, double e_nu, bool band) {
-    const double q2 = 0.0 - Q2;
-    const qekit::ValueError d = band ? qekit::dsigma_dq2_band(model, q2, isign, e_nu)
-                                     : qekit::ValueError{model.dsigma_dq2(q2, isign, e_nu), 0.0};
-    if (d.value == qekit::very_small && !in_range(model, q2, e_nu)) return {0.0, 0.0};
+// dsigma/dQ2 (1e-38 cm^2/GeV^2) at Q2 = -q2 >= 0 (GeV^2), with its 1-sigma
+// error when band: 0 outside the range, where the free nucleon gives its
+// marker very_small.  The range is looked at only where the model gives the
+// marker, which an allowed point could give only by a coincidence of every
+// digit.
+qekit::ValueError dsigma_or_zero(const compute::CrossSectionModel& model, double Q2, double e_nu, bool band) {
+    const qekit::ValueError d =
+        band ? model.dsigma_dQ2_band(Q2, e_nu) : qekit::ValueError{model.dsigma_dQ2(Q2, e_nu), 0.0};
+    if (d.value == qekit::very_small && !model.in_q2_range(Q2, e_nu)) return {0.0, 0.0};
     return d;
 }
-
-const char* const band_with_gas = "band=True is not available with nuclear='rfg'";
 
 // The C++ side of qekit.IntegrationError (never thrown; the type pybind11 names).
 struct IntegrationFailure {};
@@ -92,36 +85,31 @@ void report_failures(const std::vector<std::string>& failures, std::size_t total
 
 class Model {
 public:
-    explicit Model(const ModelConfig& config) : config_(config), elastic_(config.make_elastic()) {}
+    explicit Model(const ModelConfig& config) : config_(config), model_(compute::make_cross_section_model(config)) {}
 
     const ModelConfig& config() const { return config_; }
-    double threshold() const { return elastic_.e_min(); }
+    const compute::CrossSectionModel& model() const { return *model_; }
+    double threshold() const { return model_->nucleon().e_min(); }
 
     py::object dsigma_dq2(Numbers Q2, Numbers e_nu, Flag band_flag, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
         const bool band = flag(band_flag, "band");
         const int threads = thread_argument(thread_number);
-        if (band && config_.fermi_gas()) throw_value_error(band_with_gas);
+        if (band && !model_->capabilities().band) refuse_band();
         if (band) check_band();
         check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
         check_energies("e_nu", b.data(1), b.size);
-        if (config_.fermi_gas()) {
-            // dsigma/dQ2 per target nucleon, 0 where no nucleon can react.
-            check_gas_energies("e_nu", b.data(1), b.size);
-            return result(gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
-                return gas.dsigma_dQ2(x, isign, e);
-            }));
-        }
+        check_verified_energies(*model_, "e_nu", b.data(1), b.size);
         DoubleArray out = b.result();
         DoubleArray err = b.result();
         const double* x = b.data(0);
         const double* e = b.data(1);
         double* y = out.mutable_data();
         double* dy = err.mutable_data();
-        const int isign = config_.isign;
+        const compute::CrossSectionModel& model = *model_;
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
-                const qekit::ValueError d = free_dsigma(elastic_, x[i], isign, e[i], band);
+                const qekit::ValueError d = dsigma_or_zero(model, x[i], e[i], band);
                 y[i] = d.value;
                 dy[i] = d.error;
             }
@@ -135,12 +123,14 @@ public:
     py::object dsigma_dq2qe(Numbers Q2qe, Numbers e_nu, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
         const int threads = thread_argument(thread_number);
-        if (!config_.fermi_gas()) throw_value_error("dsigma_dq2qe needs nuclear='rfg'");
+        if (!model_->capabilities().q2qe)
+            throw_value_error("dsigma_dq2qe needs " +
+                              nuclear_keyword_with([](const compute::Capabilities& c) { return c.q2qe; }));
         check_elements("Q2qe", b.data(0), b.size, compute::q2_low_range);
         check_energies("e_nu", b.data(1), b.size);
-        check_gas_energies("e_nu", b.data(1), b.size);
-        return result(gas_map(b, threads, [](const rfg::FermiGas& gas, double x, int isign, double e) {
-            return gas.dsigma_dQ2QE(x, isign, e);
+        check_verified_energies(*model_, "e_nu", b.data(1), b.size);
+        return result(map(b, threads, [](const compute::CrossSectionModel& model, double x, double e) {
+            return model.dsigma_dQ2QE(x, e, rfg::E_B_miniboone, 1e-6);
         }));
     }
 
@@ -153,15 +143,14 @@ public:
         const int threads = thread_argument(thread_number);
         const bool accept_nan = flag(accept_nan_flag, "accept_nan");
         const Method method = method_of(method_name);
-        if (config_.fermi_gas()) {
-            if (band) throw_value_error(band_with_gas);
-            if (method != Method::adaptive)
-                throw_value_error("method='" + method_name +
-                                  "' is a free-nucleon rule: nuclear='rfg' integrates adaptively");
-        }
+        const compute::Capabilities can = model_->capabilities();
+        if (band && !can.band) refuse_band();
+        if (!can.offers(method))
+            throw_value_error("method='" + method_name + "' is a free-nucleon rule: nuclear='" + config_.nuclear +
+                              "' integrates adaptively");
         if (band) check_band();
         check_energies("e_nu", b.data(0), b.size);
-        if (config_.fermi_gas()) check_gas_energies("e_nu", b.data(0), b.size);
+        check_verified_energies(*model_, "e_nu", b.data(0), b.size);
         DoubleArray out = b.result();
         DoubleArray err = b.result();
         if (b.size == 0) return band ? py::object(py::make_tuple(out, err)) : py::object(std::move(out));
@@ -176,9 +165,7 @@ public:
         request.energies.assign(b.data(0), b.data(0) + b.size);
         request.band = band;
         compute::SigmaValues values;
-        interruptible([&] {
-            values = config_.fermi_gas() ? compute::fermi_gas_sigma_values(request) : compute::sigma_values(request);
-        });
+        interruptible([&] { values = compute::sigma_values(request); });
         std::copy(values.sigma.at(0).begin(), values.sigma.at(0).end(), out.mutable_data());
         if (band) std::copy(values.error.at(0).begin(), values.error.at(0).end(), err.mutable_data());
         report_failures(values.failures, static_cast<std::size_t>(b.size), "sigma", accept_nan);
@@ -205,9 +192,10 @@ public:
         const double* x = b.data(0);
         // mu_p G_E^p/G_M^p in units of the moment that normalises G_M^p.
         const double moment = compute::proton_moment_of(config_.gmp);
+        const Elastic& nucleon = model_->nucleon();
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
-                const compute::FormFactorValues values = compute::form_factors_at(elastic_, moment, x[i], band);
+                const compute::FormFactorValues values = compute::form_factors_at(nucleon, moment, x[i], band);
                 for (std::size_t k = 0; k < n_columns; ++k) out[k][i] = values[k];
             }
         });
@@ -227,24 +215,14 @@ public:
         const double* e = b.data(0);
         double* near = lo.mutable_data();
         double* far = hi.mutable_data();
-        if (config_.fermi_gas()) {
-            check_gas_energies("e_nu", b.data(0), b.size);
-            const rfg::FermiGas gas(elastic_, config_.gas);
-            const int isign = config_.isign;
-            for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
-                for (py::ssize_t i = begin; i < end; ++i) {
-                    const rfg::Interval r = gas.q2_range(isign, e[i]);
-                    near[i] = r.empty() ? 0.0 : r.lo;
-                    far[i] = r.empty() ? 0.0 : r.hi;
-                }
-            });
-            return py::make_tuple(result(lo), result(hi));
-        }
+        check_verified_energies(*model_, "e_nu", b.data(0), b.size);
+        const compute::CrossSectionModel& model = *model_;
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
-                const bool open = !(e[i] <= elastic_.e_min());
-                near[i] = open ? 0.0 - elastic_.q2_min(e[i]) : 0.0;
-                far[i] = open ? 0.0 - elastic_.q2_max(e[i]) : 0.0;
+                const bool open = model.reacts(e[i]);
+                const rfg::Interval r = open ? model.q2_range(e[i]) : rfg::Interval{0.0, 0.0};
+                near[i] = r.lo;
+                far[i] = r.hi;
             }
         });
         return py::make_tuple(result(lo), result(hi));
@@ -291,11 +269,11 @@ public:
         const char* const energy_name = averaged ? "e_max" : "e_nu";
         const double energy = averaged ? source.e_max : source.e_nu;
         check_energies(energy_name, &energy, 1, false);
-        if (kind == 0 && !config_.fermi_gas())
-            throw_value_error(
-                "the free nucleon's d2sigma/dT dcos is a delta function in T (two-body kinematics): use "
-                "nuclear='rfg', or dsigma_dt / dsigma_dcos");
-        if (config_.fermi_gas()) check_gas_energies(energy_name, &energy, 1);
+        if (kind == 0 && !model_->capabilities().smooth_d2sigma)
+            throw_value_error(compute::double_differential_problem(*model_) + ": use " +
+                              nuclear_keyword_with([](const compute::Capabilities& c) { return c.smooth_d2sigma; }) +
+                              ", or dsigma_dt / dsigma_dcos");
+        check_verified_energies(*model_, energy_name, &energy, 1);
         check_elements("T", T.data(), T.size(), compute::muon_T_range);
         check_elements("cos", cos_theta.data(), cos_theta.size(), compute::cos_theta_range);
         if (averaged) {
@@ -310,9 +288,9 @@ public:
             }
             if (!(weight > 0.0))
                 throw_value_error("flux: no weight below e_max = " + number_text(source.e_max) + " GeV");
-        } else if (!(source.e_nu > elastic_.e_min())) {
+        } else if (!(source.e_nu > threshold())) {
             throw_value_error("e_nu: " + number_text(source.e_nu) + " GeV is not above the threshold " +
-                              number_text(elastic_.e_min()) + " GeV");
+                              number_text(threshold()) + " GeV");
         }
         const std::vector<double> T_list(T.data(), T.data() + T.size());
         const std::vector<double> cos_list(cos_theta.data(), cos_theta.data() + cos_theta.size());
@@ -337,22 +315,25 @@ public:
     }
 
 private:
-    // f(gas, x, isign, e_nu) on every broadcast pair (x, e_nu), the GIL
-    // released.  The gas is made here: it points at elastic_, which moves
-    // with the Model; its evaluations are const and keep no state, so the
-    // threads share it.
+    // f(model, x, e_nu) on every broadcast pair (x, e_nu), the GIL
+    // released.  The model's evaluations used here are const and keep no
+    // state: the threads share it.
     template <class F>
-    DoubleArray gas_map(const Broadcast& b, int threads, F f) const {
+    DoubleArray map(const Broadcast& b, int threads, F f) const {
         DoubleArray out = b.result();
         const double* x = b.data(0);
         const double* e = b.data(1);
         double* y = out.mutable_data();
-        const rfg::FermiGas gas(elastic_, config_.gas);
-        const int isign = config_.isign;
+        const compute::CrossSectionModel& model = *model_;
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
-            for (py::ssize_t i = begin; i < end; ++i) y[i] = f(gas, x[i], isign, e[i]);
+            for (py::ssize_t i = begin; i < end; ++i) y[i] = f(model, x[i], e[i]);
         });
         return out;
+    }
+
+    // A band of a model that propagates no covariance.
+    [[noreturn]] void refuse_band() const {
+        throw_value_error("band=True is not available with nuclear='" + config_.nuclear + "'");
     }
 
     // A band needs the covariance of a z-expansion axial form factor (as
@@ -372,7 +353,9 @@ private:
     }
 
     ModelConfig config_;
-    Elastic elastic_;  // used through its const methods only; copies integrate
+    // Used through its const methods only (shared by the threads and by
+    // copies of the Model); sigma integrates on copies of its own.
+    std::shared_ptr<const compute::CrossSectionModel> model_;
 };
 
 // The model of the keyword arguments, checked as qe_tables checks its
@@ -566,6 +549,14 @@ and sigma --nuclear rfg; dsigma_dq2qe gives dsigma/dQ2_QE; e_nu at most
 
 namespace {
 
+// A number of the model's nucleus by its field name ("p_F"); None for a
+// model without it (the free nucleon).
+std::optional<double> nucleus_parameter(const compute::CrossSectionModel& model, const char* field) {
+    for (const compute::NucleusParameter& p : model.description().parameters)
+        if (std::string(p.field) == field) return p.value;
+    return std::nullopt;
+}
+
 const Model& model_of(py::handle model, const char* expected = "a qekit.Model") {
     if (!py::isinstance<Model>(model))
         throw py::type_error(std::string("model: must be ") + expected + ", not " +
@@ -734,25 +725,13 @@ where the Fermi gas can react, both 0 where it cannot.)")
             },
             "|V_ud| on G_F^2, or None for the model's constant 0.9737.")
         .def_property_readonly(
-            "p_F",
-            [](const Model& m) -> std::optional<double> {
-                if (!m.config().fermi_gas()) return std::nullopt;
-                return m.config().gas.p_F;
-            },
+            "p_F", [](const Model& m) -> std::optional<double> { return nucleus_parameter(m.model(), "p_F"); },
             "Fermi momentum of nuclear='rfg', GeV; None for another nuclear correction.")
         .def_property_readonly(
-            "E_B",
-            [](const Model& m) -> std::optional<double> {
-                if (!m.config().fermi_gas()) return std::nullopt;
-                return m.config().gas.E_B;
-            },
+            "E_B", [](const Model& m) -> std::optional<double> { return nucleus_parameter(m.model(), "E_B"); },
             "Binding energy of nuclear='rfg', GeV; None for another nuclear correction.")
         .def_property_readonly(
-            "kappa",
-            [](const Model& m) -> std::optional<double> {
-                if (!m.config().fermi_gas()) return std::nullopt;
-                return m.config().gas.kappa;
-            },
+            "kappa", [](const Model& m) -> std::optional<double> { return nucleus_parameter(m.model(), "kappa"); },
             "Pauli-blocking scale of nuclear='rfg'; None for another nuclear correction.")
         .def(
             "describe", [](const Model& m) { return m.config().describe(); },

@@ -16,22 +16,17 @@ namespace compute {
 // sigma(E) of the gas of every model (sigma[m], one value per energy),
 // adaptive to request.rtol (request.methods and request.band are not used),
 // on request.energies when given, else on the grid.  A value GSL reports
-// short of rtol is nan, with one failure line.
+// short of rtol is nan, with one failure line.  sigma_values of the request
+// with the adaptive rule alone.
 SigmaValues fermi_gas_sigma_values(const SigmaRequest& request, Progress* progress = nullptr);
 
-// The table of fermi_gas_sigma_values, one column per axial mass.
+// The table of fermi_gas_sigma_values, one column per axial mass:
+// build_sigma_table of the request with the adaptive rule alone.
 SigmaOutcome build_fermi_gas_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 
-// The variable of a dsigma table: true Q2, or Q2_QE reconstructed from the
-// muon as MiniBooNE does (struck neutron at rest, E_B = 34 MeV).
-enum class Variable { Q2, Q2QE };
-
 // dsigma/dQ2 on `points` Q2 values over the gas's Q2 support at e_nu, or
-// dsigma/dQ2_QE from 0 to twice the top of that support, spaced linear or
-// transfer (uniform in Q/(1 GeV + Q)); one column per model.  dsigma/dQ2_QE
-// integrates over omega to relative tolerance rtol: a point that misses it
-// is nan, with one line in `failures` naming it (Q2_QE, E) and the failure
-// (without `failures`, the failure throws std::runtime_error).
+// dsigma/dQ2_QE from 0 to twice the top of that support: build_dsigma_table
+// of that request.
 Table build_fermi_gas_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points, Variable variable,
                                    Spacing spacing = Spacing::transfer, std::vector<std::string>* failures = nullptr,
                                    double rtol = 1e-6);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qekit/compute/Config.h"
+#include "qekit/compute/CrossSectionModel.h"
 #include "qekit/compute/Grid.h"
 #include "qekit/compute/Parallel.h"
 
@@ -63,7 +64,6 @@ void write_csv(const Table& table, std::ostream& out);
 // One number as written in the tables: `digits` significant digits.
 std::string format_number(double value, int digits = 10);
 
-enum class Method { trapezoid, midpoint, adaptive };
 const char* method_name(Method method);
 
 // The accuracy each fixed rule is trusted to, relative: beyond it a value is
@@ -122,21 +122,45 @@ struct SigmaOutcome {
     long adaptive_calls = 0;            // dsigma_dq2 evaluations of all adaptive integrals
 };
 
-// sigma(E) at each grid energy, for each model and method; 0 at and below
-// the threshold.  Energies run in parallel, one model copy per thread.
+// sigma(E) at each grid energy, for each model and method, by the
+// cross-section model of each configuration (NuclearModels.h); 0 where
+// nothing reacts.  Energies run in parallel, one model copy per thread.
 // A value that misses its method's accuracy is nan, with one failure line
-// naming the energy and the method: an adaptive integral that GSL reports
-// short of rtol, a fixed rule that does not converge or that lies further
-// than its stated accuracy from an accurate adaptive integral.
+// naming the rule, the energy and the failure: an adaptive integral that GSL
+// reports short of rtol, a fixed rule that does not converge or that lies
+// further than its stated accuracy from an accurate adaptive integral.
+// Every method must be one the models offer (Capabilities::sigma_rules).
 SigmaValues sigma_values(const SigmaRequest& request, Progress* progress = nullptr);
 
 // The table of sigma_values: one column per model and method (each followed
 // by its error with the band).  The digits written are enough for rtol.
 SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress = nullptr);
 
-// dsigma/dQ2 on `points` Q2 values from the lower to the upper kinematic
-// limit at e_nu (above the threshold), one column per model; spacing linear
-// or transfer; with band, each followed by its 1-sigma error dsigma_dQ2_err.
+// The variable of a dsigma table: true Q2, or Q2_QE reconstructed from the
+// muon as MiniBooNE does (struck neutron at rest, E_B = 34 MeV).
+enum class Variable { Q2, Q2QE };
+
+struct DsigmaRequest {
+    std::vector<ModelConfig> models;  // one column each (axial masses)
+    double e_nu = 1.0;                // GeV, where the first model reacts
+    int points = 50;
+    Variable variable = Variable::Q2;  // Q2QE: a model with Capabilities::q2qe
+    Spacing spacing = Spacing::transfer;
+    bool band = false;   // a model with Capabilities::band
+    double rtol = 1e-6;  // of the omega integrals of dsigma/dQ2_QE
+};
+
+// dsigma/dQ2 on `points` Q2 values over the first model's Q2 range at e_nu,
+// or dsigma/dQ2_QE from 0 to twice the top of that range, spaced linear or
+// transfer (uniform in Q/(1 GeV + Q)); one column per model, with band each
+// followed by its 1-sigma error dsigma_dQ2_err.  No rows where the model
+// does not react.  A dsigma/dQ2_QE point that misses rtol is nan, with one
+// line in `failures` naming it (Q2_QE, E) and the failure (without
+// `failures`, the failure throws std::runtime_error).
+Table build_dsigma_table(const DsigmaRequest& request, std::vector<std::string>* failures = nullptr);
+
+// dsigma/dQ2 of models of the free nucleon over its kinematic range at e_nu
+// (above the threshold): build_dsigma_table of that request.
 Table build_dsigma_table(const std::vector<ModelConfig>& models, double e_nu, int points,
                          Spacing spacing = Spacing::transfer, bool band = false);
 

@@ -1,0 +1,71 @@
+// NuclearModels.cpp: the rows of the nuclear models, and the one place a
+// configuration's nuclear name is resolved into a model.
+#include "qekit/compute/NuclearModels.h"
+
+#include <stdexcept>
+
+#include "qekit/model/FormFactorRegistry.h"
+
+namespace compute {
+
+// The factories, each defined in its model's file.
+std::unique_ptr<CrossSectionModel> make_free_nucleon_model(const ModelConfig& config);
+std::unique_ptr<CrossSectionModel> make_fermi_gas_model(const ModelConfig& config);
+
+namespace {
+
+std::vector<NuclearModelRow>& rows() {
+    static std::vector<NuclearModelRow> table{
+        {qekit::form_factor_names(qekit::Slot::nuclear),
+         "the free nucleon (Llewellyn Smith) times a Q2-dependent nuclear correction", make_free_nucleon_model},
+        {{"rfg"},
+         "the relativistic Fermi gas of Smith and Moniz with MiniBooNE's Pauli-blocking scale kappa, per target "
+         "neutron (proton for antineutrinos)",
+         make_fermi_gas_model},
+    };
+    return table;
+}
+
+}  // namespace
+
+const std::vector<NuclearModelRow>& nuclear_model_rows() { return rows(); }
+
+void add_nuclear_model(NuclearModelRow row) {
+    for (const std::string& name : row.names)
+        if (find_nuclear_model(name)) throw std::invalid_argument("nuclear model '" + name + "' is already registered");
+    rows().push_back(std::move(row));
+}
+
+const NuclearModelRow* find_nuclear_model(const std::string& name) {
+    for (const NuclearModelRow& row : rows())
+        for (const std::string& n : row.names)
+            if (n == name) return &row;
+    return nullptr;
+}
+
+std::vector<std::string> nuclear_model_names() {
+    std::vector<std::string> names;
+    for (const NuclearModelRow& row : rows()) names.insert(names.end(), row.names.begin(), row.names.end());
+    return names;
+}
+
+std::vector<std::string> nuclear_model_names_with(bool (*has)(const Capabilities&)) {
+    std::vector<std::string> names;
+    for (const NuclearModelRow& row : rows()) {
+        // Every name of a row selects the same kind of model: the first one
+        // built on the default configuration tells what the row can do.
+        ModelConfig config;
+        config.nuclear = row.names.at(0);
+        if (has(row.make(config)->capabilities())) names.insert(names.end(), row.names.begin(), row.names.end());
+    }
+    return names;
+}
+
+std::unique_ptr<CrossSectionModel> make_cross_section_model(const ModelConfig& config) {
+    if (const NuclearModelRow* row = find_nuclear_model(config.nuclear)) return row->make(config);
+    std::string valid;
+    for (const std::string& name : nuclear_model_names()) valid += (valid.empty() ? "" : ", ") + name;
+    throw std::invalid_argument("'" + config.nuclear + "' is not a nuclear model; valid names: " + valid);
+}
+
+}  // namespace compute

@@ -55,7 +55,7 @@ TEST(Config, NamesAreCheckedAgainstTheModelVocabularies) {
             all.gen = n;
             for (const std::string& m : gmn_names().names) {
                 all.gmn = m;
-                ASSERT_EQ(all.check(), "");
+                ASSERT_FALSE(all.validate()) << all.validate()->detail;
                 EXPECT_TRUE(std::isfinite(all.make_elastic().F_1_V(-1.0)));
             }
         }
@@ -69,7 +69,10 @@ TEST(Config, NamesAreCheckedAgainstTheModelVocabularies) {
     }
     ModelConfig c;
     c.gmn = "Galster";  // a G_E^n name, not a G_M^n one
-    EXPECT_EQ(c.check().rfind("--gmn: 'Galster'", 0), 0u) << c.check();
+    const std::optional<spec::Problem> problem = c.validate();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->field, spec::Field::gmn);
+    EXPECT_EQ(problem->detail.rfind("'Galster'", 0), 0u) << problem->detail;
 }
 
 TEST(Sigma, ModelRulesRowByRowForEachLeptonAndBothHelicities) {

@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
         else
             usage("unknown key " + key);
     }
-    if (const std::string message = config.check(); !message.empty()) usage(message);
+    if (const std::optional<spec::Problem> problem = config.validate())
+        usage(std::string(spec::keyword_of(problem->field)) + ": " + problem->detail);
     if (i >= argc) usage("no mode");
     const std::string mode = argv[i];
     const Elastic model = config.make_elastic();

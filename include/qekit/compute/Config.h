@@ -44,20 +44,10 @@ inline const ModelPreset* find_model_preset(const std::string& name) { return sp
 inline const ModelPreset& default_model_preset() { return spec::default_preset(); }
 inline std::string model_preset_names() { return spec::preset_names(); }
 
-// The resolved model; check() keeps the command line's wording of a name
-// outside its vocabulary for the callers that read it.
-struct ModelConfig : spec::Model {
-    ModelConfig() = default;
-    ModelConfig(const spec::Model& model) : spec::Model(model) {}
+// The resolved model.
+using ModelConfig = spec::Model;
 
-    // Empty when every name is in its vocabulary, else the message for the
-    // first name that is not, led by its option ("--gep: ...").
-    std::string check() const;
-};
-
-// The header lines of models that differ only in m_A (one per mass of --ma):
-// the first model's, with every m_A on its model line.
-std::vector<std::string> describe(const std::vector<ModelConfig>& models);
+using spec::describe;
 
 using spec::lepton_words;
 

@@ -5,19 +5,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "qekit/confront/Chi2.h"
+#include "qekit/confront/FitSetup.h"
 #include "qekit/model/ZExpansion.h"
 
 namespace confront {
 
 namespace {
 
-std::string text(double x) {
-    std::ostringstream s;
-    s.precision(10);
-    s << x;
-    return s.str();
-}
+std::string text(double x) { return significant(x); }
 
 }  // namespace
 
@@ -58,20 +53,6 @@ AxialRatioAt free_nucleon_axial_at(const Elastic& base, std::size_t m_A_index, s
         for (double Q2 : q2) out.push_back(model.F_A(-Q2) / model.ret_g_A_con());
         return out;
     };
-}
-
-ConstraintTerm axial_constraint(const FormFactorDataset& dataset, AxialRatioAt model) {
-    const FormFactorPoints& p = dataset.points;
-    const auto weigh = std::make_shared<CovarianceChi2>(p.covariance);
-    ConstraintTerm term;
-    term.name = dataset.info->name;
-    term.points = static_cast<int>(p.q2.size());
-    term.published = dataset.info->published;
-    term.chi2 = [weigh, model, &p](const std::vector<double>& values) {
-        return (*weigh)(p.value, model(values, p.q2));
-    };
-    term.prediction = [model, &p](const std::vector<double>& values) { return model(values, p.q2); };
-    return term;
 }
 
 }  // namespace confront

@@ -155,21 +155,21 @@ void check_covariance(const std::vector<double>& c, std::size_t n, const std::st
 }  // namespace
 
 compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const FitResult& result) {
+                             const std::vector<double>& best, const std::vector<double>& covariance) {
     compute::ZexpFit f;
     f.shape = model.zexp;
     f.g_A = model.g_A;
     f.a = model.zexp_a;
-    const std::size_t n = result.parameters.size(), N = f.a.size();
+    const std::size_t n = best.size(), N = f.a.size();
     const auto fitted = [&](std::size_t i) { return i < a_index.size() && a_index[i] < n; };
     for (std::size_t i = 0; i < N; ++i)
-        if (fitted(i)) f.a[i] = result.parameters[a_index[i]].value;
+        if (fitted(i)) f.a[i] = best[a_index[i]];
     f.covariance.assign(N * N, 0.0);
-    bool finite = result.covariance.size() == n * n;
+    bool finite = covariance.size() == n * n;
     for (std::size_t i = 0; i < N && finite; ++i)
         for (std::size_t j = 0; j < N; ++j)
             if (fitted(i) && fitted(j)) {
-                const double c = result.covariance[a_index[i] * n + a_index[j]];
+                const double c = covariance[a_index[i] * n + a_index[j]];
                 finite &= std::isfinite(c);
                 f.covariance[i * N + j] = c;
             }
@@ -204,11 +204,10 @@ std::string axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fit
 }
 
 std::string axial_json(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                       const FitResult& result) {
+                       const std::vector<double>& best, const std::vector<double>& covariance) {
     std::vector<bool> fitted(model.zexp_a.size(), false);
-    for (std::size_t i = 0; i < fitted.size() && i < a_index.size(); ++i)
-        fitted[i] = a_index[i] < result.parameters.size();
-    return axial_json(fitted_zexp(model, a_index, result), fitted);
+    for (std::size_t i = 0; i < fitted.size() && i < a_index.size(); ++i) fitted[i] = a_index[i] < best.size();
+    return axial_json(fitted_zexp(model, a_index, best, covariance), fitted);
 }
 
 compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& source) {

@@ -10,14 +10,16 @@
 
 namespace confront {
 
-namespace {
-
-std::string text(double x) {
+std::string significant(double x, int digits) {
     std::ostringstream s;
-    s.precision(10);
+    s.precision(digits);
     s << x;
     return s.str();
 }
+
+namespace {
+
+std::string text(double x) { return significant(x); }
 
 }  // namespace
 
@@ -68,80 +70,6 @@ const FreeChoice* find_free_choice(const std::string& name) {
 
 bool is_gas_parameter(const std::string& name) { return name == "kappa" || name == "E_B" || name == "p_F"; }
 
-std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start,
-                                         const rfg::Parameters& gas) {
-    std::vector<FitParameter> parameters;
-    for (const std::string& name : free) {
-        const FreeChoice* choice = find_free_choice(name);
-        if (!choice && zexp_coefficient_number(name) > 0)
-            throw std::invalid_argument("--free " + name +
-                                        ": a z-expansion coefficient is a parameter of --axial zexp only");
-        if (!choice)
-            throw std::invalid_argument("--free: '" + name + "' is not a parameter; the parameters are " +
-                                        free_choice_names());
-        for (const FitParameter& p : parameters)
-            if (p.name == name) throw std::invalid_argument("--free names " + name + " twice");
-        const double start = name == "m_A"     ? m_A_start
-                             : name == "kappa" ? gas.kappa
-                             : name == "E_B"   ? gas.E_B
-                             : name == "p_F"   ? gas.p_F
-                                               : 1.0;
-        const std::string option = name == "m_A"     ? "--ma"
-                                   : name == "kappa" ? "--kappa"
-                                   : name == "E_B"   ? "--eb"
-                                                     : "--pf";
-        if (!(start >= choice->lo && start <= choice->hi))
-            throw std::invalid_argument(option + " " + text(start) + ": the fit starts " + name + " inside its range " +
-                                        text(choice->lo) + " to " + text(choice->hi) +
-                                        (*choice->unit ? std::string(" ") + choice->unit : std::string()));
-        parameters.push_back({name, start, choice->step, choice->lo, choice->hi});
-    }
-    return parameters;
-}
-
-std::size_t parameter_index(const std::vector<FitParameter>& parameters, const std::string& name) {
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i].name == name) return i;
-    return parameters.size();
-}
-
-std::vector<FitParameter> zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start) {
-    const std::size_t n = start.size();
-    std::vector<FitParameter> parameters;
-    for (const std::string& name : free) {
-        for (const FitParameter& p : parameters)
-            if (p.name == name) throw std::invalid_argument("--free names " + name + " twice");
-        const int k = zexp_coefficient_number(name);
-        if (name == "norm") {
-            const FreeChoice& c = *find_free_choice(name);
-            parameters.push_back({name, 1.0, c.step, c.lo, c.hi});
-        } else if (name == "m_A") {
-            throw std::invalid_argument("--free: m_A is not a parameter of --axial zexp");
-        } else if (k < 1 || static_cast<std::size_t>(k) > n) {
-            throw std::invalid_argument("--free: '" + name +
-                                        "' is not a parameter of this --axial zexp; its parameters are a1.." + "a" +
-                                        std::to_string(n) + " and norm");
-        } else {
-            const double a = start[static_cast<std::size_t>(k - 1)];
-            if (!(std::fabs(a) <= zexp_coefficient_range))
-                throw std::invalid_argument("--zexp-a: the fit starts a_" + std::to_string(k) + " = " + text(a) +
-                                            " inside its range -" + text(zexp_coefficient_range) + " to " +
-                                            text(zexp_coefficient_range));
-            parameters.push_back({name, a, zexp_coefficient_step, -zexp_coefficient_range, zexp_coefficient_range});
-        }
-    }
-    return parameters;
-}
-
-std::vector<std::size_t> zexp_indices(const std::vector<FitParameter>& parameters, std::size_t n) {
-    std::vector<std::size_t> index(n, parameters.size());
-    for (std::size_t j = 0; j < parameters.size(); ++j) {
-        const int k = zexp_coefficient_number(parameters[j].name);
-        if (k >= 1 && static_cast<std::size_t>(k) <= n) index[static_cast<std::size_t>(k - 1)] = j;
-    }
-    return index;
-}
-
 ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::size_t> a_index) {
     const qekit::ZExpansion* own = base.axial_expansion();
     if (!own) throw std::invalid_argument("fit: the z-expansion coefficients need --axial zexp");
@@ -162,10 +90,6 @@ PriorScale prior_scale_of(const std::string& text) {
 }
 
 const char* prior_scale_name(PriorScale scale) { return scale == PriorScale::a0 ? "a0" : "one"; }
-
-FitTerm zexp_fit_term(const Dataset* dataset, const Elastic& base, int isign, const std::vector<std::size_t>& a_index) {
-    return {dataset, free_nucleon_zexp_at(base, isign, a_index), a_index};
-}
 
 double zexp_prior(const qekit::ZExpansion& expansion, double width) {
     if (width == 0.0) return 0.0;

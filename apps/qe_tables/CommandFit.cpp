@@ -26,11 +26,13 @@
 #include "qekit/confront/Chi2.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/confront/FreeNucleon.h"
 #include "qekit/confront/Predict.h"
 #include "qekit/datapath/DataPath.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 #include "qekit/model/FormFactorRegistry.h"
 #include "qekit/model/ZExpansion.h"
 
@@ -83,10 +85,10 @@ constexpr double reference_m_A_cells = 1.03;  // GeV
 // What the plot of a fit needs, kept until it is drawn.
 struct PlotInputs {
     std::vector<ModelConfig> configs;  // per dataset
-    std::vector<confront::FitTerm> terms;
-    std::vector<confront::ConstraintTerm> constraints;  // form-factor datasets
-    std::vector<confront::FitParameter> parameters;
-    confront::FitResult result;
+    std::vector<fit::DatasetTerm> terms;
+    std::vector<fit::ConstraintTerm> constraints;  // form-factor datasets
+    fit::ParameterSet parameters;
+    fit::FitResult result;
     confront::PredictOptions options;
     std::size_t m_A_index;  // parameters.size() when m_A is not fitted
     std::vector<const confront::Dataset*> datasets;
@@ -95,6 +97,12 @@ struct PlotInputs {
     ModelConfig model;
     std::vector<std::size_t> a_index;
 };
+
+std::vector<double> best_values(const fit::FitResult& result) {
+    std::vector<double> best;
+    for (const fit::ParameterResult& p : result.parameters) best.push_back(p.value);
+    return best;
+}
 
 // Q2 from 0 to 2 GeV^2 in steps of 0.02 GeV^2 for the F_A/g_A panel.
 constexpr double axial_panel_Q2_max = 2.0;  // GeV^2
@@ -117,7 +125,8 @@ FitBand axial_band(const qekit::ZExpansion& expansion, const std::vector<double>
 // compute::zexp_fit_g_A).
 AxialPanel axial_panel(const PlotInputs& in) {
     AxialPanel panel;
-    const compute::ZexpFit fit = confront::fitted_zexp(in.model, in.a_index, in.result);
+    const compute::ZexpFit fit =
+        confront::fitted_zexp(in.model, in.a_index, best_values(in.result), in.result.covariance);
     panel.title = "F_A(Q^2)/g_A with 1σ bands\nthis fit: k_{max} " + std::to_string(fit.shape.kmax) + ", t_{cut} " +
                   reader_number(fit.shape.t_cut) + " GeV^2, t_0 " + reader_number(fit.shape.t0) + " GeV^2,\n" +
                   (fit.shape.sum_rules ? "with" : "without") + " sum rules, g_A " + reader_number(fit.g_A) +
@@ -153,7 +162,7 @@ std::string experiment_of(const confront::DatasetInfo& info) {
 
 // "m_A = 1.415 −0.053 +0.057 GeV"; with the Hessian's errors alone
 // (--errors hessian) "a1 = 2.220 ± 0.14".
-std::string parameter_text(const confront::ParameterResult& p, bool profile_errors) {
+std::string parameter_text(const fit::ParameterResult& p, bool profile_errors) {
     const std::string unit = p.name == "m_A" ? " GeV" : "";
     const auto error = [](double e) { return std::isfinite(e) ? format_number(e, 2) : std::string("∞"); };
     if (!profile_errors) return p.name + " = " + format_number(p.value, 4) + " ± " + error(p.error_hessian) + unit;
@@ -169,13 +178,13 @@ bool cell_tables(const PlotInputs& in) {
 
 double reference_m_A_of(const PlotInputs& in) { return cell_tables(in) ? reference_m_A_cells : reference_m_A_default; }
 
-confront::FitResult reference_fit(const PlotInputs& in) {
+fit::FitResult reference_fit(const PlotInputs& in) {
     const std::size_t k = in.m_A_index;
     const double reference_m_A = reference_m_A_of(in);
     if (in.parameters.size() == 1) {
-        confront::FitResult r;
-        for (const confront::FitTerm& term : in.terms) {
-            confront::TermResult tr;
+        fit::FitResult r;
+        for (const fit::DatasetTerm& term : in.terms) {
+            fit::TermResult tr;
             tr.prediction = confront::predict(*term.dataset, term.model({reference_m_A}), in.options);
             const confront::Chi2Result c = confront::DatasetChi2(*term.dataset)(tr.prediction);
             for (double& x : tr.prediction) x *= c.norm;
@@ -186,36 +195,24 @@ confront::FitResult reference_fit(const PlotInputs& in) {
         }
         return r;
     }
-    std::vector<confront::FitTerm> terms;
-    for (const confront::FitTerm& term : in.terms) {
-        const confront::ModelAt model = term.model;
-        terms.push_back({term.dataset, [model, k, reference_m_A](const std::vector<double>& values) {
-                             std::vector<double> all = values;
-                             all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
-                             return model(all);
-                         }});
-    }
-    std::vector<confront::ConstraintTerm> constraints;
-    for (confront::ConstraintTerm c : in.constraints) {
-        const auto chi2 = c.chi2;
-        c.chi2 = [chi2, k, reference_m_A](const std::vector<double>& values) {
-            std::vector<double> all = values;
-            all.insert(all.begin() + static_cast<std::ptrdiff_t>(k), reference_m_A);
-            return chi2(all);
-        };
+    // m_A held at the reference, the others fitted (no profiles).
+    std::vector<fit::DatasetTerm> terms;
+    for (const fit::DatasetTerm& term : in.terms) terms.push_back({term.dataset, term.model});
+    std::vector<fit::ConstraintTerm> constraints;
+    for (fit::ConstraintTerm c : in.constraints) {
         c.prediction = nullptr;
         constraints.push_back(std::move(c));
     }
-    std::vector<confront::FitParameter> others = in.parameters;
-    others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
-    return confront::Fitter(terms, others, in.options, constraints).fit(false);
+    fit::ParameterSet others = in.parameters;
+    others.fix(in.parameters[k].name, reference_m_A);
+    return fit::Fitter(terms, others, in.options, constraints).fit(false);
 }
 
 // The frames and profiles of a fit's plot.  Throws what the fitter throws.
-FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
-    const confront::FitResult& result = in.result;
+FitPlot fit_plot(const PlotInputs& in, fit::Fitter& fitter) {
+    const fit::FitResult& result = in.result;
     const bool m_A_free = in.m_A_index < in.parameters.size();
-    const confront::FitResult reference = m_A_free ? reference_fit(in) : confront::FitResult{};
+    const fit::FitResult reference = m_A_free ? reference_fit(in) : fit::FitResult{};
     const bool single = in.datasets.size() == 1 && in.constraints.empty();
     FitPlot plot;
 
@@ -223,8 +220,8 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     std::string experiments, values;
     for (const confront::Dataset* d : in.datasets)
         experiments += (experiments.empty() ? "" : ", ") + experiment_of(*d->info);
-    for (const confront::ConstraintTerm& c : in.constraints) experiments += (experiments.empty() ? "" : ", ") + c.name;
-    for (const confront::ParameterResult& p : result.parameters)
+    for (const fit::ConstraintTerm& c : in.constraints) experiments += (experiments.empty() ? "" : ", ") + c.name;
+    for (const fit::ParameterResult& p : result.parameters)
         values += (values.empty() ? "" : ", ") + parameter_text(p, result.profile_errors);
     // With a prior the total is split as in the header, so that the title
     // and the per-dataset legends (data terms only) add up.
@@ -240,7 +237,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     for (std::size_t t = 0; t < in.datasets.size(); ++t) {
         const confront::Dataset& d = *in.datasets[t];
         const confront::DatasetInfo& info = *d.info;
-        const confront::TermResult& tr = result.terms[t];
+        const fit::TermResult& tr = result.terms[t];
         const bool counts = info.observable == confront::Observable::event_rate;
         const bool q2qe = confront::binned_in_q2qe(info);
         const bool pulled = info.comparison == confront::Comparison::diagonal_with_pull;
@@ -314,12 +311,12 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
         else
             f.data_legend = "data (total errors; fitted with the full covariance)";
         const int free_norms = confront::DatasetChi2(d).free_normalisations();
-        const auto chi2_text = [&](const confront::TermResult& r, int parameters) {
+        const auto chi2_text = [&](const fit::TermResult& r, int parameters) {
             const int ndf = r.bins - parameters - free_norms;
             return single ? "χ^2/ndf = " + fixed(r.chi2, 1) + "/" + std::to_string(ndf)
                           : "χ^2 = " + fixed(r.chi2, 1) + " over " + std::to_string(r.bins) + " bins";
         };
-        const auto norm_text = [&](const confront::TermResult& r) {
+        const auto norm_text = [&](const fit::TermResult& r) {
             return pulled ? ", λ = " + format_number(r.norm, 4) : std::string();
         };
         f.fit = tr.prediction;
@@ -328,7 +325,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
             (m_A_free ? ", m_A = " + format_number(result.parameters[in.m_A_index].value, 4) + " GeV" : std::string()) +
             norm_text(tr) + ", " + chi2_text(tr, static_cast<int>(in.parameters.size()));
         if (m_A_free) {
-            const confront::TermResult& rr = reference.terms[t];
+            const fit::TermResult& rr = reference.terms[t];
             f.reference = rr.prediction;
             f.reference_legend = "m_A = " + fixed(reference_m_A_of(in), 2) + " GeV" + norm_text(rr) + ", " +
                                  chi2_text(rr, static_cast<int>(in.parameters.size()) - 1);
@@ -339,8 +336,8 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
     std::vector<double> best;
     for (const auto& p : result.parameters) best.push_back(p.value);
     for (std::size_t i = 0; i < result.parameters.size(); ++i) {
-        const confront::ParameterResult& p = result.parameters[i];
-        const confront::FitParameter& range = in.parameters[i];
+        const fit::ParameterResult& p = result.parameters[i];
+        const fit::Parameter& range = in.parameters[i];
         FitProfile profile;
         profile.name = p.name;
         profile.unit = p.name == "m_A" ? "GeV" : "";
@@ -377,7 +374,7 @@ FitPlot fit_plot(const PlotInputs& in, confront::Fitter& fitter) {
             }
         if (p.open_below) lo = range.lo;  // a limit: the profile down to the range's edge
         if (p.open_above) hi = range.hi;
-        for (const confront::OtherMinimum& m : result.other_minima)  // every valley within Delta chi2 < 1 shown
+        for (const fit::OtherMinimum& m : result.other_minima)  // every valley within Delta chi2 < 1 shown
             if (m.delta_chi2 < 1.0) {
                 lo = std::min(lo, m.values[i]);
                 hi = std::max(hi, m.values[i]);
@@ -457,26 +454,26 @@ public:
         if (given(context, "--lepton")) choice.lepton = model.lepton;
         if (given(context, "--ml")) choice.m_l = model.m_l;
         choice.antineutrino = given(context, "--antineutrino");
-        std::vector<confront::FitParameter> parameters;
+        fit::ParameterSet parameters;
         const bool zexp = model.general_zexp();
         if (prior_option_->count() > 0 && !zexp)
             throw UsageError{"--prior-width applies to fits of --axial zexp coefficients only"};
         if (prior_scale_option_->count() > 0 && !zexp)
             throw UsageError{"--prior-scale applies to fits of --axial zexp coefficients only"};
         try {
-            parameters = zexp ? confront::zexp_fit_parameters(free_, model.zexp_a)
-                              : confront::fit_parameters(free_, model.m_A, model.gas);
+            parameters =
+                zexp ? fit::zexp_fit_parameters(free_, model.zexp_a) : fit::fit_parameters(free_, model.m_A, model.gas);
         } catch (const std::invalid_argument& e) {
             throw UsageError{e.what()};
         }
-        const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
-        const confront::GasIndex gas_index = confront::gas_indices(parameters);
+        const std::size_t m_A_index = parameters.index("m_A");
+        const confront::GasIndex gas_index = fit::gas_indices(parameters);
         // The z-expansion coefficients fitted: their positions among the
         // parameters (parameters.size() for one held at its --zexp-a value).
         std::vector<std::size_t> a_index;
         bool coefficients_free = false;
         if (zexp) {
-            a_index = confront::zexp_indices(parameters, model.zexp_a.size());
+            a_index = fit::zexp_indices(parameters, model.zexp_a.size());
             for (std::size_t i : a_index) coefficients_free |= i < parameters.size();
         }
 
@@ -486,8 +483,8 @@ public:
         // Datasets and their models.
         datasets_.clear();
         datasets_.reserve(names_.size());
-        std::vector<confront::FitTerm> terms;
-        std::vector<confront::ConstraintTerm> constraints;
+        std::vector<fit::DatasetTerm> terms;
+        std::vector<fit::ConstraintTerm> constraints;
         std::vector<ModelConfig> configs;  // each dataset's model, for the plot
         // Each dataset's place among the names (the tables' dataset number).
         std::vector<std::size_t> number_of_dataset;
@@ -509,7 +506,7 @@ public:
                 }
                 try {
                     confront::check_q2_window(form_factor_data_.back(), q2_lo_, q2_hi_);
-                    constraints.push_back(confront::axial_constraint(
+                    constraints.push_back(fit::axial_constraint(
                         form_factor_data_.back(),
                         confront::free_nucleon_axial_at(model.make_elastic(), m_A_index, a_index)));
                 } catch (const std::invalid_argument& e) {
@@ -576,7 +573,7 @@ public:
             try {
                 if (coefficients_free)
                     terms.push_back(
-                        confront::zexp_fit_term(&datasets_.back(), config.make_elastic(), config.isign, a_index));
+                        fit::zexp_fit_term(&datasets_.back(), config.make_elastic(), config.isign, a_index));
                 else
                     terms.push_back({&datasets_.back(),
                                      confront::dataset_fit_model(config, datasets_.back(), m_A_index, gas_index)});
@@ -585,17 +582,17 @@ public:
             }
         }
 
-        confront::FitResult result;
+        fit::FitResult result;
         confront::PredictOptions options;
         options.rtol = rtol_;
-        std::unique_ptr<confront::Fitter> fitter;
+        std::unique_ptr<fit::Fitter> fitter;
         try {
-            fitter = std::make_unique<confront::Fitter>(terms, parameters, options, constraints);
+            fitter = std::make_unique<fit::Fitter>(terms, parameters, options, constraints);
             fitter->set_progress(context.progress);
             if (coefficients_free) {
                 const confront::ZexpFitPrior prior =
                     confront::zexp_fit_prior(model, a_index, prior_width_, confront::prior_scale_of(prior_scale_));
-                fitter->set_prior(prior.penalty, prior.width, prior_scale_, prior.effective);
+                fitter->set_prior({prior.penalty, prior.width, prior_scale_, prior.effective});
                 const bool ratio = prior.scale == confront::PriorScale::a0;
                 table.notes.push_back(
                     std::string("fit: prior: sum_{k=1}^{k_max} (a_k/") + (ratio ? "(w |a_0|)" : "w") +
@@ -615,11 +612,12 @@ public:
             throw RunError{e.what()};
         }
 
+        fit::Json extra = fit::Json::object();  // the JSON's members after the fit's own
         // Results in the header.
         table.title = "qe_tables fit: " + join(free_) + " from " + join(names_);
         for (const std::string& line : result_lines(result)) table.notes.push_back("fit: " + line);
         for (std::size_t t = 0; t < result.terms.size(); ++t) {
-            const confront::TermResult& tr = result.terms[t];
+            const fit::TermResult& tr = result.terms[t];
             if (t >= datasets_.size()) {
                 table.notes.push_back("fit: " + tr.dataset + " chi2 " + number(tr.chi2) + " over " +
                                       std::to_string(tr.bins) + " points; source " + tr.published);
@@ -629,10 +627,12 @@ public:
                                   std::to_string(tr.bins) + " bins, normalisation " + number(tr.norm) + "; published " +
                                   datasets_[t].info->published);
         }
-        if (coefficients_free) add_derived(model, a_index, result, table);
+        if (coefficients_free) add_derived(model, a_index, result, table, extra);
         // The expansion found, complete with its covariance: a model input
         // again (--axial FILE.json).
-        if (zexp) result.extra_json.push_back({"axial", confront::axial_json(model, a_index, result)});
+        if (zexp)
+            extra["axial"] =
+                fit::Json::parse(confront::axial_json(model, a_index, best_values(result), result.covariance));
         table.notes.push_back(
             "columns: dataset number (in the order named), bin edges, data, error, best fit (times its normalisation); "
             "counts or 1e-38 cm^2/GeV^2" +
@@ -687,7 +687,9 @@ public:
 
         if (json_option_->count() > 0) {
             std::ofstream out(json_file_);
-            out << confront::to_json(result);
+            fit::Json document = fit::result_json(result);
+            for (const auto& [key, value] : extra.items()) document[key] = value;
+            out << fit::json_text(document);
             out.close();
             if (!out) throw RunError{"--json: cannot write " + json_file_};
         }
@@ -697,7 +699,7 @@ public:
         // The plot (computed only for a plot): data with the best fit and the
         // model at a reference axial mass, one frame per dataset, and the
         // Delta chi2 profile of each parameter.
-        std::shared_ptr<confront::Fitter> shared_fitter = std::move(fitter);
+        std::shared_ptr<fit::Fitter> shared_fitter = std::move(fitter);
         if (configs.empty()) configs.push_back(model);  // the plot's caption
         PlotInputs in{configs, terms, constraints, parameters, result, options, m_A_index, {}, model, a_index};
         in.datasets.reserve(datasets_.size());
@@ -726,7 +728,7 @@ private:
     // the dataset is not fitted with.  One table of rows has columns of Q2
     // bins or of muon cells, so a fit takes datasets of one kind.
     void refuse_combinations(const confront::ModelChoice& choice, const ModelConfig& model,
-                             const std::vector<confront::FitParameter>& parameters, bool coefficients_free) const {
+                             const fit::ParameterSet& parameters, bool coefficients_free) const {
         std::vector<const confront::DatasetInfo*> seen;
         for (const std::string& name : names_) {
             if (std::count(names_.begin(), names_.end(), name) > 1)
@@ -750,7 +752,7 @@ private:
             const ModelConfig config = confront::fit_config(model, own);
             if (const std::string mismatch = confront::fermi_gas_mismatch(config, *info); !mismatch.empty())
                 throw UsageError{mismatch};
-            if (const std::string refusal = confront::gas_free_mismatch(config, parameters, name); !refusal.empty())
+            if (const std::string refusal = fit::gas_free_mismatch(config, parameters, name); !refusal.empty())
                 throw UsageError{refusal};
             if (coefficients_free && config.fermi_gas())
                 throw UsageError{"--free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
@@ -777,10 +779,10 @@ private:
     // the JSON: the free nucleon of the fit's model on a neutron in a muon
     // neutrino beam, without a nuclear correction.
     static void add_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index,
-                            confront::FitResult& result, Table& table) {
+                            const fit::FitResult& result, Table& table, fit::Json& extra) {
         confront::ZexpDerived d;
         try {
-            d = confront::zexp_fit_derived(model, a_index, result);
+            d = confront::zexp_fit_derived(model, a_index, best_values(result), result.covariance);
         } catch (const std::runtime_error& e) {
             throw RunError{e.what()};
         }
@@ -803,8 +805,8 @@ private:
             table.notes.push_back("fit: " + d.unphysical[m]);
             flags += std::string(m ? ", " : "") + "\"" + d.unphysical[m] + "\"";
         }
-        result.extra_json.push_back({"derived", json + "}"});
-        result.extra_json.push_back({"unphysical", flags + "]"});
+        extra["derived"] = fit::Json::parse(json + "}");
+        extra["unphysical"] = fit::Json::parse(flags + "]");
     }
 
     static std::string join_numbers(const std::vector<double>& values) {
@@ -816,9 +818,9 @@ private:
     static std::string json_number(double x) { return std::isfinite(x) ? number(x, 10) : "null"; }
 
     // The result lines of the header (and of a CSV file's comments).
-    static std::vector<std::string> result_lines(const confront::FitResult& result) {
+    static std::vector<std::string> result_lines(const fit::FitResult& result) {
         std::vector<std::string> lines;
-        for (const confront::ParameterResult& p : result.parameters) {
+        for (const fit::ParameterResult& p : result.parameters) {
             const std::string unit = p.name == "m_A" ? " GeV" : "";
             const std::string hessian = std::isfinite(p.error_hessian)
                                             ? "+-" + number(p.error_hessian, 3) + unit + " (Hessian)"
@@ -842,9 +844,9 @@ private:
             }
             lines.push_back(line + ", " + hessian);
         }
-        const confront::ParameterResult& scanned = result.parameters.at(result.scanned);
+        const fit::ParameterResult& scanned = result.parameters.at(result.scanned);
         const std::string scanned_unit = scanned.name == "m_A" ? " GeV" : "";
-        for (const confront::OtherMinimum& m : result.other_minima)
+        for (const fit::OtherMinimum& m : result.other_minima)
             if (m.delta_chi2 < 1.0)
                 lines.push_back(
                     "another minimum at " +
@@ -896,8 +898,8 @@ private:
         return lines;
     }
 
-    static bool has_norm(const confront::FitResult& result) {
-        for (const confront::ParameterResult& p : result.parameters)
+    static bool has_norm(const fit::FitResult& result) {
+        for (const fit::ParameterResult& p : result.parameters)
             if (p.name == "norm") return true;
         return false;
     }

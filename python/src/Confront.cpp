@@ -20,9 +20,10 @@
 #include "qekit/confront/AxialFit.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/datapath/DataPath.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Setup.h"
 
 namespace qekit_python {
 
@@ -44,6 +45,12 @@ const char* comparison_name(confront::Comparison c) {
             return "covariance";
     }
     return "";
+}
+
+std::vector<double> best_of(const fit::FitResult& result) {
+    std::vector<double> best;
+    for (const fit::ParameterResult& p : result.parameters) best.push_back(p.value);
+    return best;
 }
 
 DoubleArray to_array(const std::vector<double>& values) {
@@ -249,19 +256,18 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
     } catch (const std::invalid_argument& e) {
         throw_value_error(std::string("prior_scale: ") + e.what());
     }
-    std::vector<confront::FitParameter> parameters;
+    fit::ParameterSet parameters;
     try {
-        parameters = zexp ? confront::zexp_fit_parameters(free, base.zexp_a)
-                          : confront::fit_parameters(free, base.m_A, base.gas);
+        parameters = zexp ? fit::zexp_fit_parameters(free, base.zexp_a) : fit::fit_parameters(free, base.m_A, base.gas);
     } catch (const std::invalid_argument& e) {
         throw_value_error(keyword_message(e.what()));
     }
-    const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
-    const confront::GasIndex gas_index = confront::gas_indices(parameters);
+    const std::size_t m_A_index = parameters.index("m_A");
+    const confront::GasIndex gas_index = fit::gas_indices(parameters);
     std::vector<std::size_t> a_index;
     bool coefficients_free = false;
     if (zexp) {
-        a_index = confront::zexp_indices(parameters, base.zexp_a.size());
+        a_index = fit::zexp_indices(parameters, base.zexp_a.size());
         for (std::size_t i : a_index) coefficients_free |= i < parameters.size();
     }
 
@@ -270,8 +276,8 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
     datasets->reserve(names.size());
     auto form_factor_data = std::make_shared<std::vector<confront::FormFactorDataset>>();
     form_factor_data->reserve(names.size());
-    std::vector<confront::FitTerm> terms;
-    std::vector<confront::ConstraintTerm> constraints;
+    std::vector<fit::DatasetTerm> terms;
+    std::vector<fit::ConstraintTerm> constraints;
     std::vector<confront::DatasetModel> models;
     for (const std::string& name : names) {
         for (const confront::Dataset& d : *datasets)
@@ -282,9 +288,9 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
                 if (d.info == ff) throw_value_error("fit: " + name + " is named twice (its points would count twice)");
             form_factor_data->push_back(load_form_factor(*ff, q2_lo, q2_hi));
             try {
-                constraints.push_back(confront::axial_constraint(
-                    form_factor_data->back(),
-                    confront::free_nucleon_axial_at(base.make_elastic(), m_A_index, a_index)));
+                constraints.push_back(
+                    fit::axial_constraint(form_factor_data->back(),
+                                          confront::free_nucleon_axial_at(base.make_elastic(), m_A_index, a_index)));
             } catch (const std::invalid_argument& e) {
                 throw_value_error(e.what());
             }
@@ -312,15 +318,14 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
         if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
             !mismatch.empty())
             throw_value_error("nuclear: " + mismatch.substr(mismatch.find(':') + 2));
-        if (const std::string refusal = confront::gas_free_mismatch(config, parameters, name); !refusal.empty())
+        if (const std::string refusal = fit::gas_free_mismatch(config, parameters, name); !refusal.empty())
             throw_value_error(keyword_message(refusal));
         if (coefficients_free && config.fermi_gas())
             throw_value_error("free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
                               " takes nuclear='rfg')");
         try {
             if (coefficients_free)
-                terms.push_back(
-                    confront::zexp_fit_term(&datasets->back(), config.make_elastic(), config.isign, a_index));
+                terms.push_back(fit::zexp_fit_term(&datasets->back(), config.make_elastic(), config.isign, a_index));
             else
                 terms.push_back(
                     {&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index, gas_index)});
@@ -330,7 +335,7 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
     }
     confront::PredictOptions options;
     options.rtol = rtol;
-    confront::FitResult result;
+    fit::FitResult result;
     confront::ZexpDerived derived;
     std::string failure;
     bool refused = false;
@@ -340,7 +345,7 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
     {
         py::gil_scoped_release release;
         try {
-            confront::Fitter fitter(terms, parameters, options, constraints);
+            fit::Fitter fitter(terms, parameters, options, constraints);
             fitter.set_interrupted([&] {
                 py::gil_scoped_acquire acquire;
                 if (PyErr_CheckSignals() == 0) return false;
@@ -349,11 +354,12 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
             });
             if (coefficients_free) {
                 const confront::ZexpFitPrior prior = confront::zexp_fit_prior(base, a_index, width, scale);
-                fitter.set_prior(prior.penalty, prior.width, scale_name, prior.effective);
+                fitter.set_prior({prior.penalty, prior.width, scale_name, prior.effective});
             }
             result = fitter.fit(errors == "profile");
-            if (coefficients_free) derived = confront::zexp_fit_derived(base, a_index, result);
-        } catch (const confront::FitInterrupted&) {
+            if (coefficients_free)
+                derived = confront::zexp_fit_derived(base, a_index, best_of(result), result.covariance);
+        } catch (const fit::FitInterrupted&) {
         } catch (const std::invalid_argument& e) {
             failure = e.what();
             refused = true;
@@ -369,13 +375,13 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
     if (!failure.empty()) throw std::runtime_error(failure);
 
     py::list parameter_list, term_list, other_list;
-    for (const confront::ParameterResult& p : result.parameters)
+    for (const fit::ParameterResult& p : result.parameters)
         parameter_list.append(
             py::dict("name"_a = p.name, "value"_a = p.value, "error"_a = p.error, "error_minus"_a = p.error_minus,
                      "error_plus"_a = p.error_plus, "error_hessian"_a = p.error_hessian, "lo"_a = p.lo, "hi"_a = p.hi,
                      "open_below"_a = p.open_below, "open_above"_a = p.open_above, "pieces"_a = p.pieces));
     for (std::size_t t = 0; t < result.terms.size(); ++t) {
-        const confront::TermResult& r = result.terms[t];
+        const fit::TermResult& r = result.terms[t];
         if (t >= datasets->size()) {
             term_list.append(py::dict("form_factor"_a = form_factor_dict((*form_factor_data)[t - datasets->size()]),
                                       "chi2"_a = r.chi2, "bins"_a = r.bins, "norm"_a = r.norm,
@@ -386,7 +392,7 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
                                   "norm"_a = r.norm, "prediction"_a = to_array(r.prediction),
                                   "nuclear"_a = models[t].nuclear));
     }
-    for (const confront::OtherMinimum& m : result.other_minima) {
+    for (const fit::OtherMinimum& m : result.other_minima) {
         py::dict values;
         for (std::size_t i = 0; i < result.parameters.size(); ++i)
             values[py::str(result.parameters[i].name)] = m.values[i];
@@ -421,7 +427,9 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
     }
     // The expansion found with its covariance, as the JSON file's "axial"
     // object: Model(axial=result) reads it back.
-    if (zexp) out["axial"] = py::module_::import("json").attr("loads")(confront::axial_json(base, a_index, result));
+    if (zexp)
+        out["axial"] = py::module_::import("json").attr("loads")(
+            confront::axial_json(base, a_index, best_of(result), result.covariance));
     return out;
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "qekit/confront/Datasets.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/Readers.h"
 #include "qekit/model/Elastic.h"
 
@@ -47,9 +46,5 @@ using AxialRatioAt =
 // anew (sum rules, F_A(0) = g_A); `base`'s own axial form factor otherwise.
 // std::invalid_argument when `base` has g_A = 0 (F_A/g_A is then undefined).
 AxialRatioAt free_nucleon_axial_at(const Elastic& base, std::size_t m_A_index, std::vector<std::size_t> a_index);
-
-// The fit's term of `dataset` (which must outlive it) compared with `model`.
-// std::invalid_argument when the covariance is not positive definite.
-ConstraintTerm axial_constraint(const FormFactorDataset& dataset, AxialRatioAt model);
 
 }  // namespace confront

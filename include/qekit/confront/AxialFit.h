@@ -20,22 +20,21 @@
 #include <vector>
 
 #include "qekit/compute/Config.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/Readers.h"
 
 namespace confront {
 
-// The expansion of `model` (axial "zexp") at a fit's best values: a_i =
-// result.parameters[a_index[i]].value where a_index[i] is inside the
-// parameters, model.zexp_a[i] otherwise; the covariance as above (empty
-// when an entry of the fit's is not finite).
+// The expansion of `model` (axial "zexp") at a fit's best values `best`
+// (of its n free parameters) and their covariance (n x n, row by row): a_i =
+// best[a_index[i]] where a_index[i] < n, model.zexp_a[i] otherwise; the
+// covariance as above (empty when an entry of the fit's is not finite).
 compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const FitResult& result);
+                             const std::vector<double>& best, const std::vector<double>& covariance);
 
 // The "axial" object's text; `fitted` flags the coefficients the fit varied.
 std::string axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted);
 std::string axial_json(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                       const FitResult& result);
+                       const std::vector<double>& best, const std::vector<double>& covariance);
 
 // The expansion in the JSON text of a fit, `source` naming it in messages.
 // ReadError "SOURCE: problem", one line, when the text is not JSON, has no

@@ -11,7 +11,6 @@
 
 #include "qekit/compute/Config.h"
 #include "qekit/confront/Datasets.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 
 namespace confront {
@@ -38,14 +37,6 @@ struct GasIndex {
     std::size_t E_B = static_cast<std::size_t>(-1);
     std::size_t kappa = static_cast<std::size_t>(-1);
 };
-
-// The positions of "p_F", "E_B" and "kappa" among `parameters`.
-GasIndex gas_indices(const std::vector<FitParameter>& parameters);
-
-// Empty when no gas parameter is among `parameters` or `config` is the
-// Fermi gas; else the one-line refusal naming --free and the dataset.
-std::string gas_free_mismatch(const compute::ModelConfig& config, const std::vector<FitParameter>& parameters,
-                              const std::string& dataset);
 
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
 // `config` is one, else the free nucleon (free_nucleon_at).
@@ -84,7 +75,9 @@ struct ZexpFitPrior {
 // std::invalid_argument as zexp_prior_width.
 ZexpFitPrior zexp_fit_prior(const compute::ModelConfig& model, std::vector<std::size_t> a_index, double width,
                             PriorScale scale = PriorScale::one);
+// `best` and `covariance`: the fit's free parameters' values and their
+// covariance (row by row).
 ZexpDerived zexp_fit_derived(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const FitResult& result);
+                             const std::vector<double>& best, const std::vector<double>& covariance);
 
 }  // namespace confront

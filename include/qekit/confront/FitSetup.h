@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "qekit/confront/Datasets.h"
-#include "qekit/confront/Fit.h"
+#include "qekit/confront/Predict.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/NucleonConstants.h"
 #include "qekit/model/Rfg.h"
 #include "qekit/model/ZExpansion.h"
 
 namespace confront {
+
+// x to `digits` significant digits, as a stream (printf's %g) writes it:
+// the numbers of the fit's messages and reports.
+std::string significant(double x, int digits = 10);
 
 // Every shipped dataset is a nu_mu or nu_mu-bar beam: the muon's mass, GeV
 // (PDG 2024, NucleonConstants.h).
@@ -41,16 +45,6 @@ const FreeChoice* find_free_choice(const std::string& name);
 
 // Whether `name` is one of the Fermi gas's parameters (kappa, E_B, p_F).
 bool is_gas_parameter(const std::string& name);
-
-// The fit's parameters for the names given; m_A starts at m_A_start (GeV),
-// kappa, E_B and p_F at those of `gas`, norm at 1.  std::invalid_argument
-// "--free: ..." for an unknown name or one named twice, or a start outside
-// its range (naming --ma, --kappa, --eb or --pf).
-std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start,
-                                         const rfg::Parameters& gas = {});
-
-// Index of the parameter `name` among `parameters`, or parameters.size().
-std::size_t parameter_index(const std::vector<FitParameter>& parameters, const std::string& name);
 
 // What the user chose of the parts of the model that the datasets fix or
 // have defaults for (the command line's --nuclear, --lepton, --ml,
@@ -100,15 +94,6 @@ std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape);
 // positive integer); its index 1.. or 0.
 int zexp_coefficient_number(const std::string& name);
 
-// The fit's parameters for --axial zexp: a1..aN start at `start` (the model's
-// own a_1..a_N), norm at 1.  std::invalid_argument "--free ..." for m_A ("m_A
-// is not a parameter of --axial zexp"), a coefficient beyond a_N, an unknown
-// name or one named twice.
-std::vector<FitParameter> zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start);
-
-// Position of a_1..a_N among the parameters (parameters.size() for a fixed one).
-std::vector<std::size_t> zexp_indices(const std::vector<FitParameter>& parameters, std::size_t n);
-
 // The free nucleon `base` (whose axial form factor is a general z
 // expansion) with a_i = values[a_index[i]] where that index is inside the
 // values, `base`'s own a_i otherwise; the expansion is completed anew (sum
@@ -127,12 +112,6 @@ enum class PriorScale { one, a0 };
 // "one" or "a0"; std::invalid_argument for any other spelling.
 PriorScale prior_scale_of(const std::string& text);
 const char* prior_scale_name(PriorScale scale);
-// The dataset's term in a fit of the coefficients: free_nucleon_zexp_at's
-// model, declared quadratic in the fitted coefficients (Quadratic.h: F_A is
-// affine in them, F_P follows F_A, dsigma/dQ2 is quadratic in both, and the
-// free nucleon's nuclear factors depend on Q2 alone), so that the fitter
-// predicts through quadratic forms.
-FitTerm zexp_fit_term(const Dataset* dataset, const Elastic& base, int isign, const std::vector<std::size_t>& a_index);
 
 // The Gaussian prior on the coefficients of a z expansion (Meyer et al. 2016,
 // Sec. IV): sum_{k=1}^{k_max} (a_k / width)^2 over every coefficient past

@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/confront/FreeNucleon.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
 
 using namespace confront;
+using namespace fit;
 
 constexpr double muon = 0.1056583755;  // GeV, PDG 2024
 constexpr double g_A = -1.2723;
@@ -44,7 +47,7 @@ Elastic zexp_nucleon(const char* nuclear, const qekit::ZExpansionShape& shape, c
     return e;
 }
 
-std::vector<FitParameter> coefficients(std::size_t n, const std::vector<double>& start) {
+fit::ParameterSet coefficients(std::size_t n, const std::vector<double>& start) {
     std::vector<std::string> names;
     for (std::size_t i = 1; i <= n; ++i) names.push_back("a" + std::to_string(i));
     return zexp_fit_parameters(names, start);
@@ -69,7 +72,7 @@ TEST(ZexpFit, AsimovDataFitBackToTheirCoefficients) {
         const bool counts = d.info->observable == Observable::event_rate;
         for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = counts ? 1e6 * p[i] / sum : p[i];
         const std::vector<double> start{2.0, 0.0, -2.0, 1.0};
-        const std::vector<FitParameter> parameters = coefficients(4, start);
+        const fit::ParameterSet parameters = coefficients(4, start);
         const Elastic base = zexp_nucleon(d.info->default_nuclear.c_str(), shape_2016(), start);
         Fitter f({{&d, free_nucleon_zexp_at(base, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
         const FitResult r = f.fit(false);
@@ -134,7 +137,7 @@ TEST(ZexpFit, PriorAloneHasTheLeastSquaresMinimum) {
     Dataset d = shipped("minerva2023");
     const Elastic fixed = zexp_nucleon("one", shape, a_2016);
     d.data.value = predict(d, free_nucleon(fixed, d.info->isign));
-    const std::vector<FitParameter> parameters = coefficients(4, a_2016);
+    const fit::ParameterSet parameters = coefficients(4, a_2016);
     const int isign = d.info->isign;
     Fitter f({{&d, [fixed, isign](const std::vector<double>&) { return free_nucleon(fixed, isign); }}}, parameters);
     f.set_prior(prior_of(shape, w), w);
@@ -184,7 +187,7 @@ TEST(ZexpFit, HessianCovarianceAgreesWithTheProfile) {
     double sum = 0.0;
     for (double x : p) sum += x;
     for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = 1e4 * p[i] / sum;
-    const std::vector<FitParameter> parameters = zexp_fit_parameters({"a1", "a2"}, a_2016);
+    const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, a_2016);
     Fitter f({{&d, free_nucleon_zexp_at(truth, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
     f.set_prior(
         [](const std::vector<double>& v) {

@@ -25,10 +25,10 @@ void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_h
     for (double q2 : dataset.points.q2) {
         const bool below = q2 < q2_lo;
         if (below || q2 > q2_hi)
-            throw std::invalid_argument(std::string(below ? "--q2min " + text(q2_lo) : "--q2max " + text(q2_hi)) +
-                                        " leaves out the point Q2 = " + text(q2) + " GeV^2 of " + dataset.info->name +
-                                        ": its points stand together for the source's coefficients and are fitted "
-                                        "all or not at all");
+            throw Q2WindowRefused(below, below ? q2_lo : q2_hi,
+                                  " leaves out the point Q2 = " + text(q2) + " GeV^2 of " + dataset.info->name +
+                                      ": its points stand together for the source's coefficients and are fitted "
+                                      "all or not at all");
     }
 }
 

@@ -177,39 +177,6 @@ compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vecto
     return f;
 }
 
-std::string axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted) {
-    std::ostringstream o;
-    o << "{\"form\": \"zexp\", \"kmax\": " << fit.shape.kmax << ", \"t_cut\": " << number_text(fit.shape.t_cut)
-      << ", \"t0\": " << number_text(fit.shape.t0) << ", \"sum_rules\": " << (fit.shape.sum_rules ? "true" : "false")
-      << ", \"g_A\": " << number_text(fit.g_A) << ", \"a\": [";
-    for (std::size_t i = 0; i < fit.a.size(); ++i) o << (i ? ", " : "") << number_text(fit.a[i]);
-    o << "], \"fitted\": [";
-    bool first = true;
-    for (std::size_t i = 0; i < fitted.size(); ++i)
-        if (fitted[i]) {
-            o << (first ? "" : ", ") << "\"a" << i + 1 << "\"";
-            first = false;
-        }
-    o << "], \"covariance\": ";
-    const std::size_t N = fit.a.size();
-    if (fit.covariance.size() != N * N || N == 0) return o.str() + "null}";
-    o << "[";
-    for (std::size_t i = 0; i < N; ++i) {
-        o << (i ? ", [" : "[");
-        for (std::size_t j = 0; j < N; ++j) o << (j ? ", " : "") << number_text(fit.covariance[i * N + j]);
-        o << "]";
-    }
-    o << "]}";
-    return o.str();
-}
-
-std::string axial_json(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                       const std::vector<double>& best, const std::vector<double>& covariance) {
-    std::vector<bool> fitted(model.zexp_a.size(), false);
-    for (std::size_t i = 0; i < fitted.size() && i < a_index.size(); ++i) fitted[i] = a_index[i] < best.size();
-    return axial_json(fitted_zexp(model, a_index, best, covariance), fitted);
-}
-
 compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& source) {
     json doc;
     try {
@@ -224,9 +191,8 @@ compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& sou
         if (parameters != doc.end() && parameters->is_object() && parameters->contains("m_A"))
             throw problem(source,
                           "a fit of the dipole's m_A, which defines no z expansion of F_A (no \"axial\" object): "
-                          "fit the coefficients with --axial zexp");
-        throw problem(source,
-                      "no \"axial\" object: not the JSON of a z-expansion fit (qe_tables fit --axial zexp --json)");
+                          "fit the coefficients of a z expansion instead");
+        throw problem(source, "no \"axial\" object: not the JSON of a fit of z-expansion coefficients");
     }
     const json& axial = *found;
     if (!axial.is_object()) throw problem(source, "\"axial\" is " + std::string(axial.type_name()) + ", not an object");

@@ -31,8 +31,8 @@ std::string fermi_gas_mismatch(const ModelConfig& config, const DatasetInfo& inf
     std::string in_q2qe;
     for (const DatasetInfo& d : datasets())
         if (binned_in_q2qe(d)) in_q2qe += (in_q2qe.empty() ? "" : ", ") + d.name;
-    return "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (" + in_q2qe + "); " +
-           info.name + " is binned in true Q2";
+    return "the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (" + in_q2qe + "); " + info.name +
+           " is binned in true Q2";
 }
 
 namespace {

@@ -17,6 +17,30 @@ std::string significant(double x, int digits) {
     return s.str();
 }
 
+const char* comparison_name(Comparison c) {
+    switch (c) {
+        case Comparison::poisson_shape:
+            return "poisson_shape";
+        case Comparison::diagonal_with_pull:
+            return "diagonal_with_pull";
+        case Comparison::covariance:
+            return "covariance";
+    }
+    return "";
+}
+
+const char* comparison_text(Comparison c) {
+    switch (c) {
+        case Comparison::poisson_shape:
+            return "event-rate shape, Poisson likelihood ratio, normalisation profiled";
+        case Comparison::diagonal_with_pull:
+            return "flux-averaged dsigma/dQ2, diagonal errors and a normalisation pull";
+        case Comparison::covariance:
+            return "flux-averaged dsigma/dQ2, full covariance";
+    }
+    return "";
+}
+
 namespace {
 
 std::string text(double x) { return significant(x); }
@@ -45,7 +69,7 @@ const std::vector<FreeChoice>& free_choices() {
     static const std::vector<FreeChoice> choices{
         {"m_A", "GeV", 0.05, 0.2, 5.0, "axial dipole mass"},
         {"norm", "", 0.02, 0.05, 20.0, "factor on every prediction"},
-        // The Fermi gas's own parameters (--nuclear rfg only): kappa around
+        // The Fermi gas's own parameters (with the gas only): kappa around
         // MiniBooNE's 1.007-1.019 (Phys. Rev. D 81, 092005 (2010)), E_B and
         // p_F around carbon's 25-34 MeV and 220 MeV/c (Moniz et al., Phys.
         // Rev. Lett. 26, 445 (1971)), with room on both sides.
@@ -72,7 +96,8 @@ bool is_gas_parameter(const std::string& name) { return name == "kappa" || name 
 
 ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::size_t> a_index) {
     const qekit::ZExpansion* own = base.axial_expansion();
-    if (!own) throw std::invalid_argument("fit: the z-expansion coefficients need --axial zexp");
+    if (!own)
+        throw std::invalid_argument("fit: the z-expansion coefficients need a z expansion as the axial form factor");
     return [base, isign, a_index, own = *own](const std::vector<double>& values) {
         std::vector<double> a = own.free();
         for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
@@ -109,7 +134,7 @@ double zexp_prior_width(const qekit::ZExpansionShape& shape, double g_A, const s
                         PriorScale scale) {
     if (scale == PriorScale::one) return width;
     const double a0 = qekit::ZExpansion(shape, start, g_A).coefficients().at(0);
-    if (a0 == 0.0) throw std::invalid_argument("--prior-scale a0: a_0 = 0 at the start, no ratio to bound");
+    if (a0 == 0.0) throw std::invalid_argument("a_0 = 0 at the start, no ratio to bound");
     return width * std::fabs(a0);
 }
 
@@ -132,7 +157,7 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
                          const std::vector<std::size_t>& a_index, const std::vector<double>& covariance,
                          std::size_t parameter_count) {
     const qekit::ZExpansion* own = neutrino.axial_expansion();
-    if (!own) throw std::invalid_argument("fit: derived quantities need --axial zexp");
+    if (!own) throw std::invalid_argument("fit: derived quantities need a z expansion as the axial form factor");
     const qekit::ZExpansionShape shape = own->shape();
     const double g_A = own->g_A();
     constexpr double e_nu = 1.0;             // GeV
@@ -192,19 +217,21 @@ DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice) {
     // The cells are predicted by the Fermi gas (FermiGasCells.h); the free
     // nucleon alone is no model of a carbon target.
     if (info.variable == BinVariable::muon_cells && choice.nuclear != "rfg")
-        throw std::invalid_argument("fit: " + info.name +
-                                    " is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with "
-                                    "the Fermi gas only: give --nuclear rfg");
+        throw ChoiceRefused(ChoiceRefused::Choice::nuclear,
+                            info.name +
+                                " is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with the "
+                                "Fermi gas only");
     const std::string beam = info.isign > 0 ? "a muon-antineutrino beam" : "a muon-neutrino beam";
     if (choice.antineutrino)
-        throw std::invalid_argument("--antineutrino does not apply to fit: each dataset fixes its beam (" + info.name +
-                                    ": " + beam + ")");
+        throw ChoiceRefused(ChoiceRefused::Choice::antineutrino,
+                            "each dataset fixes its beam (" + info.name + ": " + beam + ")");
     if (!choice.lepton.empty() && choice.lepton != "mu")
-        throw std::invalid_argument("--lepton " + choice.lepton + ": " + info.name + " is " + beam +
-                                    "; its charged lepton is the muon");
+        throw ChoiceRefused(ChoiceRefused::Choice::lepton,
+                            info.name + " is " + beam + "; its charged lepton is the muon");
     if (choice.m_l >= 0.0 && choice.m_l != muon_mass)
-        throw std::invalid_argument("--ml " + text(choice.m_l) + ": " + info.name + " is " + beam +
-                                    "; its charged lepton is the muon, " + text(muon_mass) + " GeV");
+        throw ChoiceRefused(
+            ChoiceRefused::Choice::m_l,
+            info.name + " is " + beam + "; its charged lepton is the muon, " + text(muon_mass) + " GeV");
     DatasetModel m;
     m.nuclear_chosen = !choice.nuclear.empty();
     m.nuclear = m.nuclear_chosen ? choice.nuclear : info.default_nuclear;

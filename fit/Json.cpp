@@ -56,6 +56,34 @@ std::string member_text(const std::string& key, const Json& v) {
 
 }  // namespace
 
+Json axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted) {
+    Json a = Json::array(), names = Json::array();
+    for (double x : fit.a) a.push_back(x);
+    for (std::size_t i = 0; i < fitted.size(); ++i)
+        if (fitted[i]) names.push_back("a" + std::to_string(i + 1));
+    Json o = {{"form", "zexp"},
+              {"kmax", fit.shape.kmax},
+              {"t_cut", fit.shape.t_cut},
+              {"t0", fit.shape.t0},
+              {"sum_rules", fit.shape.sum_rules},
+              {"g_A", fit.g_A},
+              {"a", a},
+              {"fitted", names}};
+    const std::size_t N = fit.a.size();
+    if (fit.covariance.size() != N * N || N == 0) {
+        o["covariance"] = nullptr;
+        return o;
+    }
+    Json rows = Json::array();
+    for (std::size_t i = 0; i < N; ++i) {
+        Json row = Json::array();
+        for (std::size_t j = 0; j < N; ++j) row.push_back(fit.covariance[i * N + j]);
+        rows.push_back(row);
+    }
+    o["covariance"] = rows;
+    return o;
+}
+
 Json result_json(const FitResult& r) {
     Json o;
     Json& parameters = o["parameters"] = Json::object();

@@ -22,25 +22,26 @@ ParameterSet fit_parameters(const std::vector<std::string>& free, double m_A_sta
     for (const std::string& name : free) {
         const FreeChoice* choice = confront::find_free_choice(name);
         if (!choice && confront::zexp_coefficient_number(name) > 0)
-            throw std::invalid_argument("--free " + name +
-                                        ": a z-expansion coefficient is a parameter of --axial zexp only");
+            throw Refused(problem(Field::free, ": a z-expansion coefficient is a parameter of {zexp} only", name));
         if (!choice)
-            throw std::invalid_argument("--free: '" + name + "' is not a parameter; the parameters are " +
-                                        confront::free_choice_names());
-        if (parameters.contains(name)) throw std::invalid_argument("--free names " + name + " twice");
+            throw Refused(problem(Field::free, ": '" + name + "' is not a parameter; the parameters are " +
+                                                   confront::free_choice_names()));
+        if (parameters.contains(name)) throw Refused(problem(Field::free, " names " + name + " twice"));
         const double start = name == "m_A"     ? m_A_start
                              : name == "kappa" ? gas.kappa
                              : name == "E_B"   ? gas.E_B
                              : name == "p_F"   ? gas.p_F
                                                : 1.0;
-        const std::string option = name == "m_A"     ? "--ma"
-                                   : name == "kappa" ? "--kappa"
-                                   : name == "E_B"   ? "--eb"
-                                                     : "--pf";
+        const compute::Field field = name == "m_A"     ? compute::Field::m_A
+                                     : name == "kappa" ? compute::Field::kappa
+                                     : name == "E_B"   ? compute::Field::E_B
+                                                       : compute::Field::p_F;
         if (!(start >= choice->lo && start <= choice->hi))
-            throw std::invalid_argument(option + " " + text(start) + ": the fit starts " + name + " inside its range " +
-                                        text(choice->lo) + " to " + text(choice->hi) +
-                                        (*choice->unit ? std::string(" ") + choice->unit : std::string()));
+            throw Refused(model_problem(field,
+                                        ": the fit starts " + name + " inside its range " + text(choice->lo) + " to " +
+                                            text(choice->hi) +
+                                            (*choice->unit ? std::string(" ") + choice->unit : std::string()),
+                                        text(start), true));
         parameters.add({name, start, choice->step, choice->lo, choice->hi});
     }
     return parameters;
@@ -50,23 +51,24 @@ ParameterSet zexp_fit_parameters(const std::vector<std::string>& free, const std
     const std::size_t n = start.size();
     ParameterSet parameters;
     for (const std::string& name : free) {
-        if (parameters.contains(name)) throw std::invalid_argument("--free names " + name + " twice");
+        if (parameters.contains(name)) throw Refused(problem(Field::free, " names " + name + " twice"));
         const int k = confront::zexp_coefficient_number(name);
         if (name == "norm") {
             const FreeChoice& c = *confront::find_free_choice(name);
             parameters.add({name, 1.0, c.step, c.lo, c.hi});
         } else if (name == "m_A") {
-            throw std::invalid_argument("--free: m_A is not a parameter of --axial zexp");
+            throw Refused(problem(Field::free, ": m_A is not a parameter of {zexp}"));
         } else if (k < 1 || static_cast<std::size_t>(k) > n) {
-            throw std::invalid_argument("--free: '" + name +
-                                        "' is not a parameter of this --axial zexp; its parameters are a1.." + "a" +
-                                        std::to_string(n) + " and norm");
+            throw Refused(problem(Field::free, ": '" + name +
+                                                   "' is not a parameter of this {zexp}; its parameters are a1..a" +
+                                                   std::to_string(n) + " and norm"));
         } else {
             const double a = start[static_cast<std::size_t>(k - 1)];
             if (!(std::fabs(a) <= confront::zexp_coefficient_range))
-                throw std::invalid_argument("--zexp-a: the fit starts a_" + std::to_string(k) + " = " + text(a) +
-                                            " inside its range -" + text(confront::zexp_coefficient_range) + " to " +
-                                            text(confront::zexp_coefficient_range));
+                throw Refused(model_problem(compute::Field::zexp_a,
+                                            ": the fit starts a_" + std::to_string(k) + " = " + text(a) +
+                                                " inside its range -" + text(confront::zexp_coefficient_range) +
+                                                " to " + text(confront::zexp_coefficient_range)));
             parameters.add({name, a, confront::zexp_coefficient_step, -confront::zexp_coefficient_range,
                             confront::zexp_coefficient_range});
         }
@@ -93,14 +95,16 @@ confront::GasIndex gas_indices(const ParameterSet& parameters) {
     return index;
 }
 
-std::string gas_free_mismatch(const compute::ModelConfig& config, const ParameterSet& parameters,
-                              const std::string& dataset) {
-    if (config.fermi_gas()) return {};
+std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, const ParameterSet& parameters,
+                                         const std::string& dataset) {
+    if (config.fermi_gas()) return std::nullopt;
     for (std::size_t i = 0; i < parameters.size(); ++i)
         if (confront::is_gas_parameter(parameters[i].name))
-            return "--free " + parameters[i].name + ": a parameter of the Fermi gas (--nuclear rfg); " + dataset +
-                   " is fitted with nuclear correction " + config.nuclear;
-    return {};
+            return problem(Field::free,
+                           ": a parameter of the Fermi gas ({gas}); " + dataset +
+                               " is fitted with nuclear correction " + config.nuclear,
+                           parameters[i].name);
+    return std::nullopt;
 }
 
 DatasetTerm zexp_fit_term(const confront::Dataset* dataset, const Elastic& base, int isign,

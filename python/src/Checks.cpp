@@ -15,10 +15,6 @@ void check_range(const char* keyword, double value, const compute::Range& range)
     raise_problem(keyword, compute::range_problem(number_text(value), value, range));
 }
 
-std::string keyword_message(const std::string& message) {
-    return message.rfind("--", 0) == 0 ? message.substr(2) : message;
-}
-
 void raise_config_problem(const compute::ConfigProblem& problem) {
     throw_value_error(compute::message(problem, compute::keyword_spelling));
 }

@@ -21,10 +21,6 @@ void raise_problem(const char* keyword, const std::string& problem);
 // Raises ValueError "<keyword>: ..." when value lies outside range.
 void check_range(const char* keyword, double value, const compute::Range& range);
 
-// A message that leads with an option ("--free: ..."), led by the keyword
-// instead ("free: ..."): the keywords are the options without "--".
-std::string keyword_message(const std::string& message);
-
 // Raises ValueError for a configuration problem, spelt with the keywords.
 void raise_config_problem(const compute::ConfigProblem& problem);
 

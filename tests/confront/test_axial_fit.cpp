@@ -68,6 +68,13 @@ std::vector<double> best(const FitResult& r) {
     return values;
 }
 const std::vector<std::size_t> a_index{0, 3, 2, 3};  // a1 -> 0, a3 -> 2; a2, a4 held (3 = size)
+// The fit's JSON text of the expansion, as qe_tables fit --json writes it.
+std::string axial_text(const compute::ModelConfig& model, const FitResult& r) {
+    std::vector<bool> fitted(model.zexp_a.size());
+    for (std::size_t i = 0; i < fitted.size(); ++i) fitted[i] = a_index[i] < r.parameters.size();
+    return fit::json_text(
+        fit::Json{{"chi2", 1}, {"axial", fit::axial_json(fitted_zexp(model, a_index, best(r), r.covariance), fitted)}});
+}  // a1 -> 0, a3 -> 2; a2, a4 held (3 = size)
 
 TEST(AxialFit, FittedValuesHeldOnesAndTheMarginalCovariance) {
     const FitResult r = fit_result();
@@ -80,16 +87,14 @@ TEST(AxialFit, FittedValuesHeldOnesAndTheMarginalCovariance) {
     FitResult nan = r;
     nan.covariance.assign(9, std::numeric_limits<double>::quiet_NaN());
     EXPECT_TRUE(fitted_zexp(zexp_model(), a_index, best(nan), nan.covariance).covariance.empty());
-    EXPECT_NE(axial_json(zexp_model(), a_index, best(nan), nan.covariance).find("\"covariance\": null"),
-              std::string::npos);
+    EXPECT_NE(axial_text(zexp_model(), nan).find("\"covariance\": null"), std::string::npos);
 }
 
 TEST(AxialFit, RoundTripIsExactForModelBandAndSigma) {
     const compute::ModelConfig model = zexp_model();
     const FitResult r = fit_result();
     const compute::ZexpFit own = fitted_zexp(model, a_index, best(r), r.covariance);
-    const compute::ZexpFit read = parse_axial_fit(
-        "{\"chi2\": 1, \"axial\": " + axial_json(model, a_index, best(r), r.covariance) + "}", "fit.json");
+    const compute::ZexpFit read = parse_axial_fit(axial_text(model, r), "fit.json");
     EXPECT_EQ(read.source, "fit.json");
     EXPECT_EQ(read.shape.kmax, own.shape.kmax);
     EXPECT_EQ(read.shape.t_cut, own.shape.t_cut);

@@ -173,17 +173,21 @@ TEST(Lattice2026, QSquaredWindowHoldsEveryPointOrIsRefused) {
     EXPECT_NO_THROW(confront::check_q2_window(d, 0.25, 1e4));
     struct Cut {
         double lo, hi;
+        bool below;
+        double bound;
         const char* message;
     };
     const Cut cuts[] = {
-        {0.0, 0.999, "--q2max 0.999 leaves out the point Q2 = 1 GeV^2 of lattice2026"},
-        {0.3, 1e4, "--q2min 0.3 leaves out the point Q2 = 0.25 GeV^2 of lattice2026"},
+        {0.0, 0.999, false, 0.999, " leaves out the point Q2 = 1 GeV^2 of lattice2026"},
+        {0.3, 1e4, true, 0.3, " leaves out the point Q2 = 0.25 GeV^2 of lattice2026"},
     };
     for (const Cut& c : cuts) {
         try {
             confront::check_q2_window(d, c.lo, c.hi);
             ADD_FAILURE() << c.message;
-        } catch (const std::invalid_argument& e) {
+        } catch (const confront::Q2WindowRefused& e) {
+            EXPECT_EQ(e.below, c.below);
+            EXPECT_EQ(e.bound, c.bound);
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }

@@ -88,10 +88,13 @@ TEST(GasParameterFit, GasParametersAreRefusedWithoutTheGas) {
     compute::ModelConfig free_nucleon = gas_config(1.05, {});
     free_nucleon.nuclear = "one";
     const fit::ParameterSet p = fit_parameters({"m_A", "p_F"}, 1.05);
-    EXPECT_EQ(gas_free_mismatch(free_nucleon, p, "miniboone2010").rfind("--free p_F: a parameter of the Fermi gas", 0),
-              0u);
-    EXPECT_EQ(gas_free_mismatch(gas_config(1.05, {}), p, "miniboone2010"), "");
-    EXPECT_EQ(gas_free_mismatch(free_nucleon, fit_parameters({"m_A"}, 1.05), "miniboone2010"), "");
+    const std::optional<Problem> refused = gas_free_mismatch(free_nucleon, p, "miniboone2010");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->field, Field::free);
+    EXPECT_EQ(refused->value, "p_F");
+    EXPECT_EQ(refused->detail.rfind(": a parameter of the Fermi gas ({gas}); miniboone2010", 0), 0u);
+    EXPECT_FALSE(gas_free_mismatch(gas_config(1.05, {}), p, "miniboone2010").has_value());
+    EXPECT_FALSE(gas_free_mismatch(free_nucleon, fit_parameters({"m_A"}, 1.05), "miniboone2010").has_value());
     // The start is the configured gas; one outside the range names its option.
     rfg::Parameters g;
     g.kappa = 1.007;

@@ -256,28 +256,46 @@ TEST(ZexpFit, DerivedCrossSectionIsTheIntegralOfDsigma) {
     EXPECT_NEAR(d.quantities.back().value / nucleon.sigma(-1, 1.0), 1.0, 2e-3);
 }
 
+// A face that names every field "FIELD" or "FIELD VALUE" and spells the
+// model's choices as the command line does.
+std::string plain_subject(const Problem& p) {
+    const std::string field = p.field == Field::free ? "free" : p.field == Field::model ? "model" : "other";
+    return p.value.empty() ? field : field + " " + p.value;
+}
+const Spelling plain{plain_subject, &compute::option_spelling};
+
+// The refusals name the field (free; the model's zexp_a for a start out of
+// range), never an option.
 TEST(ZexpFit, RefusedParameters) {
     struct Case {
         std::vector<std::string> free;
         const char* message;
     };
-    for (const Case& c : {Case{{"m_A"}, "--free: m_A is not a parameter of --axial zexp"},
-                          Case{{"a5"}, "--free: 'a5' is not a parameter of this --axial zexp"},
-                          Case{{"a1", "a1"}, "--free names a1 twice"}, Case{{"b1"}, "--free: 'b1' is not"}}) {
+    for (const Case& c : {Case{{"m_A"}, "free: m_A is not a parameter of --axial zexp"},
+                          Case{{"a5"}, "free: 'a5' is not a parameter of this --axial zexp"},
+                          Case{{"a1", "a1"}, "free names a1 twice"}, Case{{"b1"}, "free: 'b1' is not"}}) {
         try {
             zexp_fit_parameters(c.free, a_2016);
             ADD_FAILURE() << c.message;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        } catch (const Refused& e) {
+            EXPECT_EQ(e.problem.field, Field::free);
+            EXPECT_EQ(message(e.problem, plain).rfind(c.message, 0), 0u) << message(e.problem, plain);
         }
     }
     try {
         fit_parameters({"a1"}, 1.0);
         ADD_FAILURE() << "a1 with the dipole";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "--free a1: a z-expansion coefficient is a parameter of --axial zexp only");
+    } catch (const Refused& e) {
+        EXPECT_EQ(message(e.problem, plain), "free a1: a z-expansion coefficient is a parameter of --axial zexp only");
     }
-    EXPECT_THROW(zexp_fit_parameters({"a1"}, {25.0, 0.0, 0.0, 0.0}), std::invalid_argument);
+    try {
+        zexp_fit_parameters({"a1"}, {25.0, 0.0, 0.0, 0.0});
+        ADD_FAILURE() << "a1 = 25";
+    } catch (const Refused& e) {
+        EXPECT_EQ(e.problem.field, Field::model);
+        EXPECT_EQ(e.problem.model_field, compute::Field::zexp_a);
+        EXPECT_EQ(message(e.problem, plain), "model: the fit starts a_1 = 25 inside its range -20 to 20");
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,17 @@ struct FormFactorDataset {
 // ReadError naming the file and line of any problem.
 FormFactorDataset load_form_factor_dataset(const FormFactorDatasetInfo& info, const std::string& directory);
 
-// The rule of --q2min/--q2max for such a dataset: every point must lie inside
-// q2_lo <= Q2 <= q2_hi (GeV^2), else std::invalid_argument naming the dataset,
-// the point and the bound.  Its points are kept or refused together, never
+// The rule of a fit's Q2 window for such a dataset: every point must lie
+// inside q2_lo <= Q2 <= q2_hi (GeV^2), else Q2WindowRefused naming the
+// dataset and the point (what() follows the bound: " leaves out ...").  Its points are kept or refused together, never
 // cut: they stand jointly for the source's coefficients (two points for two
 // coefficients), and a subset would keep a projection of them only.
+struct Q2WindowRefused : std::invalid_argument {
+    Q2WindowRefused(bool below_, double bound_, const std::string& why)
+        : std::invalid_argument(why), below(below_), bound(bound_) {}
+    bool below;    // q2_lo leaves the point out (else q2_hi)
+    double bound;  // GeV^2
+};
 void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_hi);
 
 // F_A(Q2_i)/g_A of the model at the fit's parameter values, one per Q2_i

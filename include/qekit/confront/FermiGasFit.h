@@ -1,5 +1,5 @@
 // FermiGasFit.h: the model configuration of one dataset of a fit, and the
-// relativistic Fermi gas (--nuclear rfg) as the model of a fit to a dataset
+// relativistic Fermi gas (nuclear correction "rfg") as the model of a fit to a dataset
 // binned in MiniBooNE's reconstructed Q2_QE or to one of MiniBooNE's tables
 // in cells of T_mu and cos(theta_mu).
 #pragma once
@@ -25,8 +25,8 @@ compute::ModelConfig fit_config(const compute::ModelConfig& options, const Datas
 bool binned_in_q2qe(const DatasetInfo& info);
 
 // Empty when the model of `config` can be compared with the dataset, else
-// the one-line reason (the Fermi gas is compared in Q2_QE and in cells of
-// T_mu and cos(theta_mu), not in true Q2).
+// the reason, of the Fermi gas chosen (it is compared in Q2_QE and in cells
+// of T_mu and cos(theta_mu), not in true Q2).
 std::string fermi_gas_mismatch(const compute::ModelConfig& config, const DatasetInfo& info);
 
 // Positions of the Fermi gas's parameters among a fit's parameters: an

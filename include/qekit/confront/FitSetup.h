@@ -21,6 +21,12 @@ namespace confront {
 // the numbers of the fit's messages and reports.
 std::string significant(double x, int digits = 10);
 
+// How a dataset is compared with the model: the identifier
+// ("poisson_shape", "diagonal_with_pull", "covariance") and the description
+// a report prints.
+const char* comparison_name(Comparison c);
+const char* comparison_text(Comparison c);
+
 // Every shipped dataset is a nu_mu or nu_mu-bar beam: the muon's mass, GeV
 // (PDG 2024, NucleonConstants.h).
 constexpr double muon_mass = qekit::muon_mass;
@@ -37,8 +43,8 @@ struct FreeChoice {
 };
 
 // m_A: the axial dipole mass, 0.2 to 5 GeV.  norm: a factor on every
-// prediction, 0.05 to 20.  The Fermi gas's parameters (fits with --nuclear
-// rfg only): kappa 0.9 to 1.2, E_B 0 to 0.1 GeV, p_F 0.15 to 0.30 GeV.
+// prediction, 0.05 to 20.  The Fermi gas's parameters (fits with the Fermi
+// gas only): kappa 0.9 to 1.2, E_B 0 to 0.1 GeV, p_F 0.15 to 0.30 GeV.
 const std::vector<FreeChoice>& free_choices();
 std::string free_choice_names();  // "m_A, norm"
 const FreeChoice* find_free_choice(const std::string& name);
@@ -47,8 +53,8 @@ const FreeChoice* find_free_choice(const std::string& name);
 bool is_gas_parameter(const std::string& name);
 
 // What the user chose of the parts of the model that the datasets fix or
-// have defaults for (the command line's --nuclear, --lepton, --ml,
-// --antineutrino; the same choices for qekit.fit).
+// have defaults for: the nuclear correction, the lepton or its mass, the
+// antineutrino beam.
 struct ModelChoice {
     std::string nuclear;        // empty: each dataset's own correction
     std::string lepton;         // empty: none named; else "e", "mu" or "tau"
@@ -66,10 +72,17 @@ struct DatasetModel {
     int isign = -1;          // -1 neutrino, +1 antineutrino
 };
 
-// The rule, one place for every caller.  std::invalid_argument naming the
-// option and the dataset when a choice contradicts the dataset's beam (a
-// beam named, a lepton other than the muon), and for a table in T_mu and
-// cos(theta_mu) with a nuclear model other than the Fermi gas ("rfg").
+// A choice dataset_model refuses, and why (naming the dataset; the fit's
+// caller names the choice as its face spells it).
+struct ChoiceRefused : std::invalid_argument {
+    enum class Choice { nuclear, antineutrino, lepton, m_l } choice;
+    ChoiceRefused(Choice c, const std::string& why) : std::invalid_argument(why), choice(c) {}
+};
+
+// The rule, one place for every caller.  ChoiceRefused when a choice
+// contradicts the dataset's beam (a beam named, a lepton other than the
+// muon), and for a table in T_mu and cos(theta_mu) with a nuclear model
+// other than the Fermi gas ("rfg").
 DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice);
 
 // The free nucleon `base` (its nuclear correction and lepton already those
@@ -126,7 +139,8 @@ double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::ve
 
 // The width the prior takes: `width` for PriorScale::one, width |a_0| for
 // PriorScale::a0 with a_0 of the expansion of `shape` and g_A at the free
-// coefficients `start`.  std::invalid_argument when a_0 = 0 there.
+// coefficients `start`.  std::invalid_argument ("a_0 = 0 at the start, ...")
+// when a_0 = 0 there.
 double zexp_prior_width(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& start, double width,
                         PriorScale scale);
 

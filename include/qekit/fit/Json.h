@@ -1,5 +1,5 @@
 // Json.h: a fit's result as JSON (nlohmann's), and the text of such a
-// document as qe_tables fit --json writes it: one member of the top object
+// document as a fit's JSON file is written: one member of the top object
 // per line, each parameter, dataset and other minimum on a line of its own,
 // everything else inline; numbers to 10 significant digits, except in the
 // "axial" member, whose numbers carry every digit (the shortest decimal that
@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "qekit/compute/Config.h"
 #include "qekit/fit/Result.h"
 
 namespace fit {
@@ -27,6 +29,11 @@ using Json = nlohmann::ordered_json;
 //  "errors": "hessian" (error, error_minus, error_plus null); with
 //  quadratic forms also "quadratic_forms": {"datasets", "deviation"}.
 Json result_json(const FitResult& result);
+
+// The z expansion a fit found as the "axial" member (confront/AxialFit.h:
+// its form, k_max, t_cut, t0, sum rules, g_A, a_1..a_N, the names of those
+// fitted and their covariance, null without one).
+Json axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted);
 
 // The text of `document` in the layout above, ending in a newline.
 std::string json_text(const Json& document);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,19 +15,20 @@
 #include "qekit/confront/FitSetup.h"
 #include "qekit/fit/Cost.h"
 #include "qekit/fit/Parameters.h"
+#include "qekit/fit/Problem.h"
 
 namespace fit {
 
 // The fit's parameters for the names given (confront::free_choices); m_A
 // starts at m_A_start (GeV), kappa, E_B and p_F at those of `gas`, norm at 1.
-// std::invalid_argument "--free: ..." for an unknown name or one named
-// twice, or a start outside its range (naming --ma, --kappa, --eb or --pf).
+// Refused naming `free` for an unknown name or one named twice, or naming
+// the model's m_A, kappa, E_B or p_F for a start outside its range.
 ParameterSet fit_parameters(const std::vector<std::string>& free, double m_A_start, const rfg::Parameters& gas = {});
 
-// The fit's parameters for --axial zexp: a1..aN start at `start` (the model's
-// own a_1..a_N), norm at 1.  std::invalid_argument "--free ..." for m_A ("m_A
-// is not a parameter of --axial zexp"), a coefficient beyond a_N, an unknown
-// name or one named twice.
+// The fit's parameters for a z expansion of F_A: a1..aN start at `start`
+// (the model's own a_1..a_N), norm at 1.  Refused naming `free` for m_A, a
+// coefficient beyond a_N, an unknown name or one named twice; naming the
+// model's zexp_a for a start outside the range.
 ParameterSet zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start);
 
 // Position of a_1..a_N among the parameters (parameters.size() for a fixed one).
@@ -35,10 +37,10 @@ std::vector<std::size_t> zexp_indices(const ParameterSet& parameters, std::size_
 // The positions of "p_F", "E_B" and "kappa" among `parameters`.
 confront::GasIndex gas_indices(const ParameterSet& parameters);
 
-// Empty when no gas parameter is among `parameters` or `config` is the
-// Fermi gas; else the one-line refusal naming --free and the dataset.
-std::string gas_free_mismatch(const compute::ModelConfig& config, const ParameterSet& parameters,
-                              const std::string& dataset);
+// None when no gas parameter is among `parameters` or `config` is the
+// Fermi gas; else the refusal naming `free` and the dataset.
+std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, const ParameterSet& parameters,
+                                         const std::string& dataset);
 
 // The dataset's term in a fit of the coefficients: free_nucleon_zexp_at's
 // model, declared quadratic in the fitted coefficients (Quadratic.h: F_A is

@@ -34,7 +34,8 @@ struct Problem {
     bool leads = true;
 };
 
-// Thrown by fit::run for a request that cannot be fitted.
+// Thrown by fit::run for a request that cannot be fitted; what() is the
+// detail alone: a face prints message(problem, its spelling).
 struct Refused : std::invalid_argument {
     explicit Refused(Problem p) : std::invalid_argument(p.detail), problem(std::move(p)) {}
     Problem problem;

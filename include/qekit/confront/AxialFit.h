@@ -1,5 +1,5 @@
-// AxialFit.h: the z expansion of F_A that a fit found, as the "axial" member
-// of the fit's JSON, and read back from it as a model's axial form factor
+// AxialFit.h: the z expansion of F_A that a fit found (written as the
+// "axial" member of the fit's JSON by fit/Json.h), and read back from it as a model's axial form factor
 // with its covariance (a model input again, on the command line and in
 // qekit.Model(axial=...)).
 //

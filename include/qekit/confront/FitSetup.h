@@ -1,7 +1,8 @@
-// FitSetup.h: what a fit of the model to the shipped datasets is made of,
-// the same for qe_tables fit and qekit.fit: the parameters that can be
+// FitSetup.h: what a fit of the model to the shipped datasets is made of
+// (the fit library, fit/, puts it together): the parameters that can be
 // freed (with their ranges), the model each dataset takes where the user
-// chose nothing, and the free-nucleon model at the fit's parameter values.
+// chose nothing, the free-nucleon model at the fit's parameter values, the
+// z expansion's prior and derived quantities.
 #pragma once
 
 #include <cstddef>

@@ -83,8 +83,8 @@ TEST(FitFaces, CommandLineAndPythonReportTheSameFit) {
         ASSERT_EQ(cli.status, 0) << cli.err;
         std::ifstream in(file);
         const json c = json::parse(in);
-        const std::string py =
-            output_of("PYTHONPATH=" QEKIT_PYTHON_DIR " " QEKIT_PYTHON " " + program + " \"" + r.python + "\"");
+        const std::string py = output_of(QEKIT_PYTHON_ENVIRONMENT "PYTHONPATH=" QEKIT_PYTHON_DIR " " QEKIT_PYTHON " " +
+                                         program + " \"" + r.python + "\"");
         ASSERT_FALSE(py.empty()) << r.python;
         const json p = json::parse(py);
         ASSERT_EQ(c["parameters"].size(), p["parameters"].size()) << r.python;

@@ -10,12 +10,6 @@
 
 namespace confront {
 
-namespace {
-
-std::string text(double x) { return significant(x); }
-
-}  // namespace
-
 FormFactorDataset load_form_factor_dataset(const FormFactorDatasetInfo& info, const std::string& directory) {
     const std::string dir = directory.empty() || directory.back() == '/' ? directory : directory + "/";
     return {&info, read_form_factor_points_file(dir + info.file)};
@@ -26,7 +20,7 @@ void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_h
         const bool below = q2 < q2_lo;
         if (below || q2 > q2_hi)
             throw Q2WindowRefused(below, below ? q2_lo : q2_hi,
-                                  " leaves out the point Q2 = " + text(q2) + " GeV^2 of " + dataset.info->name +
+                                  " leaves out the point Q2 = " + significant(q2) + " GeV^2 of " + dataset.info->name +
                                       ": its points stand together for the source's coefficients and are fitted "
                                       "all or not at all");
     }

@@ -41,12 +41,6 @@ const char* comparison_text(Comparison c) {
     return "";
 }
 
-namespace {
-
-std::string text(double x) { return significant(x); }
-
-}  // namespace
-
 std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape) {
     if (shape.kmax == 8 && shape.sum_rules)
         return {qekit::meyer2016_deuterium.free.begin(), qekit::meyer2016_deuterium.free.end()};
@@ -198,7 +192,7 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
                     variance += gradient[m][i] * covariance.at(i * n + j) * gradient[m][j];
         d.quantities.push_back({names[m], texts[m], units[m], centre[m], std::sqrt(variance)});
     }
-    if (centre[0] < 0.0) d.unphysical.push_back("unphysical: r_A^2 = " + text(centre[0]) + " fm^2 < 0");
+    if (centre[0] < 0.0) d.unphysical.push_back("unphysical: r_A^2 = " + significant(centre[0]) + " fm^2 < 0");
     // F_A keeps the sign of g_A from Q2 = 0 up: the first grid point (steps
     // of 0.001 GeV^2 to 3 GeV^2) where it does not.
     const qekit::ZExpansion z(shape, free_values, g_A);
@@ -206,7 +200,7 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
         const double Q2 = 0.001 * j;
         if (!(z.F_A(Q2) / g_A > 0.0)) {
             d.unphysical.push_back("unphysical: F_A changes sign in 0 <= Q2 <= 3 GeV^2 (F_A/g_A = " +
-                                   text(z.F_A(Q2) / g_A) + " at Q2 = " + text(Q2) + " GeV^2)");
+                                   significant(z.F_A(Q2) / g_A) + " at Q2 = " + significant(Q2) + " GeV^2)");
             break;
         }
     }
@@ -231,7 +225,7 @@ DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice) {
     if (choice.m_l >= 0.0 && choice.m_l != muon_mass)
         throw ChoiceRefused(
             ChoiceRefused::Choice::m_l,
-            info.name + " is " + beam + "; its charged lepton is the muon, " + text(muon_mass) + " GeV");
+            info.name + " is " + beam + "; its charged lepton is the muon, " + significant(muon_mass) + " GeV");
     DatasetModel m;
     m.nuclear_chosen = !choice.nuclear.empty();
     m.nuclear = m.nuclear_chosen ? choice.nuclear : info.default_nuclear;

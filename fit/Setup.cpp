@@ -13,8 +13,6 @@ namespace {
 using confront::FreeChoice;
 using confront::significant;
 
-std::string text(double x) { return significant(x); }
-
 }  // namespace
 
 ParameterSet fit_parameters(const std::vector<std::string>& free, double m_A_start, const rfg::Parameters& gas) {
@@ -38,10 +36,10 @@ ParameterSet fit_parameters(const std::vector<std::string>& free, double m_A_sta
                                                        : compute::Field::p_F;
         if (!(start >= choice->lo && start <= choice->hi))
             throw Refused(model_problem(field,
-                                        ": the fit starts " + name + " inside its range " + text(choice->lo) + " to " +
-                                            text(choice->hi) +
+                                        ": the fit starts " + name + " inside its range " + significant(choice->lo) +
+                                            " to " + significant(choice->hi) +
                                             (*choice->unit ? std::string(" ") + choice->unit : std::string()),
-                                        text(start), true));
+                                        significant(start), true));
         parameters.add({name, start, choice->step, choice->lo, choice->hi});
     }
     return parameters;
@@ -66,9 +64,9 @@ ParameterSet zexp_fit_parameters(const std::vector<std::string>& free, const std
             const double a = start[static_cast<std::size_t>(k - 1)];
             if (!(std::fabs(a) <= confront::zexp_coefficient_range))
                 throw Refused(model_problem(compute::Field::zexp_a,
-                                            ": the fit starts a_" + std::to_string(k) + " = " + text(a) +
-                                                " inside its range -" + text(confront::zexp_coefficient_range) +
-                                                " to " + text(confront::zexp_coefficient_range)));
+                                            ": the fit starts a_" + std::to_string(k) + " = " + significant(a) +
+                                                " inside its range -" + significant(confront::zexp_coefficient_range) +
+                                                " to " + significant(confront::zexp_coefficient_range)));
             parameters.add({name, a, confront::zexp_coefficient_step, -confront::zexp_coefficient_range,
                             confront::zexp_coefficient_range});
         }

@@ -17,8 +17,9 @@
 #include "qekit/confront/Chi2.h"
 #include "qekit/confront/FermiGasCells.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
 
@@ -56,10 +57,9 @@ BENCHMARK(BM_Prediction137Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_FitMA137Cells(benchmark::State& state) {
     const confront::Dataset d = table();
     const compute::ModelConfig config = carbon();
-    confront::FitResult result;
+    fit::FitResult result;
     for (auto _ : state) {
-        confront::Fitter fitter({{&d, confront::fermi_gas_model(config, d, 0)}},
-                                confront::fit_parameters({"m_A"}, config.m_A));
+        fit::Fitter fitter({{&d, confront::fermi_gas_model(config, d, 0)}}, fit::fit_parameters({"m_A"}, config.m_A));
         result = fitter.fit();
     }
     state.counters["m_A"] = result.parameters.at(0).value;
@@ -108,18 +108,18 @@ void BM_CellResults(benchmark::State& state) {
     const compute::ModelConfig config = carbon();
     double m_A_nu = 0.0, m_A_nubar = 0.0;
     for (auto _ : state) {
-        m_A_nu = confront::Fitter({{&nu, confront::fermi_gas_model(config, nu, 0)}},
-                                  confront::fit_parameters({"m_A"}, config.m_A))
-                     .fit(false)
-                     .parameters.at(0)
-                     .value;
+        m_A_nu =
+            fit::Fitter({{&nu, confront::fermi_gas_model(config, nu, 0)}}, fit::fit_parameters({"m_A"}, config.m_A))
+                .fit(false)
+                .parameters.at(0)
+                .value;
         compute::ModelConfig anti = config;
         anti.isign = +1;
-        m_A_nubar = confront::Fitter({{&nubar, confront::fermi_gas_model(anti, nubar, 0)}},
-                                     confront::fit_parameters({"m_A"}, config.m_A))
-                        .fit(false)
-                        .parameters.at(0)
-                        .value;
+        m_A_nubar =
+            fit::Fitter({{&nubar, confront::fermi_gas_model(anti, nubar, 0)}}, fit::fit_parameters({"m_A"}, config.m_A))
+                .fit(false)
+                .parameters.at(0)
+                .value;
     }
     std::printf(
         "Fermi gas p_F 0.220 GeV, E_B 0.034 GeV, kappa 1.007; the nucleon of qe_tables --preset original (muon):\n");

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "Ratios.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/confront/FreeNucleon.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ void FitAnl1982(benchmark::State& state) {
     double seconds = 0.0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        confront::Fitter fitter({{&d, confront::free_nucleon_at(base, -1, 0)}}, {{"m_A", 1.05, 0.05, 0.2, 5.0}});
-        const confront::FitResult r = fitter.fit();
+        fit::Fitter fitter({{&d, confront::free_nucleon_at(base, -1, 0)}}, {{"m_A", 1.05, 0.05, 0.2, 5.0}});
+        const fit::FitResult r = fitter.fit();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         evaluations = r.evaluations;
         predictions = r.predictions;
@@ -79,8 +80,8 @@ void FitFluxBins(benchmark::State& state) {
     const Elastic base("SinghD", "Olsson", "zero", "Olsson", "Olsson", 1.05, -1.23, muon, 1.0);
     long evaluations = 0;
     for (auto _ : state) {
-        confront::Fitter fitter({{&d, confront::free_nucleon_at(base, -1, 0)}}, {{"m_A", 1.05, 0.05, 0.2, 5.0}});
-        const confront::FitResult r = fitter.fit();
+        fit::Fitter fitter({{&d, confront::free_nucleon_at(base, -1, 0)}}, {{"m_A", 1.05, 0.05, 0.2, 5.0}});
+        const fit::FitResult r = fitter.fit();
         evaluations = r.evaluations;
         benchmark::DoNotOptimize(r.parameters[0].value);
     }

@@ -18,7 +18,8 @@
 #include "qekit/compute/Config.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Setup.h"
 #include "qekit/model/Rfg.h"
 #include "qekit/numerics/Quadrature.h"
 
@@ -87,11 +88,11 @@ void BM_MiniBooNEFit(benchmark::State& state) {
     config.m_l = m_mu;
     config.m_A = 1.2;
     config.gas.kappa = 1.007;
-    confront::FitResult result;
+    fit::FitResult result;
     confront::ModelAt model;
     for (auto _ : state) {
         model = confront::fermi_gas_model(config, dataset, 0);
-        confront::Fitter fitter({{&dataset, model}}, {{"m_A", config.m_A, 0.05, 0.2, 5.0}});
+        fit::Fitter fitter({{&dataset, model}}, {{"m_A", config.m_A, 0.05, 0.2, 5.0}});
         result = fitter.fit();
     }
     // The normalisation's error with m_A free: the Hessian of

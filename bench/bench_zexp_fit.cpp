@@ -17,17 +17,24 @@
 #include "Ratios.h"
 #include "qekit/compute/Config.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
+
+std::vector<double> best_values(const fit::FitResult& r) {
+    std::vector<double> best;
+    for (const fit::ParameterResult& p : r.parameters) best.push_back(p.value);
+    return best;
+}
 
 struct JointFit {
     std::vector<confront::Dataset> datasets;
     compute::ModelConfig model;
-    std::vector<confront::FitParameter> parameters;
+    fit::ParameterSet parameters;
     std::vector<std::size_t> a_index;
-    std::vector<confront::FitTerm> terms;
+    std::vector<fit::DatasetTerm> terms;
 
     JointFit() {
         model.axial = "zexp";
@@ -37,8 +44,8 @@ struct JointFit {
         model.zexp.t0 = -0.28;      // GeV^2
         model.zexp.sum_rules = true;
         model.zexp_a = confront::zexp_default_start(model.zexp);
-        parameters = confront::zexp_fit_parameters({"a1", "a2", "a3", "a4"}, model.zexp_a);
-        a_index = confront::zexp_indices(parameters, 4);
+        parameters = fit::zexp_fit_parameters({"a1", "a2", "a3", "a4"}, model.zexp_a);
+        a_index = fit::zexp_indices(parameters, 4);
         datasets.reserve(3);
         for (const char* name : {"anl1982", "bnl1981", "fnal1983"}) {
             const confront::DatasetInfo& info = *confront::find_dataset(name);
@@ -46,16 +53,16 @@ struct JointFit {
             datasets.push_back(confront::restrict_q2(d, 0.0, 1.0));
             const compute::ModelConfig config =
                 confront::fit_config(model, confront::dataset_model(info, confront::ModelChoice{}));
-            terms.push_back(confront::zexp_fit_term(&datasets.back(), config.make_elastic(), config.isign, a_index));
+            terms.push_back(fit::zexp_fit_term(&datasets.back(), config.make_elastic(), config.isign, a_index));
         }
     }
 
-    confront::FitResult run(bool profile, bool quadratic) const {
-        confront::Fitter fitter(terms, parameters);
+    fit::FitResult run(bool profile, bool quadratic) const {
+        fit::Fitter fitter(terms, parameters);
         fitter.use_quadratic_forms(quadratic);
         fitter.set_prior(confront::zexp_fit_prior(model, a_index, 5.0).penalty, 5.0);
-        confront::FitResult r = fitter.fit(profile);
-        const confront::ZexpDerived d = confront::zexp_fit_derived(model, a_index, r);
+        fit::FitResult r = fitter.fit(profile);
+        const confront::ZexpDerived d = confront::zexp_fit_derived(model, a_index, best_values(r), r.covariance);
         benchmark::DoNotOptimize(d.quantities.data());
         return r;
     }
@@ -70,7 +77,7 @@ const JointFit& joint() {
 // made from scratch (the quadratic forms included).
 void ZexpJointFit(benchmark::State& state) {
     const bool profile = state.range(0) != 0;
-    confront::FitResult r;
+    fit::FitResult r;
     for (auto _ : state) r = joint().run(profile, true);
     state.counters["a1"] = r.parameters[0].value;
     state.counters["chi2"] = r.chi2;
@@ -82,7 +89,7 @@ BENCHMARK(ZexpJointFit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteratio
 // The same with every prediction computed: the time the forms save.
 void ZexpJointFitDirect(benchmark::State& state) {
     const bool profile = state.range(0) != 0;
-    confront::FitResult r;
+    fit::FitResult r;
     for (auto _ : state) r = joint().run(profile, false);
     state.counters["a1"] = r.parameters[0].value;
     state.counters["chi2"] = r.chi2;

@@ -5,21 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "qekit/confront/Chi2.h"
+#include "qekit/confront/FitSetup.h"
 #include "qekit/model/ZExpansion.h"
 
 namespace confront {
-
-namespace {
-
-std::string text(double x) {
-    std::ostringstream s;
-    s.precision(10);
-    s << x;
-    return s.str();
-}
-
-}  // namespace
 
 FormFactorDataset load_form_factor_dataset(const FormFactorDatasetInfo& info, const std::string& directory) {
     const std::string dir = directory.empty() || directory.back() == '/' ? directory : directory + "/";
@@ -30,10 +19,10 @@ void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_h
     for (double q2 : dataset.points.q2) {
         const bool below = q2 < q2_lo;
         if (below || q2 > q2_hi)
-            throw std::invalid_argument(std::string(below ? "--q2min " + text(q2_lo) : "--q2max " + text(q2_hi)) +
-                                        " leaves out the point Q2 = " + text(q2) + " GeV^2 of " + dataset.info->name +
-                                        ": its points stand together for the source's coefficients and are fitted "
-                                        "all or not at all");
+            throw Q2WindowRefused(below, below ? q2_lo : q2_hi,
+                                  " leaves out the point Q2 = " + significant(q2) + " GeV^2 of " + dataset.info->name +
+                                      ": its points stand together for the source's coefficients and are fitted "
+                                      "all or not at all");
     }
 }
 
@@ -58,20 +47,6 @@ AxialRatioAt free_nucleon_axial_at(const Elastic& base, std::size_t m_A_index, s
         for (double Q2 : q2) out.push_back(model.F_A(-Q2) / model.ret_g_A_con());
         return out;
     };
-}
-
-ConstraintTerm axial_constraint(const FormFactorDataset& dataset, AxialRatioAt model) {
-    const FormFactorPoints& p = dataset.points;
-    const auto weigh = std::make_shared<CovarianceChi2>(p.covariance);
-    ConstraintTerm term;
-    term.name = dataset.info->name;
-    term.points = static_cast<int>(p.q2.size());
-    term.published = dataset.info->published;
-    term.chi2 = [weigh, model, &p](const std::vector<double>& values) {
-        return (*weigh)(p.value, model(values, p.q2));
-    };
-    term.prediction = [model, &p](const std::vector<double>& values) { return model(values, p.q2); };
-    return term;
 }
 
 }  // namespace confront

@@ -155,60 +155,26 @@ void check_covariance(const std::vector<double>& c, std::size_t n, const std::st
 }  // namespace
 
 compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const FitResult& result) {
+                             const std::vector<double>& best, const std::vector<double>& covariance) {
     compute::ZexpFit f;
     f.shape = model.zexp;
     f.g_A = model.g_A;
     f.a = model.zexp_a;
-    const std::size_t n = result.parameters.size(), N = f.a.size();
+    const std::size_t n = best.size(), N = f.a.size();
     const auto fitted = [&](std::size_t i) { return i < a_index.size() && a_index[i] < n; };
     for (std::size_t i = 0; i < N; ++i)
-        if (fitted(i)) f.a[i] = result.parameters[a_index[i]].value;
+        if (fitted(i)) f.a[i] = best[a_index[i]];
     f.covariance.assign(N * N, 0.0);
-    bool finite = result.covariance.size() == n * n;
+    bool finite = covariance.size() == n * n;
     for (std::size_t i = 0; i < N && finite; ++i)
         for (std::size_t j = 0; j < N; ++j)
             if (fitted(i) && fitted(j)) {
-                const double c = result.covariance[a_index[i] * n + a_index[j]];
+                const double c = covariance[a_index[i] * n + a_index[j]];
                 finite &= std::isfinite(c);
                 f.covariance[i * N + j] = c;
             }
     if (!finite) f.covariance.clear();
     return f;
-}
-
-std::string axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted) {
-    std::ostringstream o;
-    o << "{\"form\": \"zexp\", \"kmax\": " << fit.shape.kmax << ", \"t_cut\": " << number_text(fit.shape.t_cut)
-      << ", \"t0\": " << number_text(fit.shape.t0) << ", \"sum_rules\": " << (fit.shape.sum_rules ? "true" : "false")
-      << ", \"g_A\": " << number_text(fit.g_A) << ", \"a\": [";
-    for (std::size_t i = 0; i < fit.a.size(); ++i) o << (i ? ", " : "") << number_text(fit.a[i]);
-    o << "], \"fitted\": [";
-    bool first = true;
-    for (std::size_t i = 0; i < fitted.size(); ++i)
-        if (fitted[i]) {
-            o << (first ? "" : ", ") << "\"a" << i + 1 << "\"";
-            first = false;
-        }
-    o << "], \"covariance\": ";
-    const std::size_t N = fit.a.size();
-    if (fit.covariance.size() != N * N || N == 0) return o.str() + "null}";
-    o << "[";
-    for (std::size_t i = 0; i < N; ++i) {
-        o << (i ? ", [" : "[");
-        for (std::size_t j = 0; j < N; ++j) o << (j ? ", " : "") << number_text(fit.covariance[i * N + j]);
-        o << "]";
-    }
-    o << "]}";
-    return o.str();
-}
-
-std::string axial_json(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                       const FitResult& result) {
-    std::vector<bool> fitted(model.zexp_a.size(), false);
-    for (std::size_t i = 0; i < fitted.size() && i < a_index.size(); ++i)
-        fitted[i] = a_index[i] < result.parameters.size();
-    return axial_json(fitted_zexp(model, a_index, result), fitted);
 }
 
 compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& source) {
@@ -225,9 +191,8 @@ compute::ZexpFit parse_axial_fit(const std::string& text, const std::string& sou
         if (parameters != doc.end() && parameters->is_object() && parameters->contains("m_A"))
             throw problem(source,
                           "a fit of the dipole's m_A, which defines no z expansion of F_A (no \"axial\" object): "
-                          "fit the coefficients with --axial zexp");
-        throw problem(source,
-                      "no \"axial\" object: not the JSON of a z-expansion fit (qe_tables fit --axial zexp --json)");
+                          "fit the coefficients of a z expansion instead");
+        throw problem(source, "no \"axial\" object: not the JSON of a fit of z-expansion coefficients");
     }
     const json& axial = *found;
     if (!axial.is_object()) throw problem(source, "\"axial\" is " + std::string(axial.type_name()) + ", not an object");

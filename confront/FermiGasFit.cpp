@@ -31,8 +31,8 @@ std::string fermi_gas_mismatch(const ModelConfig& config, const DatasetInfo& inf
     std::string in_q2qe;
     for (const DatasetInfo& d : datasets())
         if (binned_in_q2qe(d)) in_q2qe += (in_q2qe.empty() ? "" : ", ") + d.name;
-    return "--nuclear rfg: the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (" + in_q2qe + "); " +
-           info.name + " is binned in true Q2";
+    return "the Fermi gas is compared in MiniBooNE's reconstructed Q2_QE (" + in_q2qe + "); " + info.name +
+           " is binned in true Q2";
 }
 
 namespace {
@@ -141,26 +141,6 @@ ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, 
 
 }  // namespace
 
-GasIndex gas_indices(const std::vector<FitParameter>& parameters) {
-    GasIndex index;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (parameters[i].name == "p_F") index.p_F = i;
-        if (parameters[i].name == "E_B") index.E_B = i;
-        if (parameters[i].name == "kappa") index.kappa = i;
-    }
-    return index;
-}
-
-std::string gas_free_mismatch(const ModelConfig& config, const std::vector<FitParameter>& parameters,
-                              const std::string& dataset) {
-    if (config.fermi_gas()) return {};
-    for (const FitParameter& p : parameters)
-        if (is_gas_parameter(p.name))
-            return "--free " + p.name + ": a parameter of the Fermi gas (--nuclear rfg); " + dataset +
-                   " is fitted with nuclear correction " + config.nuclear;
-    return {};
-}
-
 ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index, GasIndex gas_index) {
     if (in_muon_cells(*dataset.info)) return fermi_gas_cell_model(config, dataset, m_A_index, gas_index);
     const Binned& bins = dataset.data;
@@ -226,17 +206,17 @@ ZexpFitPrior zexp_fit_prior(const ModelConfig& model, std::vector<std::size_t> a
 }
 
 ZexpDerived zexp_fit_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const FitResult& result) {
+                             const std::vector<double>& best, const std::vector<double>& covariance) {
     ModelConfig free = model;
     free.nuclear = "one";
     free.lepton = "mu";
     free.m_l = muon_mass;
     free.isign = -1;
-    const std::size_t n = result.parameters.size();
+    const std::size_t n = best.size();
     std::vector<double> a = model.zexp_a;
     for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
-        if (a_index[i] < n) a[i] = result.parameters[a_index[i]].value;
-    return zexp_derived(free.make_elastic(), a, a_index, result.covariance, n);
+        if (a_index[i] < n) a[i] = best[a_index[i]];
+    return zexp_derived(free.make_elastic(), a, a_index, covariance, n);
 }
 
 }  // namespace confront

@@ -10,16 +10,36 @@
 
 namespace confront {
 
-namespace {
-
-std::string text(double x) {
+std::string significant(double x, int digits) {
     std::ostringstream s;
-    s.precision(10);
+    s.precision(digits);
     s << x;
     return s.str();
 }
 
-}  // namespace
+const char* comparison_name(Comparison c) {
+    switch (c) {
+        case Comparison::poisson_shape:
+            return "poisson_shape";
+        case Comparison::diagonal_with_pull:
+            return "diagonal_with_pull";
+        case Comparison::covariance:
+            return "covariance";
+    }
+    return "";
+}
+
+const char* comparison_text(Comparison c) {
+    switch (c) {
+        case Comparison::poisson_shape:
+            return "event-rate shape, Poisson likelihood ratio, normalisation profiled";
+        case Comparison::diagonal_with_pull:
+            return "flux-averaged dsigma/dQ2, diagonal errors and a normalisation pull";
+        case Comparison::covariance:
+            return "flux-averaged dsigma/dQ2, full covariance";
+    }
+    return "";
+}
 
 std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape) {
     if (shape.kmax == 8 && shape.sum_rules)
@@ -43,7 +63,7 @@ const std::vector<FreeChoice>& free_choices() {
     static const std::vector<FreeChoice> choices{
         {"m_A", "GeV", 0.05, 0.2, 5.0, "axial dipole mass"},
         {"norm", "", 0.02, 0.05, 20.0, "factor on every prediction"},
-        // The Fermi gas's own parameters (--nuclear rfg only): kappa around
+        // The Fermi gas's own parameters (with the gas only): kappa around
         // MiniBooNE's 1.007-1.019 (Phys. Rev. D 81, 092005 (2010)), E_B and
         // p_F around carbon's 25-34 MeV and 220 MeV/c (Moniz et al., Phys.
         // Rev. Lett. 26, 445 (1971)), with room on both sides.
@@ -68,83 +88,10 @@ const FreeChoice* find_free_choice(const std::string& name) {
 
 bool is_gas_parameter(const std::string& name) { return name == "kappa" || name == "E_B" || name == "p_F"; }
 
-std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start,
-                                         const rfg::Parameters& gas) {
-    std::vector<FitParameter> parameters;
-    for (const std::string& name : free) {
-        const FreeChoice* choice = find_free_choice(name);
-        if (!choice && zexp_coefficient_number(name) > 0)
-            throw std::invalid_argument("--free " + name +
-                                        ": a z-expansion coefficient is a parameter of --axial zexp only");
-        if (!choice)
-            throw std::invalid_argument("--free: '" + name + "' is not a parameter; the parameters are " +
-                                        free_choice_names());
-        for (const FitParameter& p : parameters)
-            if (p.name == name) throw std::invalid_argument("--free names " + name + " twice");
-        const double start = name == "m_A"     ? m_A_start
-                             : name == "kappa" ? gas.kappa
-                             : name == "E_B"   ? gas.E_B
-                             : name == "p_F"   ? gas.p_F
-                                               : 1.0;
-        const std::string option = name == "m_A"     ? "--ma"
-                                   : name == "kappa" ? "--kappa"
-                                   : name == "E_B"   ? "--eb"
-                                                     : "--pf";
-        if (!(start >= choice->lo && start <= choice->hi))
-            throw std::invalid_argument(option + " " + text(start) + ": the fit starts " + name + " inside its range " +
-                                        text(choice->lo) + " to " + text(choice->hi) +
-                                        (*choice->unit ? std::string(" ") + choice->unit : std::string()));
-        parameters.push_back({name, start, choice->step, choice->lo, choice->hi});
-    }
-    return parameters;
-}
-
-std::size_t parameter_index(const std::vector<FitParameter>& parameters, const std::string& name) {
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i].name == name) return i;
-    return parameters.size();
-}
-
-std::vector<FitParameter> zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start) {
-    const std::size_t n = start.size();
-    std::vector<FitParameter> parameters;
-    for (const std::string& name : free) {
-        for (const FitParameter& p : parameters)
-            if (p.name == name) throw std::invalid_argument("--free names " + name + " twice");
-        const int k = zexp_coefficient_number(name);
-        if (name == "norm") {
-            const FreeChoice& c = *find_free_choice(name);
-            parameters.push_back({name, 1.0, c.step, c.lo, c.hi});
-        } else if (name == "m_A") {
-            throw std::invalid_argument("--free: m_A is not a parameter of --axial zexp");
-        } else if (k < 1 || static_cast<std::size_t>(k) > n) {
-            throw std::invalid_argument("--free: '" + name +
-                                        "' is not a parameter of this --axial zexp; its parameters are a1.." + "a" +
-                                        std::to_string(n) + " and norm");
-        } else {
-            const double a = start[static_cast<std::size_t>(k - 1)];
-            if (!(std::fabs(a) <= zexp_coefficient_range))
-                throw std::invalid_argument("--zexp-a: the fit starts a_" + std::to_string(k) + " = " + text(a) +
-                                            " inside its range -" + text(zexp_coefficient_range) + " to " +
-                                            text(zexp_coefficient_range));
-            parameters.push_back({name, a, zexp_coefficient_step, -zexp_coefficient_range, zexp_coefficient_range});
-        }
-    }
-    return parameters;
-}
-
-std::vector<std::size_t> zexp_indices(const std::vector<FitParameter>& parameters, std::size_t n) {
-    std::vector<std::size_t> index(n, parameters.size());
-    for (std::size_t j = 0; j < parameters.size(); ++j) {
-        const int k = zexp_coefficient_number(parameters[j].name);
-        if (k >= 1 && static_cast<std::size_t>(k) <= n) index[static_cast<std::size_t>(k - 1)] = j;
-    }
-    return index;
-}
-
 ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::size_t> a_index) {
     const qekit::ZExpansion* own = base.axial_expansion();
-    if (!own) throw std::invalid_argument("fit: the z-expansion coefficients need --axial zexp");
+    if (!own)
+        throw std::invalid_argument("fit: the z-expansion coefficients need a z expansion as the axial form factor");
     return [base, isign, a_index, own = *own](const std::vector<double>& values) {
         std::vector<double> a = own.free();
         for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
@@ -162,10 +109,6 @@ PriorScale prior_scale_of(const std::string& text) {
 }
 
 const char* prior_scale_name(PriorScale scale) { return scale == PriorScale::a0 ? "a0" : "one"; }
-
-FitTerm zexp_fit_term(const Dataset* dataset, const Elastic& base, int isign, const std::vector<std::size_t>& a_index) {
-    return {dataset, free_nucleon_zexp_at(base, isign, a_index), a_index};
-}
 
 double zexp_prior(const qekit::ZExpansion& expansion, double width) {
     if (width == 0.0) return 0.0;
@@ -185,7 +128,7 @@ double zexp_prior_width(const qekit::ZExpansionShape& shape, double g_A, const s
                         PriorScale scale) {
     if (scale == PriorScale::one) return width;
     const double a0 = qekit::ZExpansion(shape, start, g_A).coefficients().at(0);
-    if (a0 == 0.0) throw std::invalid_argument("--prior-scale a0: a_0 = 0 at the start, no ratio to bound");
+    if (a0 == 0.0) throw std::invalid_argument("a_0 = 0 at the start, no ratio to bound");
     return width * std::fabs(a0);
 }
 
@@ -208,7 +151,7 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
                          const std::vector<std::size_t>& a_index, const std::vector<double>& covariance,
                          std::size_t parameter_count) {
     const qekit::ZExpansion* own = neutrino.axial_expansion();
-    if (!own) throw std::invalid_argument("fit: derived quantities need --axial zexp");
+    if (!own) throw std::invalid_argument("fit: derived quantities need a z expansion as the axial form factor");
     const qekit::ZExpansionShape shape = own->shape();
     const double g_A = own->g_A();
     constexpr double e_nu = 1.0;             // GeV
@@ -249,7 +192,7 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
                     variance += gradient[m][i] * covariance.at(i * n + j) * gradient[m][j];
         d.quantities.push_back({names[m], texts[m], units[m], centre[m], std::sqrt(variance)});
     }
-    if (centre[0] < 0.0) d.unphysical.push_back("unphysical: r_A^2 = " + text(centre[0]) + " fm^2 < 0");
+    if (centre[0] < 0.0) d.unphysical.push_back("unphysical: r_A^2 = " + significant(centre[0]) + " fm^2 < 0");
     // F_A keeps the sign of g_A from Q2 = 0 up: the first grid point (steps
     // of 0.001 GeV^2 to 3 GeV^2) where it does not.
     const qekit::ZExpansion z(shape, free_values, g_A);
@@ -257,7 +200,7 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
         const double Q2 = 0.001 * j;
         if (!(z.F_A(Q2) / g_A > 0.0)) {
             d.unphysical.push_back("unphysical: F_A changes sign in 0 <= Q2 <= 3 GeV^2 (F_A/g_A = " +
-                                   text(z.F_A(Q2) / g_A) + " at Q2 = " + text(Q2) + " GeV^2)");
+                                   significant(z.F_A(Q2) / g_A) + " at Q2 = " + significant(Q2) + " GeV^2)");
             break;
         }
     }
@@ -268,19 +211,21 @@ DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice) {
     // The cells are predicted by the Fermi gas (FermiGasCells.h); the free
     // nucleon alone is no model of a carbon target.
     if (info.variable == BinVariable::muon_cells && choice.nuclear != "rfg")
-        throw std::invalid_argument("fit: " + info.name +
-                                    " is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with "
-                                    "the Fermi gas only: give --nuclear rfg");
+        throw ChoiceRefused(ChoiceRefused::Choice::nuclear,
+                            info.name +
+                                " is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with the "
+                                "Fermi gas only");
     const std::string beam = info.isign > 0 ? "a muon-antineutrino beam" : "a muon-neutrino beam";
     if (choice.antineutrino)
-        throw std::invalid_argument("--antineutrino does not apply to fit: each dataset fixes its beam (" + info.name +
-                                    ": " + beam + ")");
+        throw ChoiceRefused(ChoiceRefused::Choice::antineutrino,
+                            "each dataset fixes its beam (" + info.name + ": " + beam + ")");
     if (!choice.lepton.empty() && choice.lepton != "mu")
-        throw std::invalid_argument("--lepton " + choice.lepton + ": " + info.name + " is " + beam +
-                                    "; its charged lepton is the muon");
+        throw ChoiceRefused(ChoiceRefused::Choice::lepton,
+                            info.name + " is " + beam + "; its charged lepton is the muon");
     if (choice.m_l >= 0.0 && choice.m_l != muon_mass)
-        throw std::invalid_argument("--ml " + text(choice.m_l) + ": " + info.name + " is " + beam +
-                                    "; its charged lepton is the muon, " + text(muon_mass) + " GeV");
+        throw ChoiceRefused(
+            ChoiceRefused::Choice::m_l,
+            info.name + " is " + beam + "; its charged lepton is the muon, " + significant(muon_mass) + " GeV");
     DatasetModel m;
     m.nuclear_chosen = !choice.nuclear.empty();
     m.nuclear = m.nuclear_chosen ? choice.nuclear : info.default_nuclear;

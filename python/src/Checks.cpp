@@ -16,10 +16,6 @@ void check_range(const char* keyword, double value, const compute::Range& range)
     raise_problem(keyword, compute::range_problem(number_text(value), value, range));
 }
 
-std::string keyword_message(const std::string& message) {
-    return message.rfind("--", 0) == 0 ? message.substr(2) : message;
-}
-
 namespace {
 
 std::string keyword_choice(spec::Field field, const std::string& value) {

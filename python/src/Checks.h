@@ -23,10 +23,6 @@ void raise_problem(const char* keyword, const std::string& problem);
 // Raises ValueError "<keyword>: ..." when value lies outside range.
 void check_range(const char* keyword, double value, const compute::Range& range);
 
-// A message that leads with an option ("--free: ..."), led by the keyword
-// instead ("free: ..."): the keywords are the options without "--".
-std::string keyword_message(const std::string& message);
-
 // Messages and help of the model as Python says them: each field its keyword
 // ("m_A"), a choice as the keyword set to the value ("nuclear='rfg'").
 extern const spec::Spelling keyword_spelling;

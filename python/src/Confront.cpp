@@ -20,9 +20,9 @@
 #include "qekit/confront/AxialFit.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/datapath/DataPath.h"
+#include "qekit/fit/Request.h"
 
 namespace qekit_python {
 
@@ -34,18 +34,6 @@ const char* observable_name(confront::Observable o) {
     return o == confront::Observable::event_rate ? "event_rate" : "flux_averaged";
 }
 
-const char* comparison_name(confront::Comparison c) {
-    switch (c) {
-        case confront::Comparison::poisson_shape:
-            return "poisson_shape";
-        case confront::Comparison::diagonal_with_pull:
-            return "diagonal_with_pull";
-        case confront::Comparison::covariance:
-            return "covariance";
-    }
-    return "";
-}
-
 DoubleArray to_array(const std::vector<double>& values) {
     DoubleArray a(static_cast<py::ssize_t>(values.size()));
     std::copy(values.begin(), values.end(), a.mutable_data());
@@ -55,7 +43,7 @@ DoubleArray to_array(const std::vector<double>& values) {
 py::dict info_dict(const confront::DatasetInfo& info) {
     return py::dict("name"_a = info.name, "title"_a = info.title, "reference"_a = info.reference,
                     "target"_a = info.target, "observable"_a = observable_name(info.observable),
-                    "comparison"_a = comparison_name(info.comparison), "antineutrino"_a = info.isign > 0,
+                    "comparison"_a = confront::comparison_name(info.comparison), "antineutrino"_a = info.isign > 0,
                     "default_nuclear"_a = info.default_nuclear, "normalisation_error"_a = info.normalisation_error,
                     "published"_a = info.published, "folder"_a = confront::dataset_folder(info),
                     "notes"_a = info.notes);
@@ -69,7 +57,7 @@ py::list dataset_list() {
 
 // The dataset `name` from the first data folder that holds it, restricted to
 // q2_lo <= Q2 <= q2_hi; the messages of qe_tables fit.
-confront::Dataset load(const std::string& name, double q2_lo, double q2_hi, bool for_fit = false) {
+confront::Dataset load(const std::string& name, double q2_lo, double q2_hi) {
     const confront::DatasetInfo* info = confront::find_dataset(name);
     if (!info && confront::find_form_factor_dataset(name))
         throw_value_error("'" + name +
@@ -86,43 +74,12 @@ confront::Dataset load(const std::string& name, double q2_lo, double q2_hi, bool
     }
     try {
         const confront::Dataset d = confront::load_dataset(*info, data_path.substr(0, data_path.rfind('/')));
-        return for_fit ? confront::fit_selection(d, q2_lo, q2_hi, compute::highest_Q2)
-                       : confront::restrict_q2(d, q2_lo, q2_hi);
+        return confront::restrict_q2(d, q2_lo, q2_hi);
     } catch (const confront::ReadError& e) {
         throw_value_error(e.what());
     } catch (const std::invalid_argument& e) {
         throw_value_error(e.what());
     }
-}
-
-// The form-factor dataset `name` from the first data folder that holds it;
-// every point inside q2_lo <= Q2 <= q2_hi (the rule of qe_tables fit).
-confront::FormFactorDataset load_form_factor(const confront::FormFactorDatasetInfo& info, double q2_lo, double q2_hi) {
-    check_range("q2min", q2_lo, compute::q2_low_range);
-    check_range("q2max", q2_hi, compute::q2_high_range);
-    const std::string relative = confront::dataset_folder(info) + "/" + info.file;
-    const std::string data_path = qekit::find_data(relative);
-    if (data_path.empty()) {
-        PyErr_SetString(PyExc_OSError,
-                        ("cannot find dataset " + info.name + ": " + qekit::not_found_message(relative)).c_str());
-        throw py::error_already_set();
-    }
-    confront::FormFactorDataset d;
-    try {
-        d = confront::load_form_factor_dataset(info, data_path.substr(0, data_path.rfind('/')));
-    } catch (const confront::ReadError& e) {
-        throw_value_error(e.what());
-    }
-    try {
-        confront::check_q2_window(d, q2_lo, q2_hi);
-    } catch (const std::invalid_argument& e) {
-        std::string message = e.what();
-        for (const auto& [option, keyword] : {std::pair<std::string, std::string>{"--q2min ", "q2min="},
-                                              std::pair<std::string, std::string>{"--q2max ", "q2max="}})
-            if (message.rfind(option, 0) == 0) message = keyword + message.substr(option.size());
-        throw_value_error(message);
-    }
-    return d;
 }
 
 py::dict form_factor_dict(const confront::FormFactorDataset& d) {
@@ -132,20 +89,6 @@ py::dict form_factor_dict(const confront::FormFactorDataset& d) {
     return py::dict("name"_a = d.info->name, "title"_a = d.info->title, "reference"_a = d.info->reference,
                     "published"_a = d.info->published, "folder"_a = confront::dataset_folder(*d.info),
                     "Q2"_a = to_array(d.points.q2), "value"_a = to_array(d.points.value), "covariance"_a = c);
-}
-
-// The fit set-up's message about the beam or the lepton, with the Model's
-// keywords for the command line's options: "--lepton tau: ..." becomes
-// "model: lepton='tau': ...", "--ml 100: ..." "model: m_l=100: ...",
-// "--antineutrino ..." "model: antineutrino=True ...".
-std::string model_keywords(const std::string& message) {
-    const std::size_t colon = message.find(':');
-    if (message.rfind("--lepton ", 0) == 0 && colon != std::string::npos)
-        return "model: lepton='" + message.substr(9, colon - 9) + "'" + message.substr(colon);
-    if (message.rfind("--ml ", 0) == 0 && colon != std::string::npos)
-        return "model: m_l=" + message.substr(5, colon - 5) + message.substr(colon);
-    if (message.rfind("--antineutrino ", 0) == 0) return "model: antineutrino=True " + message.substr(15);
-    return message;
 }
 
 py::dict dataset_dict(const confront::Dataset& d) {
@@ -181,212 +124,134 @@ py::dict dataset_dict(const confront::Dataset& d) {
     return out;
 }
 
-// The datasets fitted together, with qe_tables fit's rule for the model
-// (confront/FitSetup.h): the model's form factors, g_A, axial form factor
-// and start m_A (the testkit configuration without a model); each dataset's
-// nuclear correction unless `nuclear` names one; the muon and the beam of
-// the dataset.  A model that names a lepton other than the muon or the
-// antineutrino is refused, as --lepton and --antineutrino are; so is one
-// whose nuclear correction is not the default, which a fit takes from
-// `nuclear` instead.  The relativistic Fermi gas (a model with
-// nuclear='rfg', its p_F, E_B and kappa, or nuclear='rfg' with carbon's) is
-// fitted to the datasets binned in Q2_QE and to MiniBooNE's cells in T_mu
-// and cos(theta_mu), as qe_tables fit --nuclear rfg.
-py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, py::handle nuclear_name,
-             py::handle q2min, py::handle q2max, py::handle rtol_number, py::handle prior_width_number,
-             py::handle prior_scale_name, py::handle errors_name) {
-    // Each argument of the kind it must be (TypeError), then the values as
-    // qe_tables fit checks its options (ValueError).
-    const std::vector<std::string> names = text_list(dataset_names, "datasets");
-    const std::vector<std::string> free = text_list(free_names, "free");
+// A fit's field as Python names it: the fit's keywords ("free kappa",
+// "q2min=0.5", "nuclear"), the Model's as "model: m_l=100".
+std::string keyword_subject(const fit::Problem& p) {
+    std::string name;
+    switch (p.field) {
+        case fit::Field::model:
+            // qekit.fit takes the nuclear correction as its own keyword.
+            if (p.model_field == compute::Field::nuclear) return "nuclear";
+            name = std::string("model: ") + compute::keyword_of(p.model_field);
+            return p.value.empty() ? name : name + "=" + (p.number ? p.value : "'" + p.value + "'");
+        case fit::Field::antineutrino:
+            return "model: antineutrino=True";
+        case fit::Field::datasets:
+            name = "datasets";
+            break;
+        case fit::Field::free:
+            name = "free";
+            break;
+        case fit::Field::q2min:
+            name = "q2min";
+            break;
+        case fit::Field::q2max:
+            name = "q2max";
+            break;
+        case fit::Field::rtol:
+            name = "rtol";
+            break;
+        case fit::Field::prior_width:
+            name = "prior_width";
+            break;
+        case fit::Field::prior_scale:
+            name = "prior_scale";
+            break;
+        case fit::Field::errors:
+            name = "errors";
+            break;
+    }
+    return p.value.empty() ? name : name + (p.number ? "=" : " ") + p.value;
+}
+
+const fit::Spelling keyword_spelling{keyword_subject, &compute::keyword_spelling};
+
+// The request of qekit.fit's keywords, checked as qe_tables fit checks its
+// options (TypeError for an argument of the wrong kind, ValueError for a
+// value): the model's form factors, g_A, axial form factor and start m_A
+// (the testkit configuration without a model); each dataset's nuclear
+// correction unless `nuclear` names one; the muon and the beam of the
+// dataset.  A model that names a lepton other than the muon or the
+// antineutrino is refused by the fit, as --lepton and --antineutrino are;
+// one whose nuclear correction is not the default is refused here: a fit
+// takes it from `nuclear` instead.  A model with nuclear='rfg' (its p_F,
+// E_B and kappa) is the fit's nuclear model for every dataset.
+fit::FitRequest fit_request(py::handle dataset_names, py::handle free_names, py::handle model, py::handle nuclear_name,
+                            py::handle q2min, py::handle q2max, py::handle rtol_number, py::handle prior_width_number,
+                            py::handle prior_scale_name, py::handle errors_name) {
+    fit::FitRequest request;
+    request.datasets = text_list(dataset_names, "datasets");
+    request.free = text_list(free_names, "free");
     const compute::ModelConfig* given = model.is_none() ? nullptr : &config_of(model, "a qekit.Model or None");
     const std::optional<std::string> nuclear = optional_text(nuclear_name, "nuclear");
-    const double q2_lo = number_in(q2min, "q2min", compute::q2_low_range);
-    const double q2_hi = number_in(q2max, "q2max", compute::q2_high_range);
-    const double rtol = number_in(rtol_number, "rtol", compute::fit_rtol_range);
-    const std::optional<double> prior_width = optional_real_number(prior_width_number, "prior_width");
-    const std::optional<std::string> prior_scale = optional_text(prior_scale_name, "prior_scale");
+    request.q2min = number_in(q2min, "q2min", compute::q2_low_range);
+    request.q2max = number_in(q2max, "q2max", compute::q2_high_range);
+    request.rtol = number_in(rtol_number, "rtol", compute::fit_rtol_range);
+    request.prior_width = optional_real_number(prior_width_number, "prior_width");
+    request.prior_scale = optional_text(prior_scale_name, "prior_scale");
     const std::string errors = text(errors_name, "errors");
     if (errors != "profile" && errors != "hessian")
         throw_value_error("errors: '" + errors + "' is not a choice; the choices are 'profile' and 'hessian'");
-    if (names.empty()) throw_value_error("datasets: name at least one of " + confront::dataset_names());
+    request.profile_errors = errors == "profile";
     // No model: the default preset's (each dataset's nuclear correction and
     // lepton still its own).
-    const compute::ModelConfig base = given ? *given : compute::config_of(compute::ModelRequest{});
-    confront::ModelChoice choice;
+    request.model = given ? *given : compute::config_of(compute::ModelRequest{});
     if (nuclear) {
         if (const std::string message = compute::check_name(compute::nuclear_names(), *nuclear); !message.empty())
             throw_value_error("nuclear: " + message);
-        choice.nuclear = *nuclear;
+        request.model.nuclear = *nuclear;
+        request.given.nuclear = true;
     }
     if (given && given->fermi_gas()) {
-        // The gas's p_F, E_B and kappa are the Model's: nuclear='rfg' there
-        // is the fit's nuclear model for every dataset.
         if (nuclear && *nuclear != "rfg")
             throw_value_error("nuclear: '" + *nuclear + "' contradicts the model's nuclear='rfg'");
-        choice.nuclear = "rfg";
+        request.model.nuclear = "rfg";
+        request.given.nuclear = true;
     }
     if (given) {
         if (given->nuclear != compute::find_model_preset(given->preset)->nuclear && !given->fermi_gas())
             throw_value_error("model: nuclear='" + given->nuclear +
                               "' is not how a fit takes its nuclear correction: give qekit.fit(..., nuclear='" +
                               given->nuclear + "') (None: each dataset's own)");
-        if (!given->lepton.empty())
-            choice.lepton = given->lepton;
-        else if (given->m_l != 0.0)
-            choice.m_l = given->m_l;
-        choice.antineutrino = given->isign > 0;
+        request.given.lepton = !given->lepton.empty();
+        request.given.m_l = given->lepton.empty() && given->m_l != 0.0;
+        request.given.antineutrino = given->isign > 0;
     }
-    const bool zexp = base.general_zexp();
-    if (prior_width && !zexp) throw_value_error("prior_width applies to fits of axial='zexp' coefficients only");
-    const double width = prior_width ? *prior_width : 5.0;  // qe_tables fit --prior-width
-    check_range("prior_width", width, compute::prior_width_range);
-    if (prior_scale && !zexp) throw_value_error("prior_scale applies to fits of axial='zexp' coefficients only");
-    const std::string scale_name = prior_scale ? *prior_scale : "one";  // qe_tables fit --prior-scale
-    confront::PriorScale scale = confront::PriorScale::one;
-    try {
-        scale = confront::prior_scale_of(scale_name);
-    } catch (const std::invalid_argument& e) {
-        throw_value_error(std::string("prior_scale: ") + e.what());
-    }
-    std::vector<confront::FitParameter> parameters;
-    try {
-        parameters = zexp ? confront::zexp_fit_parameters(free, base.zexp_a)
-                          : confront::fit_parameters(free, base.m_A, base.gas);
-    } catch (const std::invalid_argument& e) {
-        throw_value_error(keyword_message(e.what()));
-    }
-    const std::size_t m_A_index = confront::parameter_index(parameters, "m_A");
-    const confront::GasIndex gas_index = confront::gas_indices(parameters);
-    std::vector<std::size_t> a_index;
-    bool coefficients_free = false;
-    if (zexp) {
-        a_index = confront::zexp_indices(parameters, base.zexp_a.size());
-        for (std::size_t i : a_index) coefficients_free |= i < parameters.size();
-    }
+    if (request.prior_width && request.model.general_zexp())
+        check_range("prior_width", *request.prior_width, compute::prior_width_range);
+    return request;
+}
 
-    // The datasets live as long as the fitter that points at them.
-    auto datasets = std::make_shared<std::vector<confront::Dataset>>();
-    datasets->reserve(names.size());
-    auto form_factor_data = std::make_shared<std::vector<confront::FormFactorDataset>>();
-    form_factor_data->reserve(names.size());
-    std::vector<confront::FitTerm> terms;
-    std::vector<confront::ConstraintTerm> constraints;
-    std::vector<confront::DatasetModel> models;
-    for (const std::string& name : names) {
-        for (const confront::Dataset& d : *datasets)
-            if (d.info->name == name)
-                throw_value_error("fit: " + name + " is named twice (its bins would count twice)");
-        if (const confront::FormFactorDatasetInfo* ff = confront::find_form_factor_dataset(name)) {
-            for (const confront::FormFactorDataset& d : *form_factor_data)
-                if (d.info == ff) throw_value_error("fit: " + name + " is named twice (its points would count twice)");
-            form_factor_data->push_back(load_form_factor(*ff, q2_lo, q2_hi));
-            try {
-                constraints.push_back(confront::axial_constraint(
-                    form_factor_data->back(),
-                    confront::free_nucleon_axial_at(base.make_elastic(), m_A_index, a_index)));
-            } catch (const std::invalid_argument& e) {
-                throw_value_error(e.what());
-            }
-            continue;
-        }
-        const confront::DatasetInfo* info = confront::find_dataset(name);
-        if (info) {
-            try {
-                models.push_back(confront::dataset_model(*info, choice));
-            } catch (const std::invalid_argument& e) {
-                throw_value_error(model_keywords(e.what()));
-            }
-        }
-        datasets->push_back(load(name, q2_lo, q2_hi, true));
-        // One kind of rows per fit, as qe_tables fit: Q2 bins or muon cells.
-        const bool cells = datasets->back().info->variable == confront::BinVariable::muon_cells;
-        for (const confront::Dataset& d : *datasets)
-            if ((d.info->variable == confront::BinVariable::muon_cells) != cells)
-                throw_value_error("fit: " + name + " and " + d.info->name +
-                                  " cannot be fitted together: one is a table in T_mu and cos(theta_mu), the other "
-                                  "is binned in Q2");
-        if (datasets->back().data.size() == 0 && datasets->back().cells.size() == 0)
-            throw_value_error("q2min/q2max leave no bin of " + name);
-        const compute::ModelConfig config = confront::fit_config(base, models.back());
-        if (const std::string mismatch = confront::fermi_gas_mismatch(config, *datasets->back().info);
-            !mismatch.empty())
-            throw_value_error("nuclear: " + mismatch.substr(mismatch.find(':') + 2));
-        if (const std::string refusal = confront::gas_free_mismatch(config, parameters, name); !refusal.empty())
-            throw_value_error(keyword_message(refusal));
-        if (coefficients_free && config.fermi_gas())
-            throw_value_error("free: the z-expansion coefficients are fitted with the free nucleon only (" + name +
-                              " takes nuclear='rfg')");
-        try {
-            if (coefficients_free)
-                terms.push_back(
-                    confront::zexp_fit_term(&datasets->back(), config.make_elastic(), config.isign, a_index));
-            else
-                terms.push_back(
-                    {&datasets->back(), confront::dataset_fit_model(config, datasets->back(), m_A_index, gas_index)});
-        } catch (const std::invalid_argument& e) {
-            throw std::runtime_error(e.what());
-        }
-    }
-    confront::PredictOptions options;
-    options.rtol = rtol;
-    confront::FitResult result;
-    confront::ZexpDerived derived;
-    std::string failure;
-    bool refused = false;
-    // An exception a signal handler raised (KeyboardInterrupt for Ctrl-C),
-    // fetched while the fit ran and raised once it has stopped.
-    PyObject *signal_type = nullptr, *signal_value = nullptr, *signal_trace = nullptr;
-    {
-        py::gil_scoped_release release;
-        try {
-            confront::Fitter fitter(terms, parameters, options, constraints);
-            fitter.set_interrupted([&] {
-                py::gil_scoped_acquire acquire;
-                if (PyErr_CheckSignals() == 0) return false;
-                PyErr_Fetch(&signal_type, &signal_value, &signal_trace);
-                return true;
-            });
-            if (coefficients_free) {
-                const confront::ZexpFitPrior prior = confront::zexp_fit_prior(base, a_index, width, scale);
-                fitter.set_prior(prior.penalty, prior.width, scale_name, prior.effective);
-            }
-            result = fitter.fit(errors == "profile");
-            if (coefficients_free) derived = confront::zexp_fit_derived(base, a_index, result);
-        } catch (const confront::FitInterrupted&) {
-        } catch (const std::invalid_argument& e) {
-            failure = e.what();
-            refused = true;
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
-    if (signal_type) {
-        PyErr_Restore(signal_type, signal_value, signal_trace);
-        throw py::error_already_set();
-    }
-    if (refused) throw_value_error(failure);
-    if (!failure.empty()) throw std::runtime_error(failure);
+// The report's dataset of term t.
+const fit::ReportedDataset& dataset_of_term(const fit::FitReport& report, std::size_t t) {
+    for (const fit::ReportedDataset& rd : report.datasets)
+        if (rd.term == t && (t < report.neutrino_count ? rd.data != nullptr : rd.form_factor != nullptr)) return rd;
+    throw std::logic_error("fit: no dataset of term " + std::to_string(t));
+}
 
+// The report as plain values for qekit.fit's dataclasses.
+py::dict report_dict(const fit::FitReport& report) {
+    const fit::FitResult& result = report.result;
     py::list parameter_list, term_list, other_list;
-    for (const confront::ParameterResult& p : result.parameters)
+    for (const fit::ParameterResult& p : result.parameters)
         parameter_list.append(
             py::dict("name"_a = p.name, "value"_a = p.value, "error"_a = p.error, "error_minus"_a = p.error_minus,
                      "error_plus"_a = p.error_plus, "error_hessian"_a = p.error_hessian, "lo"_a = p.lo, "hi"_a = p.hi,
                      "open_below"_a = p.open_below, "open_above"_a = p.open_above, "pieces"_a = p.pieces));
     for (std::size_t t = 0; t < result.terms.size(); ++t) {
-        const confront::TermResult& r = result.terms[t];
-        if (t >= datasets->size()) {
-            term_list.append(py::dict("form_factor"_a = form_factor_dict((*form_factor_data)[t - datasets->size()]),
-                                      "chi2"_a = r.chi2, "bins"_a = r.bins, "norm"_a = r.norm,
-                                      "prediction"_a = to_array(r.prediction), "nuclear"_a = ""));
+        const fit::TermResult& r = result.terms[t];
+        const fit::ReportedDataset& rd = dataset_of_term(report, t);
+        if (rd.form_factor) {
+            term_list.append(py::dict("form_factor"_a = form_factor_dict(*rd.form_factor), "chi2"_a = r.chi2,
+                                      "bins"_a = r.bins, "norm"_a = r.norm, "prediction"_a = to_array(r.prediction),
+                                      "nuclear"_a = ""));
             continue;
         }
-        term_list.append(py::dict("dataset"_a = dataset_dict((*datasets)[t]), "chi2"_a = r.chi2, "bins"_a = r.bins,
+        term_list.append(py::dict("dataset"_a = dataset_dict(*rd.data), "chi2"_a = r.chi2, "bins"_a = r.bins,
                                   "norm"_a = r.norm, "prediction"_a = to_array(r.prediction),
-                                  "nuclear"_a = models[t].nuclear));
+                                  "nuclear"_a = rd.own.nuclear));
     }
-    for (const confront::OtherMinimum& m : result.other_minima) {
+    for (const fit::OtherMinimum& m : result.other_minima) {
         py::dict values;
         for (std::size_t i = 0; i < result.parameters.size(); ++i)
             values[py::str(result.parameters[i].name)] = m.values[i];
@@ -396,7 +261,7 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
                  "p_value"_a = result.p_value, "terms"_a = term_list, "other_minima"_a = other_list,
                  "predictions"_a = result.predictions,
                  "evaluations"_a = result.evaluations < 0 ? py::object(py::none()) : py::int_(result.evaluations),
-                 "errors"_a = errors);
+                 "errors"_a = result.profile_errors ? "profile" : "hessian");
     if (result.prior_used) {
         const std::size_t n = result.parameters.size();
         py::list rows, names, unphysical;
@@ -407,9 +272,9 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
             rows.append(row);
         }
         py::dict quantities;
-        for (const confront::DerivedQuantity& q : derived.quantities)
+        for (const confront::DerivedQuantity& q : report.derived.quantities)
             quantities[py::str(q.name)] = py::dict("value"_a = q.value, "error"_a = q.error, "unit"_a = q.unit);
-        for (const std::string& u : derived.unphysical) unphysical.append(u);
+        for (const std::string& u : report.derived.unphysical) unphysical.append(u);
         out["chi2_data"] = result.data_chi2;
         out["chi2_prior"] = result.prior_chi2;
         out["prior_width"] = result.prior_width;
@@ -421,8 +286,57 @@ py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, 
     }
     // The expansion found with its covariance, as the JSON file's "axial"
     // object: Model(axial=result) reads it back.
-    if (zexp) out["axial"] = py::module_::import("json").attr("loads")(confront::axial_json(base, a_index, result));
+    if (report.zexp)
+        out["axial"] = py::module_::import("json").attr("loads")(fit::json_text(fit::report_json(report)))["axial"];
     return out;
+}
+
+// qekit.fit: the keywords as a request, the fit run with the GIL released
+// (Ctrl-C, any signal handler's exception, stops it and is raised), the
+// report as plain values.
+py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, py::handle nuclear_name,
+             py::handle q2min, py::handle q2max, py::handle rtol_number, py::handle prior_width_number,
+             py::handle prior_scale_name, py::handle errors_name) {
+    fit::FitRequest request = fit_request(dataset_names, free_names, model, nuclear_name, q2min, q2max, rtol_number,
+                                          prior_width_number, prior_scale_name, errors_name);
+    // An exception a signal handler raised (KeyboardInterrupt for Ctrl-C),
+    // fetched while the fit ran and raised once it has stopped.
+    PyObject *signal_type = nullptr, *signal_value = nullptr, *signal_trace = nullptr;
+    request.interrupted = [&] {
+        py::gil_scoped_acquire acquire;
+        if (PyErr_CheckSignals() == 0) return false;
+        PyErr_Fetch(&signal_type, &signal_value, &signal_trace);
+        return true;
+    };
+    fit::FitReport report;
+    std::exception_ptr failure;
+    {
+        py::gil_scoped_release release;
+        try {
+            report = fit::run(request);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (signal_type) {
+        PyErr_Restore(signal_type, signal_value, signal_trace);
+        throw py::error_already_set();
+    }
+    if (failure) try {
+            std::rethrow_exception(failure);
+        } catch (const fit::Refused& e) {
+            throw_value_error(fit::message(e.problem, keyword_spelling));
+        } catch (const fit::DataNotFound& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+            throw py::error_already_set();
+        } catch (const confront::ReadError& e) {
+            throw_value_error(e.what());
+        } catch (const fit::FitInterrupted&) {
+            throw std::runtime_error("fit: interrupted");
+        } catch (const std::invalid_argument& e) {
+            throw_value_error(e.what());
+        }
+    return report_dict(report);
 }
 
 }  // namespace

@@ -165,10 +165,11 @@ TEST(Cells, FitOfATableNeedsTheFermiGasAndNoQ2Window) {
         try {
             dataset_model(*find_dataset(name), ModelChoice{});
             ADD_FAILURE() << name << " accepted";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("fit: ") + name +
+        } catch (const ChoiceRefused& e) {
+            EXPECT_EQ(e.choice, ChoiceRefused::Choice::nuclear);
+            EXPECT_EQ(std::string(e.what()), std::string(name) +
                                                  " is a table in T_mu and cos(theta_mu) on carbon, which the fit "
-                                                 "predicts with the Fermi gas only: give --nuclear rfg");
+                                                 "predicts with the Fermi gas only");
         }
         ModelChoice rfg;
         rfg.nuclear = "rfg";

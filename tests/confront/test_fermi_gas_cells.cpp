@@ -15,14 +15,17 @@
 #include "qekit/confront/CellPredict.h"
 #include "qekit/confront/FermiGasCells.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 #include "qekit/model/KitConstants.h"
 #include "qekit/model/MuonKinematics.h"
 
 namespace {
 
 using namespace confront;
+using namespace fit;
 
 Dataset shipped(const char* name) {
     return load_dataset(*find_dataset(name), std::string(QEKIT_NEUTRINO_DIR) + "/" + name);
@@ -278,7 +281,7 @@ TEST(FermiGasCellFit, RecoversTheAxialMassOfItsPseudoData) {
         d.cells.error[i] = 0.1 * p[i];
     }
     config.m_A = 1.05;  // the start
-    const std::vector<FitParameter> parameters = fit_parameters({"m_A"}, 1.05);
+    const fit::ParameterSet parameters = fit_parameters({"m_A"}, 1.05);
     Fitter fitter({{&d, fermi_gas_model(config, d, 0)}}, parameters);
     const FitResult r = fitter.fit(false);
     EXPECT_NEAR(r.parameters[0].value, 1.2, 1e-3);

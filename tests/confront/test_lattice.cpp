@@ -22,9 +22,11 @@
 
 #include "qekit/confront/AxialConstraint.h"
 #include "qekit/confront/Datasets.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/confront/Readers.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
 
@@ -171,17 +173,21 @@ TEST(Lattice2026, QSquaredWindowHoldsEveryPointOrIsRefused) {
     EXPECT_NO_THROW(confront::check_q2_window(d, 0.25, 1e4));
     struct Cut {
         double lo, hi;
+        bool below;
+        double bound;
         const char* message;
     };
     const Cut cuts[] = {
-        {0.0, 0.999, "--q2max 0.999 leaves out the point Q2 = 1 GeV^2 of lattice2026"},
-        {0.3, 1e4, "--q2min 0.3 leaves out the point Q2 = 0.25 GeV^2 of lattice2026"},
+        {0.0, 0.999, false, 0.999, " leaves out the point Q2 = 1 GeV^2 of lattice2026"},
+        {0.3, 1e4, true, 0.3, " leaves out the point Q2 = 0.25 GeV^2 of lattice2026"},
     };
     for (const Cut& c : cuts) {
         try {
             confront::check_q2_window(d, c.lo, c.hi);
             ADD_FAILURE() << c.message;
-        } catch (const std::invalid_argument& e) {
+        } catch (const confront::Q2WindowRefused& e) {
+            EXPECT_EQ(e.below, c.below);
+            EXPECT_EQ(e.bound, c.bound);
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }
@@ -204,8 +210,7 @@ TEST(Lattice2026, DipoleAxialMassFittedToThePoints) {
                 r[1] * r[1] * p.covariance(0, 0)) /
                det;
     };
-    const confront::ConstraintTerm term =
-        confront::axial_constraint(d, confront::free_nucleon_axial_at(dipole(1.0), 0, {}));
+    const fit::ConstraintTerm term = fit::axial_constraint(d, confront::free_nucleon_axial_at(dipole(1.0), 0, {}));
     EXPECT_EQ(term.points, 2);
     for (double m_A : {0.9, 1.1, 1.3}) EXPECT_NEAR(term.chi2({m_A}), chi2_of(m_A), 1e-9 * chi2_of(m_A));
 
@@ -221,8 +226,8 @@ TEST(Lattice2026, DipoleAxialMassFittedToThePoints) {
     const double m_best = gsl_min_fminimizer_x_minimum(s);
     gsl_min_fminimizer_free(s);
 
-    confront::Fitter fitter({}, {{"m_A", 1.0, 0.05, 0.2, 5.0}}, {}, {term});
-    const confront::FitResult r = fitter.fit();
+    fit::Fitter fitter({}, {{"m_A", 1.0, 0.05, 0.2, 5.0}}, {}, {term});
+    const fit::FitResult r = fitter.fit();
     EXPECT_NEAR(r.parameters[0].value, m_best, 1e-5);
     EXPECT_NEAR(r.chi2, chi2_of(m_best), 1e-6);
     EXPECT_EQ(r.ndf, 1);
@@ -232,20 +237,19 @@ TEST(Lattice2026, DipoleAxialMassFittedToThePoints) {
     EXPECT_EQ(r.terms[0].norm, 1.0);
     ASSERT_EQ(r.terms[0].prediction.size(), 2u);
     EXPECT_NEAR(r.terms[0].prediction[1], std::pow(1.0 + 1.0 / (m_best * m_best), -2.0), 1e-5);
-    EXPECT_NE(confront::to_json(r).find("{\"name\": \"lattice2026\", \"chi2\": "), std::string::npos);
+    EXPECT_NE(fit::to_json(r).find("{\"name\": \"lattice2026\", \"chi2\": "), std::string::npos);
 }
 
 // What a fit with only form-factor terms refuses: norm (nothing to scale),
 // the same term twice, fewer numbers than parameters.
 TEST(Lattice2026, FitsThatCannotBeMade) {
     const confront::FormFactorDataset d = shipped();
-    const confront::ConstraintTerm term =
-        confront::axial_constraint(d, confront::free_nucleon_axial_at(dipole(1.0), 0, {}));
-    const confront::FitParameter m_A{"m_A", 1.0, 0.05, 0.2, 5.0}, norm{"norm", 1.0, 0.02, 0.05, 20.0},
+    const fit::ConstraintTerm term = fit::axial_constraint(d, confront::free_nucleon_axial_at(dipole(1.0), 0, {}));
+    const fit::Parameter m_A{"m_A", 1.0, 0.05, 0.2, 5.0}, norm{"norm", 1.0, 0.02, 0.05, 20.0},
         other{"x", 1.0, 0.1, 0.0, 2.0};
     struct Case {
-        std::vector<confront::FitParameter> parameters;
-        std::vector<confront::ConstraintTerm> terms;
+        fit::ParameterSet parameters;
+        std::vector<fit::ConstraintTerm> terms;
         const char* message;
     };
     const Case cases[] = {
@@ -255,14 +259,14 @@ TEST(Lattice2026, FitsThatCannotBeMade) {
     };
     for (const Case& c : cases) {
         try {
-            confront::Fitter({}, c.parameters, {}, c.terms);
+            fit::Fitter({}, c.parameters, {}, c.terms);
             ADD_FAILURE() << c.message;
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }
     // ndf = 0 is a fit: two points, two parameters.
-    EXPECT_NO_THROW(confront::Fitter({}, {m_A, other}, {}, {term}));
+    EXPECT_NO_THROW(fit::Fitter({}, {m_A, other}, {}, {term}));
     // g_A = 0 leaves F_A/g_A undefined.
     EXPECT_THROW(confront::free_nucleon_axial_at(
                      Elastic("one", "dipole", "dipole", "dipole", "dipole", 1.0, 0.0, 0.105, 1.0), 0, {}),
@@ -287,20 +291,19 @@ TEST(Lattice2026, CountsInTheReportedChi2BesideQuadraticForms) {
     shape.t0 = t0;
     Elastic base("SinghD", "dipole", "zero", "dipole", "dipole", 1.0, -g_A, 0.105, 1.0);
     base.set_axial(qekit::ZExpansion(shape, {-a1_lat, -a2_lat}, -g_A), "zexp");
-    const std::vector<confront::FitParameter> parameters =
-        confront::zexp_fit_parameters({"a1", "a2"}, {-a1_lat, -a2_lat});
-    const std::vector<std::size_t> a_index = confront::zexp_indices(parameters, 2);
-    confront::Fitter fitter(
-        {confront::zexp_fit_term(&anl, base, -1, a_index)}, parameters, {},
-        {confront::axial_constraint(lattice, confront::free_nucleon_axial_at(base, parameters.size(), a_index))});
+    const fit::ParameterSet parameters = fit::zexp_fit_parameters({"a1", "a2"}, {-a1_lat, -a2_lat});
+    const std::vector<std::size_t> a_index = fit::zexp_indices(parameters, 2);
+    fit::Fitter fitter(
+        {fit::zexp_fit_term(&anl, base, -1, a_index)}, parameters, {},
+        {fit::axial_constraint(lattice, confront::free_nucleon_axial_at(base, parameters.size(), a_index))});
     fitter.set_prior([](const std::vector<double>& v) { return (v[0] / 5.0) * (v[0] / 5.0); }, 5.0);
-    const confront::FitResult r = fitter.fit(false);
+    const fit::FitResult r = fitter.fit(false);
     ASSERT_EQ(r.terms.size(), 2u);
     EXPECT_EQ(r.terms[1].dataset, "lattice2026");
     EXPECT_GT(r.terms[1].chi2, 1e-3);
     EXPECT_NEAR(r.data_chi2, r.terms[0].chi2 + r.terms[1].chi2, 1e-9 * r.data_chi2);
     EXPECT_NEAR(r.chi2, r.data_chi2 + r.prior_chi2, 1e-9 * r.chi2);
-    EXPECT_NE(confront::to_json(r).find("\"quadratic_forms\""), std::string::npos);
+    EXPECT_NE(fit::to_json(r).find("\"quadratic_forms\""), std::string::npos);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed bin/testkit bin/dataqe_test include/qekit/model/Kit.h include/qekit/dataqe/DataQE.h
-                  include/qekit/compute/Integrate.h include/qekit/confront/Fit.h
+                  include/qekit/compute/Integrate.h include/qekit/confront/Chi2.h include/qekit/fit/Fitter.h
                   share/qekit/examples/ratio_p.dat share/qekit/examples/README.md lib/cmake/qekit/qekitConfig.cmake
                   lib/cmake/qekit/qekitConfigVersion.cmake lib/cmake/qekit/qekitTargets.cmake)
   if(NOT EXISTS ${prefix}/${installed})

@@ -251,5 +251,5 @@ def test_the_gas_parameters_are_fitted_with_the_gas_only():
     """free=["kappa"] etc. need nuclear='rfg'; a start outside the range is refused."""
     with pytest.raises(ValueError, match="free kappa: a parameter of the Fermi gas"):
         qekit.fit("miniboone2010", free=["m_A", "kappa"])
-    with pytest.raises(ValueError, match="kappa 1.3: the fit starts kappa inside its range 0.9 to 1.2"):
+    with pytest.raises(ValueError, match="model: kappa=1.3: the fit starts kappa inside its range 0.9 to 1.2"):
         qekit.fit("miniboone2010", free=["kappa"], model=qekit.Model(nuclear="rfg", kappa=1.3))

@@ -10,11 +10,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "qekit/confront/Datasets.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/Readers.h"
 #include "qekit/model/Elastic.h"
 
@@ -29,11 +29,17 @@ struct FormFactorDataset {
 // ReadError naming the file and line of any problem.
 FormFactorDataset load_form_factor_dataset(const FormFactorDatasetInfo& info, const std::string& directory);
 
-// The rule of --q2min/--q2max for such a dataset: every point must lie inside
-// q2_lo <= Q2 <= q2_hi (GeV^2), else std::invalid_argument naming the dataset,
-// the point and the bound.  Its points are kept or refused together, never
+// The rule of a fit's Q2 window for such a dataset: every point must lie
+// inside q2_lo <= Q2 <= q2_hi (GeV^2), else Q2WindowRefused naming the
+// dataset and the point (what() follows the bound: " leaves out ...").  Its points are kept or refused together, never
 // cut: they stand jointly for the source's coefficients (two points for two
 // coefficients), and a subset would keep a projection of them only.
+struct Q2WindowRefused : std::invalid_argument {
+    Q2WindowRefused(bool below_, double bound_, const std::string& why)
+        : std::invalid_argument(why), below(below_), bound(bound_) {}
+    bool below;    // q2_lo leaves the point out (else q2_hi)
+    double bound;  // GeV^2
+};
 void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_hi);
 
 // F_A(Q2_i)/g_A of the model at the fit's parameter values, one per Q2_i
@@ -47,9 +53,5 @@ using AxialRatioAt =
 // anew (sum rules, F_A(0) = g_A); `base`'s own axial form factor otherwise.
 // std::invalid_argument when `base` has g_A = 0 (F_A/g_A is then undefined).
 AxialRatioAt free_nucleon_axial_at(const Elastic& base, std::size_t m_A_index, std::vector<std::size_t> a_index);
-
-// The fit's term of `dataset` (which must outlive it) compared with `model`.
-// std::invalid_argument when the covariance is not positive definite.
-ConstraintTerm axial_constraint(const FormFactorDataset& dataset, AxialRatioAt model);
 
 }  // namespace confront

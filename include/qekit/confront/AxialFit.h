@@ -1,6 +1,7 @@
-// AxialFit.h: the z expansion of F_A that a fit found, as the "axial" member
-// of the fit's JSON, and read back from it as a model's axial form factor
-// with its covariance (qe_tables --axial FILE.json, qekit.Model(axial=...)).
+// AxialFit.h: the z expansion of F_A that a fit found (written as the
+// "axial" member of the fit's JSON by fit/Json.h), and read back from it as a model's axial form factor
+// with its covariance (a model input again, on the command line and in
+// qekit.Model(axial=...)).
 //
 // The member holds the whole expansion:
 //   {"form": "zexp", "kmax": 8, "t_cut": 0.1764, "t0": -0.28,
@@ -20,22 +21,16 @@
 #include <vector>
 
 #include "qekit/compute/Config.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/Readers.h"
 
 namespace confront {
 
-// The expansion of `model` (axial "zexp") at a fit's best values: a_i =
-// result.parameters[a_index[i]].value where a_index[i] is inside the
-// parameters, model.zexp_a[i] otherwise; the covariance as above (empty
-// when an entry of the fit's is not finite).
+// The expansion of `model` (axial "zexp") at a fit's best values `best`
+// (of its n free parameters) and their covariance (n x n, row by row): a_i =
+// best[a_index[i]] where a_index[i] < n, model.zexp_a[i] otherwise; the
+// covariance as above (empty when an entry of the fit's is not finite).
 compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const FitResult& result);
-
-// The "axial" object's text; `fitted` flags the coefficients the fit varied.
-std::string axial_json(const compute::ZexpFit& fit, const std::vector<bool>& fitted);
-std::string axial_json(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                       const FitResult& result);
+                             const std::vector<double>& best, const std::vector<double>& covariance);
 
 // The expansion in the JSON text of a fit, `source` naming it in messages.
 // ReadError "SOURCE: problem", one line, when the text is not JSON, has no

@@ -1,5 +1,5 @@
 // FermiGasFit.h: the model configuration of one dataset of a fit, and the
-// relativistic Fermi gas (--nuclear rfg) as the model of a fit to a dataset
+// relativistic Fermi gas (nuclear correction "rfg") as the model of a fit to a dataset
 // binned in MiniBooNE's reconstructed Q2_QE or to one of MiniBooNE's tables
 // in cells of T_mu and cos(theta_mu).
 #pragma once
@@ -11,7 +11,6 @@
 
 #include "qekit/compute/Config.h"
 #include "qekit/confront/Datasets.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 
 namespace confront {
@@ -26,8 +25,8 @@ compute::ModelConfig fit_config(const compute::ModelConfig& options, const Datas
 bool binned_in_q2qe(const DatasetInfo& info);
 
 // Empty when the model of `config` can be compared with the dataset, else
-// the one-line reason (the Fermi gas is compared in Q2_QE and in cells of
-// T_mu and cos(theta_mu), not in true Q2).
+// the reason, of the Fermi gas chosen (it is compared in Q2_QE and in cells
+// of T_mu and cos(theta_mu), not in true Q2).
 std::string fermi_gas_mismatch(const compute::ModelConfig& config, const DatasetInfo& info);
 
 // Positions of the Fermi gas's parameters among a fit's parameters: an
@@ -38,14 +37,6 @@ struct GasIndex {
     std::size_t E_B = static_cast<std::size_t>(-1);
     std::size_t kappa = static_cast<std::size_t>(-1);
 };
-
-// The positions of "p_F", "E_B" and "kappa" among `parameters`.
-GasIndex gas_indices(const std::vector<FitParameter>& parameters);
-
-// Empty when no gas parameter is among `parameters` or `config` is the
-// Fermi gas; else the one-line refusal naming --free and the dataset.
-std::string gas_free_mismatch(const compute::ModelConfig& config, const std::vector<FitParameter>& parameters,
-                              const std::string& dataset);
 
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
 // `config` is one, else the free nucleon (free_nucleon_at).
@@ -84,7 +75,9 @@ struct ZexpFitPrior {
 // std::invalid_argument as zexp_prior_width.
 ZexpFitPrior zexp_fit_prior(const compute::ModelConfig& model, std::vector<std::size_t> a_index, double width,
                             PriorScale scale = PriorScale::one);
+// `best` and `covariance`: the fit's free parameters' values and their
+// covariance (row by row).
 ZexpDerived zexp_fit_derived(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const FitResult& result);
+                             const std::vector<double>& best, const std::vector<double>& covariance);
 
 }  // namespace confront

@@ -1,7 +1,8 @@
-// FitSetup.h: what a fit of the model to the shipped datasets is made of,
-// the same for qe_tables fit and qekit.fit: the parameters that can be
+// FitSetup.h: what a fit of the model to the shipped datasets is made of
+// (the fit library, fit/, puts it together): the parameters that can be
 // freed (with their ranges), the model each dataset takes where the user
-// chose nothing, and the free-nucleon model at the fit's parameter values.
+// chose nothing, the free-nucleon model at the fit's parameter values, the
+// z expansion's prior and derived quantities.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,23 @@
 #include <vector>
 
 #include "qekit/confront/Datasets.h"
-#include "qekit/confront/Fit.h"
+#include "qekit/confront/Predict.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/NucleonConstants.h"
 #include "qekit/model/Rfg.h"
 #include "qekit/model/ZExpansion.h"
 
 namespace confront {
+
+// x to `digits` significant digits, as a stream (printf's %g) writes it:
+// the numbers of the fit's messages and reports.
+std::string significant(double x, int digits = 10);
+
+// How a dataset is compared with the model: the identifier
+// ("poisson_shape", "diagonal_with_pull", "covariance") and the description
+// a report prints.
+const char* comparison_name(Comparison c);
+const char* comparison_text(Comparison c);
 
 // Every shipped dataset is a nu_mu or nu_mu-bar beam: the muon's mass, GeV
 // (PDG 2024, NucleonConstants.h).
@@ -33,8 +44,8 @@ struct FreeChoice {
 };
 
 // m_A: the axial dipole mass, 0.2 to 5 GeV.  norm: a factor on every
-// prediction, 0.05 to 20.  The Fermi gas's parameters (fits with --nuclear
-// rfg only): kappa 0.9 to 1.2, E_B 0 to 0.1 GeV, p_F 0.15 to 0.30 GeV.
+// prediction, 0.05 to 20.  The Fermi gas's parameters (fits with the Fermi
+// gas only): kappa 0.9 to 1.2, E_B 0 to 0.1 GeV, p_F 0.15 to 0.30 GeV.
 const std::vector<FreeChoice>& free_choices();
 std::string free_choice_names();  // "m_A, norm"
 const FreeChoice* find_free_choice(const std::string& name);
@@ -42,19 +53,9 @@ const FreeChoice* find_free_choice(const std::string& name);
 // Whether `name` is one of the Fermi gas's parameters (kappa, E_B, p_F).
 bool is_gas_parameter(const std::string& name);
 
-// The fit's parameters for the names given; m_A starts at m_A_start (GeV),
-// kappa, E_B and p_F at those of `gas`, norm at 1.  std::invalid_argument
-// "--free: ..." for an unknown name or one named twice, or a start outside
-// its range (naming --ma, --kappa, --eb or --pf).
-std::vector<FitParameter> fit_parameters(const std::vector<std::string>& free, double m_A_start,
-                                         const rfg::Parameters& gas = {});
-
-// Index of the parameter `name` among `parameters`, or parameters.size().
-std::size_t parameter_index(const std::vector<FitParameter>& parameters, const std::string& name);
-
 // What the user chose of the parts of the model that the datasets fix or
-// have defaults for (the command line's --nuclear, --lepton, --ml,
-// --antineutrino; the same choices for qekit.fit).
+// have defaults for: the nuclear correction, the lepton or its mass, the
+// antineutrino beam.
 struct ModelChoice {
     std::string nuclear;        // empty: each dataset's own correction
     std::string lepton;         // empty: none named; else "e", "mu" or "tau"
@@ -72,10 +73,17 @@ struct DatasetModel {
     int isign = -1;          // -1 neutrino, +1 antineutrino
 };
 
-// The rule, one place for every caller.  std::invalid_argument naming the
-// option and the dataset when a choice contradicts the dataset's beam (a
-// beam named, a lepton other than the muon), and for a table in T_mu and
-// cos(theta_mu) with a nuclear model other than the Fermi gas ("rfg").
+// A choice dataset_model refuses, and why (naming the dataset; the fit's
+// caller names the choice as its face spells it).
+struct ChoiceRefused : std::invalid_argument {
+    enum class Choice { nuclear, antineutrino, lepton, m_l } choice;
+    ChoiceRefused(Choice c, const std::string& why) : std::invalid_argument(why), choice(c) {}
+};
+
+// The rule, one place for every caller.  ChoiceRefused when a choice
+// contradicts the dataset's beam (a beam named, a lepton other than the
+// muon), and for a table in T_mu and cos(theta_mu) with a nuclear model
+// other than the Fermi gas ("rfg").
 DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice);
 
 // The free nucleon `base` (its nuclear correction and lepton already those
@@ -100,15 +108,6 @@ std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape);
 // positive integer); its index 1.. or 0.
 int zexp_coefficient_number(const std::string& name);
 
-// The fit's parameters for --axial zexp: a1..aN start at `start` (the model's
-// own a_1..a_N), norm at 1.  std::invalid_argument "--free ..." for m_A ("m_A
-// is not a parameter of --axial zexp"), a coefficient beyond a_N, an unknown
-// name or one named twice.
-std::vector<FitParameter> zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start);
-
-// Position of a_1..a_N among the parameters (parameters.size() for a fixed one).
-std::vector<std::size_t> zexp_indices(const std::vector<FitParameter>& parameters, std::size_t n);
-
 // The free nucleon `base` (whose axial form factor is a general z
 // expansion) with a_i = values[a_index[i]] where that index is inside the
 // values, `base`'s own a_i otherwise; the expansion is completed anew (sum
@@ -127,12 +126,6 @@ enum class PriorScale { one, a0 };
 // "one" or "a0"; std::invalid_argument for any other spelling.
 PriorScale prior_scale_of(const std::string& text);
 const char* prior_scale_name(PriorScale scale);
-// The dataset's term in a fit of the coefficients: free_nucleon_zexp_at's
-// model, declared quadratic in the fitted coefficients (Quadratic.h: F_A is
-// affine in them, F_P follows F_A, dsigma/dQ2 is quadratic in both, and the
-// free nucleon's nuclear factors depend on Q2 alone), so that the fitter
-// predicts through quadratic forms.
-FitTerm zexp_fit_term(const Dataset* dataset, const Elastic& base, int isign, const std::vector<std::size_t>& a_index);
 
 // The Gaussian prior on the coefficients of a z expansion (Meyer et al. 2016,
 // Sec. IV): sum_{k=1}^{k_max} (a_k / width)^2 over every coefficient past
@@ -147,7 +140,8 @@ double zexp_prior(const qekit::ZExpansionShape& shape, double g_A, const std::ve
 
 // The width the prior takes: `width` for PriorScale::one, width |a_0| for
 // PriorScale::a0 with a_0 of the expansion of `shape` and g_A at the free
-// coefficients `start`.  std::invalid_argument when a_0 = 0 there.
+// coefficients `start`.  std::invalid_argument ("a_0 = 0 at the start, ...")
+// when a_0 = 0 there.
 double zexp_prior_width(const qekit::ZExpansionShape& shape, double g_A, const std::vector<double>& start, double width,
                         PriorScale scale);
 

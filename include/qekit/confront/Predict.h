@@ -69,6 +69,10 @@ struct PredictOptions {
     bool use_energy_form = true;  // closed-form E integral when the model offers it
 };
 
+// The model cross-section of one dataset at the values of a fit's
+// parameters (in the order of the fit's parameter list).
+using ModelAt = std::function<CrossSection(const std::vector<double>& values)>;
+
 // Lowest energy at which Q2 lies in the allowed range (the range widens with
 // E: its upper end rises, its lower end falls); +infinity when Q2 is not
 // reached below e_max.

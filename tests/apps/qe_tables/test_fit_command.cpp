@@ -46,7 +46,8 @@ TEST(FitCommand, RefusedCommandLines) {
          "fit: miniboone2013_2d is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with the "
          "Fermi gas only: give --nuclear rfg"},
         {{"--nuclear", "rfg", "fit", "miniboone2010_2d", "--q2max", "1"},
-         "--q2min/q2max do not apply to miniboone2010_2d: a table in T_mu and cos(theta_mu) has no Q2 bins to select"},
+         "--q2min/--q2max do not apply to miniboone2010_2d: a table in T_mu and cos(theta_mu) has no Q2 bins to "
+         "select"},
         {{"--nuclear", "rfg", "fit", "miniboone2010", "miniboone2010_2d"},
          "fit: miniboone2010_2d and miniboone2010 cannot be fitted together"},
         {{"fit", "anl1982", "--free", "m_A,g_A"}, "--free: 'g_A' is not a parameter; the parameters are m_A, norm"},

@@ -19,12 +19,15 @@
 #include <string>
 #include <thread>
 
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FreeNucleon.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
 
 using namespace confront;
+using namespace fit;
 
 constexpr double muon = 0.1056583755;  // GeV, PDG 2024
 
@@ -123,7 +126,7 @@ TEST(Fit, ReportsItsStagesInOrderWithoutChangingTheResult) {
     const ModelAt model = axial_mass_model(*d.info);
     const std::vector<double> p = predict(d, model({1.2}));
     for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = 0.9 * p[i];
-    const std::vector<FitParameter> parameters{{"m_A", 1.0, 0.05, 0.3, 3.0}, {"norm", 1.0, 0.02, 0.2, 5.0}};
+    const fit::ParameterSet parameters{{"m_A", 1.0, 0.05, 0.3, 3.0}, {"norm", 1.0, 0.02, 0.2, 5.0}};
     const FitResult quiet = Fitter({{&d, model}}, parameters).fit();
     Recorded recorded;
     Fitter f({{&d, model}}, parameters);
@@ -354,7 +357,7 @@ TEST(Fit, InterruptedCallbackStopsTheFit) {
 // check fails otherwise.
 TEST(Fit, ThrowingPredictionReleasesTheMinimisers) {
     const Dataset d = shipped("minerva2023");
-    const std::vector<FitParameter> parameters{{"m_A", 1.05, 0.05, range_lo, range_hi}, {"norm", 1.0, 0.02, 0.2, 5.0}};
+    const fit::ParameterSet parameters{{"m_A", 1.05, 0.05, range_lo, range_hi}, {"norm", 1.0, 0.02, 0.2, 5.0}};
     const ModelAt model = axial_mass_model(*d.info);
     int made = 0;
     auto counted = [&](int throw_at) -> ModelAt {
@@ -399,10 +402,10 @@ TEST(Fit, RefusedFits) {
     const Dataset one_bin = restrict_q2(anl, 0.475, 0.525);
     Dataset no_events = anl;
     for (double& n : no_events.data.value) n = 0.0;
-    const FitParameter m_A{"m_A", 1.05, 0.05, range_lo, range_hi}, norm{"norm", 1.0, 0.02, 0.05, 20.0};
+    const fit::Parameter m_A{"m_A", 1.05, 0.05, range_lo, range_hi}, norm{"norm", 1.0, 0.02, 0.05, 20.0};
     struct Case {
         std::vector<const Dataset*> datasets;
-        std::vector<FitParameter> parameters;
+        fit::ParameterSet parameters;
         std::string message;
     };
     const Case cases[] = {
@@ -414,7 +417,7 @@ TEST(Fit, RefusedFits) {
         {{&no_events}, {m_A}, "anl1982 holds no events"},
     };
     for (const Case& c : cases) {
-        std::vector<FitTerm> terms;
+        std::vector<fit::DatasetTerm> terms;
         for (const Dataset* d : c.datasets) terms.push_back({d, axial_mass_model(*d->info)});
         try {
             Fitter f(terms, c.parameters);

@@ -15,14 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/confront/FreeNucleon.h"
 #include "qekit/confront/Quadratic.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
 
 using namespace confront;
+using namespace fit;
 
 constexpr double muon = 0.1056583755;  // GeV, PDG 2024
 constexpr double g_A = -1.2723;
@@ -146,7 +149,7 @@ TEST(QuadraticPrediction, ToldApartFromAModelThatIsNotQuadratic) {
 TEST(QuadraticPrediction, FitterComputesEveryPredictionWhenTheCheckFails) {
     const Dataset d = shipped("anl1982");
     const Elastic dipole("SinghD", "Olsson", "zero", "Olsson", "Olsson", 1.05, g_A, muon, 1.0);
-    const std::vector<FitParameter> m_A{{"m_A", 1.05, 0.05, 0.2, 5.0}};
+    const fit::ParameterSet m_A{{"m_A", 1.05, 0.05, 0.2, 5.0}};
     Fitter declared({{&d, free_nucleon_at(dipole, -1, 0), {0}}}, m_A);
     Fitter plain({{&d, free_nucleon_at(dipole, -1, 0)}}, m_A);
     const FitResult r = declared.fit(false), p = plain.fit(false);
@@ -185,7 +188,7 @@ TEST(QuadraticPrediction, ChecksAcrossTheRangeSeeABendFarFromTheStart) {
     double sum = 0.0;
     for (double x : p) sum += x;
     for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = std::round(1e4 * p[i] / sum);
-    const std::vector<FitParameter> a1 = zexp_fit_parameters({"a1"}, a_2016);
+    const fit::ParameterSet a1 = zexp_fit_parameters({"a1"}, a_2016);
     Fitter declared({{&d, bent, {0}}}, a1);
     Fitter plain({{&d, bent}}, a1);
     const FitResult r = declared.fit(false), q = plain.fit(false);
@@ -219,7 +222,7 @@ TEST(QuadraticPrediction, FitIsMadeAgainWhenTheBestFitMissesTheForm) {
         return ++*calls <= QuadraticPrediction::predictions_needed(1) + 3 ? zexp(v) : shaped(v);
     };
     const Dataset d = asimov_anl(1e4);
-    const std::vector<FitParameter> a1 = zexp_fit_parameters({"a1"}, a_2016);
+    const fit::ParameterSet a1 = zexp_fit_parameters({"a1"}, a_2016);
     Fitter declared({{&d, changing, {0}}}, a1);
     Fitter plain({{&d, shaped}}, a1);
     const FitResult r = declared.fit(false), q = plain.fit(false);
@@ -236,7 +239,7 @@ TEST(QuadraticPrediction, FitIsMadeAgainWhenTheBestFitMissesTheForm) {
 // close to parabolic the Hessian error squared is the profile's.
 TEST(QuadraticPrediction, FitThroughTheFormsPrintsTheDirectFitsDigits) {
     const Dataset d = asimov_anl(1e4);
-    const std::vector<FitParameter> parameters = zexp_fit_parameters({"a1", "a2"}, {2.0, 0.0, -3.8, 2.3});
+    const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, {2.0, 0.0, -3.8, 2.3});
     const std::vector<std::size_t> index = zexp_indices(parameters, 4);
     const Elastic start = zexp_nucleon("SinghD", {2.0, 0.0, -3.8, 2.3});
     auto prior = [](const std::vector<double>& v) {
@@ -273,7 +276,7 @@ TEST(QuadraticPrediction, FitThroughTheFormsPrintsTheDirectFitsDigits) {
 // the fitter's factor, and the fit prints the direct fit's digits.
 TEST(QuadraticPrediction, NormStaysTheFittersFactor) {
     const Dataset d = shipped("minerva2023");
-    const std::vector<FitParameter> parameters = zexp_fit_parameters({"a1", "norm"}, a_2016);
+    const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "norm"}, a_2016);
     const Elastic start = zexp_nucleon("one", a_2016);
     Fitter fast({zexp_fit_term(&d, start, d.info->isign, zexp_indices(parameters, 4))}, parameters);
     Fitter direct({zexp_fit_term(&d, start, d.info->isign, zexp_indices(parameters, 4))}, parameters);
@@ -295,7 +298,7 @@ TEST(QuadraticPrediction, NormStaysTheFittersFactor) {
 // minimum are those of the fit with profiles, and the JSON says so.
 TEST(QuadraticPrediction, HessianErrorsAlone) {
     const Dataset d = asimov_anl(1e4);
-    const std::vector<FitParameter> parameters = zexp_fit_parameters({"a1", "a2"}, {2.0, 0.0, -3.8, 2.3});
+    const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, {2.0, 0.0, -3.8, 2.3});
     const Elastic start = zexp_nucleon("SinghD", {2.0, 0.0, -3.8, 2.3});
     Fitter hessian({zexp_fit_term(&d, start, -1, zexp_indices(parameters, 4))}, parameters);
     Fitter profile({zexp_fit_term(&d, start, -1, zexp_indices(parameters, 4))}, parameters);
@@ -309,12 +312,12 @@ TEST(QuadraticPrediction, HessianErrorsAlone) {
         EXPECT_EQ(h.parameters[i].error_hessian, p.parameters[i].error_hessian);
         EXPECT_TRUE(std::isfinite(p.parameters[i].error));
     }
-    const std::string json = to_json(h);
+    const std::string json = fit::to_json(h);
     EXPECT_NE(json.find("\"error\": null, \"error_minus\": null, \"error_plus\": null, \"error_hessian\": 0."),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"errors\": \"hessian\""), std::string::npos) << json;
-    EXPECT_EQ(to_json(p).find("\"errors\""), std::string::npos);
+    EXPECT_EQ(fit::to_json(p).find("\"errors\""), std::string::npos);
 }
 
 }  // namespace

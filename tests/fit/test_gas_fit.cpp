@@ -10,14 +10,17 @@
 #include "qekit/compute/Config.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 #include "qekit/model/NucleonConstants.h"
 #include "qekit/model/Rfg.h"
 
 namespace {
 
 using namespace confront;
+using namespace fit;
 
 compute::ModelConfig gas_config(double m_A, const rfg::Parameters& gas) {
     compute::ModelConfig c;
@@ -72,9 +75,8 @@ TEST(GasParameterFit, RecoversTheGasOfItsQ2QEPseudoData) {
     for (const Case& k : {Case{"kappa", a}, Case{"E_B", b}}) {
         Dataset d = pseudo_q2qe(1.05, k.truth);
         const compute::ModelConfig start = gas_config(1.05, rfg::Parameters{});
-        const std::vector<FitParameter> parameters = fit_parameters({k.free}, start.m_A, start.gas);
-        Fitter fitter({{&d, fermi_gas_model(start, d, parameter_index(parameters, "m_A"), gas_indices(parameters))}},
-                      parameters);
+        const fit::ParameterSet parameters = fit_parameters({k.free}, start.m_A, start.gas);
+        Fitter fitter({{&d, fermi_gas_model(start, d, parameters.index("m_A"), gas_indices(parameters))}}, parameters);
         const FitResult r = fitter.fit(false);
         const double want = k.free == "kappa" ? k.truth.kappa : k.truth.E_B;
         EXPECT_NEAR(r.parameters[0].value, want, 1e-3 * want) << k.free;
@@ -85,17 +87,20 @@ TEST(GasParameterFit, RecoversTheGasOfItsQ2QEPseudoData) {
 TEST(GasParameterFit, GasParametersAreRefusedWithoutTheGas) {
     compute::ModelConfig free_nucleon = gas_config(1.05, {});
     free_nucleon.nuclear = "one";
-    const std::vector<FitParameter> p = fit_parameters({"m_A", "p_F"}, 1.05);
-    EXPECT_EQ(gas_free_mismatch(free_nucleon, p, "miniboone2010").rfind("--free p_F: a parameter of the Fermi gas", 0),
-              0u);
-    EXPECT_EQ(gas_free_mismatch(gas_config(1.05, {}), p, "miniboone2010"), "");
-    EXPECT_EQ(gas_free_mismatch(free_nucleon, fit_parameters({"m_A"}, 1.05), "miniboone2010"), "");
+    const fit::ParameterSet p = fit_parameters({"m_A", "p_F"}, 1.05);
+    const std::optional<Problem> refused = gas_free_mismatch(free_nucleon, p, "miniboone2010");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->field, Field::free);
+    EXPECT_EQ(refused->value, "p_F");
+    EXPECT_EQ(refused->detail.rfind(": a parameter of the Fermi gas ({gas}); miniboone2010", 0), 0u);
+    EXPECT_FALSE(gas_free_mismatch(gas_config(1.05, {}), p, "miniboone2010").has_value());
+    EXPECT_FALSE(gas_free_mismatch(free_nucleon, fit_parameters({"m_A"}, 1.05), "miniboone2010").has_value());
     // The start is the configured gas; one outside the range names its option.
     rfg::Parameters g;
     g.kappa = 1.007;
     g.E_B = 0.025;
     g.p_F = 0.25;
-    const std::vector<FitParameter> q = fit_parameters({"p_F", "E_B", "kappa"}, 1.05, g);
+    const fit::ParameterSet q = fit_parameters({"p_F", "E_B", "kappa"}, 1.05, g);
     EXPECT_EQ(q[0].start, 0.25);
     EXPECT_EQ(q[1].start, 0.025);
     EXPECT_EQ(q[2].start, 1.007);

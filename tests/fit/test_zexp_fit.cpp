@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "qekit/confront/Fit.h"
 #include "qekit/confront/FitSetup.h"
 #include "qekit/confront/FreeNucleon.h"
+#include "qekit/fit/Fitter.h"
+#include "qekit/fit/Json.h"
+#include "qekit/fit/Setup.h"
 
 namespace {
 
 using namespace confront;
+using namespace fit;
 
 constexpr double muon = 0.1056583755;  // GeV, PDG 2024
 constexpr double g_A = -1.2723;
@@ -44,7 +47,7 @@ Elastic zexp_nucleon(const char* nuclear, const qekit::ZExpansionShape& shape, c
     return e;
 }
 
-std::vector<FitParameter> coefficients(std::size_t n, const std::vector<double>& start) {
+fit::ParameterSet coefficients(std::size_t n, const std::vector<double>& start) {
     std::vector<std::string> names;
     for (std::size_t i = 1; i <= n; ++i) names.push_back("a" + std::to_string(i));
     return zexp_fit_parameters(names, start);
@@ -69,7 +72,7 @@ TEST(ZexpFit, AsimovDataFitBackToTheirCoefficients) {
         const bool counts = d.info->observable == Observable::event_rate;
         for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = counts ? 1e6 * p[i] / sum : p[i];
         const std::vector<double> start{2.0, 0.0, -2.0, 1.0};
-        const std::vector<FitParameter> parameters = coefficients(4, start);
+        const fit::ParameterSet parameters = coefficients(4, start);
         const Elastic base = zexp_nucleon(d.info->default_nuclear.c_str(), shape_2016(), start);
         Fitter f({{&d, free_nucleon_zexp_at(base, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
         const FitResult r = f.fit(false);
@@ -134,7 +137,7 @@ TEST(ZexpFit, PriorAloneHasTheLeastSquaresMinimum) {
     Dataset d = shipped("minerva2023");
     const Elastic fixed = zexp_nucleon("one", shape, a_2016);
     d.data.value = predict(d, free_nucleon(fixed, d.info->isign));
-    const std::vector<FitParameter> parameters = coefficients(4, a_2016);
+    const fit::ParameterSet parameters = coefficients(4, a_2016);
     const int isign = d.info->isign;
     Fitter f({{&d, [fixed, isign](const std::vector<double>&) { return free_nucleon(fixed, isign); }}}, parameters);
     f.set_prior(prior_of(shape, w), w);
@@ -184,7 +187,7 @@ TEST(ZexpFit, HessianCovarianceAgreesWithTheProfile) {
     double sum = 0.0;
     for (double x : p) sum += x;
     for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = 1e4 * p[i] / sum;
-    const std::vector<FitParameter> parameters = zexp_fit_parameters({"a1", "a2"}, a_2016);
+    const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, a_2016);
     Fitter f({{&d, free_nucleon_zexp_at(truth, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
     f.set_prior(
         [](const std::vector<double>& v) {
@@ -253,28 +256,52 @@ TEST(ZexpFit, DerivedCrossSectionIsTheIntegralOfDsigma) {
     EXPECT_NEAR(d.quantities.back().value / nucleon.sigma(-1, 1.0), 1.0, 2e-3);
 }
 
+// A face that names every field "FIELD" or "FIELD VALUE" and spells the
+// model's choices as the command line does.
+std::string plain_subject(const Problem& p) {
+    const std::string field = p.field == Field::free ? "free" : p.field == Field::model ? "model" : "other";
+    return p.value.empty() ? field : field + " " + p.value;
+}
+// The model's choices as the command line spells them.
+std::string dashed_choice(spec::Field field, const std::string& value) {
+    return "--" + std::string(spec::keyword_of(field)) + " " + value;
+}
+const spec::Spelling command_line{spec::keyword_of, dashed_choice, "--nuclear rfg", "--axial zexp",
+                                  "--axial FILE.json"};
+const Spelling plain{plain_subject, &command_line};
+
+// The refusals name the field (free; the model's zexp_a for a start out of
+// range), never an option.
 TEST(ZexpFit, RefusedParameters) {
     struct Case {
         std::vector<std::string> free;
         const char* message;
     };
-    for (const Case& c : {Case{{"m_A"}, "--free: m_A is not a parameter of --axial zexp"},
-                          Case{{"a5"}, "--free: 'a5' is not a parameter of this --axial zexp"},
-                          Case{{"a1", "a1"}, "--free names a1 twice"}, Case{{"b1"}, "--free: 'b1' is not"}}) {
+    for (const Case& c : {Case{{"m_A"}, "free: m_A is not a parameter of --axial zexp"},
+                          Case{{"a5"}, "free: 'a5' is not a parameter of this --axial zexp"},
+                          Case{{"a1", "a1"}, "free names a1 twice"}, Case{{"b1"}, "free: 'b1' is not"}}) {
         try {
             zexp_fit_parameters(c.free, a_2016);
             ADD_FAILURE() << c.message;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        } catch (const Refused& e) {
+            EXPECT_EQ(e.problem.field, Field::free);
+            EXPECT_EQ(message(e.problem, plain).rfind(c.message, 0), 0u) << message(e.problem, plain);
         }
     }
     try {
         fit_parameters({"a1"}, 1.0);
         ADD_FAILURE() << "a1 with the dipole";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "--free a1: a z-expansion coefficient is a parameter of --axial zexp only");
+    } catch (const Refused& e) {
+        EXPECT_EQ(message(e.problem, plain), "free a1: a z-expansion coefficient is a parameter of --axial zexp only");
     }
-    EXPECT_THROW(zexp_fit_parameters({"a1"}, {25.0, 0.0, 0.0, 0.0}), std::invalid_argument);
+    try {
+        zexp_fit_parameters({"a1"}, {25.0, 0.0, 0.0, 0.0});
+        ADD_FAILURE() << "a1 = 25";
+    } catch (const Refused& e) {
+        EXPECT_EQ(e.problem.field, Field::model);
+        EXPECT_EQ(e.problem.model_field, compute::Field::zexp_a);
+        EXPECT_EQ(message(e.problem, plain), "model: the fit starts a_1 = 25 inside its range -20 to 20");
+    }
 }
 
 }  // namespace

@@ -68,4 +68,12 @@ std::unique_ptr<CrossSectionModel> make_cross_section_model(const ModelConfig& c
     throw std::invalid_argument("'" + config.nuclear + "' is not a nuclear model; valid names: " + valid);
 }
 
+Capabilities capabilities_of(const ModelConfig& config) { return make_cross_section_model(config)->capabilities(); }
+
+bool has_nucleus_parameter(const ModelConfig& config, const std::string& field) {
+    for (const NucleusParameter& p : make_cross_section_model(config)->description().parameters)
+        if (field == p.field) return true;
+    return false;
+}
+
 }  // namespace compute

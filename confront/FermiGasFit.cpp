@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/confront/CellPredict.h"
 #include "qekit/confront/FermiGasCells.h"
 #include "qekit/model/MuonKinematics.h"
@@ -27,7 +28,7 @@ bool binned_in_q2qe(const DatasetInfo& info) { return info.variable == BinVariab
 bool in_muon_cells(const DatasetInfo& info) { return info.variable == BinVariable::muon_cells; }
 
 std::string fermi_gas_mismatch(const ModelConfig& config, const DatasetInfo& info) {
-    if (!config.fermi_gas() || binned_in_q2qe(info) || in_muon_cells(info)) return {};
+    if (!compute::capabilities_of(config).bound_nucleus || binned_in_q2qe(info) || in_muon_cells(info)) return {};
     std::string in_q2qe;
     for (const DatasetInfo& d : datasets())
         if (binned_in_q2qe(d)) in_q2qe += (in_q2qe.empty() ? "" : ", ") + d.name;
@@ -183,7 +184,9 @@ ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::
 
 ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
                           GasIndex gas_index) {
-    if (config.fermi_gas()) return fermi_gas_model(config, dataset, m_A_index, gas_index);
+    // A nucleus is predicted as the Fermi gas predicts it: folded in Q2_QE,
+    // or in cells of T_mu and cos(theta_mu) (fermi_gas_model).
+    if (compute::capabilities_of(config).q2qe) return fermi_gas_model(config, dataset, m_A_index, gas_index);
     return free_nucleon_at(config.make_elastic(), config.isign, m_A_index);
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/confront/FreeNucleon.h"
 #include "qekit/numerics/Quadrature.h"
 
@@ -210,7 +211,10 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
 DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice) {
     // The cells are predicted by the Fermi gas (FermiGasCells.h); the free
     // nucleon alone is no model of a carbon target.
-    if (info.variable == BinVariable::muon_cells && choice.nuclear != "rfg")
+    const std::vector<std::string> smooth =
+        compute::nuclear_model_names_with([](const compute::Capabilities& c) { return c.smooth_d2sigma; });
+    if (info.variable == BinVariable::muon_cells &&
+        std::find(smooth.begin(), smooth.end(), choice.nuclear) == smooth.end())
         throw ChoiceRefused(ChoiceRefused::Choice::nuclear,
                             info.name +
                                 " is a table in T_mu and cos(theta_mu) on carbon, which the fit predicts with the "

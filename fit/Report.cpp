@@ -1,6 +1,7 @@
 // Report.cpp: a fit's report as JSON and as the lines of a table's header.
 #include <cmath>
 
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/compute/Validate.h"
 #include "qekit/confront/Quadratic.h"
 #include "qekit/fit/Request.h"
@@ -141,7 +142,7 @@ void dataset_lines(const FitReport& report, const ReportedDataset& rd, const Spe
     if (request.q2min > 0.0 || request.q2max < compute::highest_Q2)
         notes.push_back(name + ": " + std::to_string(rd.data->data.size()) + " bins inside " + number(request.q2min) +
                         " <= Q2 <= " + number(request.q2max) + " GeV^2");
-    if (!config.fermi_gas()) return;
+    if (!compute::capabilities_of(config).bound_nucleus) return;
     notes.push_back(name + ": " + config.describe().back());
     if (cells)
         notes.push_back(

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Session.h"
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/confront/AxialFit.h"
 #include "qekit/datapath/DataPath.h"
 #include "qekit/fit/Request.h"
@@ -78,9 +79,9 @@ void refuse_combinations(const FitRequest& request, const ParameterSet& paramete
         seen.push_back(info);
         const compute::ModelConfig config = confront::fit_config(request.model, own);
         if (const std::string mismatch = confront::fermi_gas_mismatch(config, *info); !mismatch.empty())
-            throw Refused(model_problem(compute::Field::nuclear, ": " + mismatch, "rfg"));
+            throw Refused(model_problem(compute::Field::nuclear, ": " + mismatch, config.nuclear));
         if (const std::optional<Problem> refusal = gas_free_mismatch(config, parameters, name)) throw Refused(*refusal);
-        if (coefficients_free && config.fermi_gas())
+        if (coefficients_free && compute::capabilities_of(config).bound_nucleus)
             throw Refused(problem(
                 Field::free,
                 ": the z-expansion coefficients are fitted with the free nucleon only (" + name + " takes {gas})"));

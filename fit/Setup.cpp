@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/confront/Chi2.h"
 
 namespace fit {
@@ -95,9 +96,9 @@ confront::GasIndex gas_indices(const ParameterSet& parameters) {
 
 std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, const ParameterSet& parameters,
                                          const std::string& dataset) {
-    if (config.fermi_gas()) return std::nullopt;
     for (std::size_t i = 0; i < parameters.size(); ++i)
-        if (confront::is_gas_parameter(parameters[i].name))
+        if (confront::is_gas_parameter(parameters[i].name) &&
+            !compute::has_nucleus_parameter(config, parameters[i].name))
             return problem(Field::free,
                            ": a parameter of the Fermi gas ({gas}); " + dataset +
                                " is fitted with nuclear correction " + config.nuclear,

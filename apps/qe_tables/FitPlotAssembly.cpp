@@ -127,7 +127,7 @@ std::vector<std::string> plot_title(const Assembly& a) {
     std::vector<std::string> title{
         "Fit to " + experiments + ": " + values + ", " + chi2_text + std::to_string(result.ndf),
         model_caption({model}, a.m_A_free ? "m_A fitted" : "")};
-    if (model.fermi_gas()) title.push_back(gas_caption(model));
+    if (const std::string nucleus = gas_caption(model); !nucleus.empty()) title.push_back(nucleus);
     return title;
 }
 
@@ -173,7 +173,7 @@ void cell_frames(const Assembly& a, const fit::ReportedDataset& rd, FitPlot& plo
                 (a.m_A_free ? best_m_A_text(a) : std::string()) +
                 (pulled ? std::string(a.m_A_free ? ", " : "") + "λ = " + format_number(tr.norm, 4) : std::string()) +
                 "\n" + reaction_caption(rd.model);
-    if (rd.model.fermi_gas()) map.title += "\n" + gas_caption(rd.model);
+    if (const std::string nucleus = gas_caption(rd.model); !nucleus.empty()) map.title += "\n" + nucleus;
     map.ratio_label = "data / (λ × prediction)";
     map.t_lo = c.t_lo;
     map.t_hi = c.t_hi;

@@ -15,6 +15,7 @@
 #include "Checks.h"
 #include "ModelBinding.h"
 #include "qekit/compute/Config.h"
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/compute/Validate.h"
 #include "qekit/confront/AxialConstraint.h"
 #include "qekit/confront/AxialFit.h"
@@ -202,14 +203,17 @@ fit::FitRequest fit_request(py::handle dataset_names, py::handle free_names, py:
         request.model.nuclear = *nuclear;
         request.given.nuclear = true;
     }
-    if (given && given->fermi_gas()) {
-        if (nuclear && *nuclear != "rfg")
-            throw_value_error("nuclear: '" + *nuclear + "' contradicts the model's nuclear='rfg'");
-        request.model.nuclear = "rfg";
+    // A model of a nucleus (the Fermi gas with its p_F, E_B and kappa) is
+    // the fit's nuclear model for every dataset.
+    const bool nucleus = given && compute::capabilities_of(*given).bound_nucleus;
+    if (nucleus) {
+        if (nuclear && *nuclear != given->nuclear)
+            throw_value_error("nuclear: '" + *nuclear + "' contradicts the model's nuclear='" + given->nuclear + "'");
+        request.model.nuclear = given->nuclear;
         request.given.nuclear = true;
     }
     if (given) {
-        if (given->nuclear != compute::find_model_preset(given->preset)->nuclear && !given->fermi_gas())
+        if (given->nuclear != compute::find_model_preset(given->preset)->nuclear && !nucleus)
             throw_value_error("model: nuclear='" + given->nuclear +
                               "' is not how a fit takes its nuclear correction: give qekit.fit(..., nuclear='" +
                               given->nuclear + "') (None: each dataset's own)");

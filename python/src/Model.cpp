@@ -434,8 +434,9 @@ std::string repr(const ModelConfig& c) {
     r += std::string(", antineutrino=") + (c.isign > 0 ? "True" : "False") + ", g_P=" + float_text(c.g_P_fact) +
          ", axial=" + text(c.axial);
     if (c.V_ud > 0.0) r += ", V_ud=" + float_text(c.V_ud);
-    if (c.fermi_gas())
-        r += ", p_F=" + float_text(c.gas.p_F) + ", E_B=" + float_text(c.gas.E_B) + ", kappa=" + float_text(c.gas.kappa);
+    // The numbers of its nucleus, each as its keyword.
+    for (const compute::NucleusParameter& p : compute::make_cross_section_model(c)->description().parameters)
+        r += ", " + std::string(p.field) + "=" + float_text(p.value);
     if (c.general_zexp()) {
         r += ", kmax=" + std::to_string(c.zexp.kmax) + ", t_cut=" + float_text(c.zexp.t_cut) +
              ", t0=" + float_text(c.zexp.t0) + ", sum_rules=" + (c.zexp.sum_rules ? "True" : "False") + ", zexp_a=[";

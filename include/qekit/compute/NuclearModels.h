@@ -51,5 +51,12 @@ std::vector<std::string> nuclear_model_names_with(bool (*has)(const Capabilities
 // std::invalid_argument "'x' is not a nuclear model; valid names: ..." for
 // a nuclear name no row holds.
 std::unique_ptr<CrossSectionModel> make_cross_section_model(const ModelConfig& config);
+// What the model of a configuration can do (its model built and asked once),
+// for a caller that chooses a path by it: a fit's comparisons and
+// predictions, a face's refusals.
+Capabilities capabilities_of(const ModelConfig& config);
+// Whether the model of a configuration has the number `field` of a nucleus
+// (NucleusParameter::field: "p_F", "E_B", "kappa"), so that a fit may free it.
+bool has_nucleus_parameter(const ModelConfig& config, const std::string& field);
 
 }  // namespace compute

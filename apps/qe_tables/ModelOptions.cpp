@@ -34,7 +34,7 @@ std::vector<double> axial_masses(const std::string& text) {
     return masses;
 }
 
-ModelConfig ModelOptions::default_config() { return compute::config_of(compute::ModelRequest{}); }
+ModelConfig ModelOptions::default_config() { return spec::resolve(spec::ModelSpec{}); }
 
 void ModelOptions::add_to(CLI::App& app) {
     masses_ = number_text(config_.m_A);
@@ -214,11 +214,11 @@ qekit::ZExpansionShape ModelOptions::zexp_shape() const {
 }
 
 std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_default) const {
-    ModelRequest request;
+    spec::ModelSpec request;
     for (const auto& [field, option] : options_)
         if (option->count() > 0 || field == spec::Field::preset) take(request, field);
     const std::vector<double> masses =
-        given(spec::Field::m_A) ? axial_masses(masses_) : std::vector<double>{compute::config_of(request).m_A};
+        given(spec::Field::m_A) ? axial_masses(masses_) : std::vector<double>{spec::resolve(request).m_A};
     if (names_axial_file(config_.axial)) {
         try {
             request.axial_fit = confront::read_axial_fit(config_.axial);
@@ -230,10 +230,10 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
         request.zexp_a = zexp_default;
     // The options' validators have refused bad values already; the rules
     // between them, and any path around a validator, are checked here.
-    if (config_of(request).axial != "dipole" && several_masses())
+    if (spec::resolve(request).axial != "dipole" && several_masses())
         throw UsageError{"--ma: several axial masses need --axial dipole (the z expansions have no m_A)"};
     if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
-    const ModelConfig config = config_of(request);
+    const ModelConfig config = spec::resolve(request);
     std::vector<ModelConfig> models;
     for (double m_A : masses) {
         ModelConfig m = config;

@@ -58,7 +58,7 @@ fit::FitRequest request(std::vector<std::string> datasets, std::vector<std::stri
     fit::FitRequest r;
     r.datasets = std::move(datasets);
     r.free = std::move(free);
-    r.model = compute::config_of(compute::ModelRequest{});
+    r.model = spec::resolve(spec::ModelSpec{});
     return r;
 }
 

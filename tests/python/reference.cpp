@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
         const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
         if (key == "preset") {
             // The preset's configuration; the keys after it change its fields.
-            compute::ModelRequest request;
+            spec::ModelSpec request;
             request.preset = value;
-            if (compute::check(request)) usage("unknown preset " + value);
-            config = compute::config_of(request);
+            if (spec::check(request)) usage("unknown preset " + value);
+            config = spec::resolve(request);
         } else if (key == "nuclear")
             config.nuclear = value;
         else if (key == "gep")

@@ -63,13 +63,4 @@ using spec::zexp_problem;
 // An energy: 0 (when allow_zero) or lowest_energy to highest_energy GeV.
 std::string energy_problem(const std::string& text, double value, bool allow_zero);
 
-// Whether the Fermi gas is verified at neutrino energy e (GeV).
-inline bool within_fermi_gas_energy(double e) { return e <= highest_fermi_gas_energy; }
-
-// A model as asked for, its first problem and its configuration
-// (spec/ModelSpec.h).
-using ModelRequest = spec::ModelSpec;
-using spec::check;
-inline ModelConfig config_of(const ModelRequest& request) { return spec::resolve(request); }
-
 }  // namespace compute

@@ -1,7 +1,7 @@
 # Installs the build tree into an empty prefix, builds the consumer project
 # against it with find_package, and compares its output with the same program
 # built in the build tree.
-foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR REFERENCE)
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR REFERENCE FIT_REFERENCE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_consumer.cmake: ${var} is not set")
   endif()
@@ -20,6 +20,7 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed bin/testkit bin/dataqe_test include/qekit/model/Kit.h include/qekit/dataqe/DataQE.h
                   include/qekit/compute/Integrate.h include/qekit/confront/Chi2.h include/qekit/fit/Fitter.h
+                  include/qekit/fit/Request.h include/qekit/spec/ModelSpec.h
                   share/qekit/examples/ratio_p.dat share/qekit/examples/README.md lib/cmake/qekit/qekitConfig.cmake
                   lib/cmake/qekit/qekitConfigVersion.cmake lib/cmake/qekit/qekitTargets.cmake)
   if(NOT EXISTS ${prefix}/${installed})
@@ -34,6 +35,14 @@ execute_process(COMMAND ${WORK_DIR}/build/sigma_at_1GeV OUTPUT_VARIABLE consumer
 execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE reference RESULT_VARIABLE rc2)
 if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT consumer STREQUAL reference OR consumer STREQUAL "")
   message(FATAL_ERROR "installed: '${consumer}' (${rc1}), build tree: '${reference}' (${rc2})")
+endif()
+# A fit through the installed spec and fit libraries, its data from the
+# prefix: the same m_A and chi^2 as the build tree's.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QEKIT_DATA_DIR=${prefix}/share/qekit ${WORK_DIR}/build/fit_anl1982
+  OUTPUT_VARIABLE fitted RESULT_VARIABLE rc1 ERROR_VARIABLE fit_err)
+execute_process(COMMAND ${FIT_REFERENCE} OUTPUT_VARIABLE fit_reference RESULT_VARIABLE rc2)
+if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT fitted STREQUAL fit_reference OR fitted STREQUAL "")
+  message(FATAL_ERROR "installed fit: '${fitted}' (${rc1}) ${fit_err}, build tree: '${fit_reference}' (${rc2})")
 endif()
 if(EXPECT_QE_TABLES)
   if(NOT EXISTS ${prefix}/bin/qe_tables)

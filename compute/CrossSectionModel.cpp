@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "qekit/compute/NuclearModels.h"
+
 namespace compute {
 
 bool Capabilities::offers(Method rule) const {
@@ -26,6 +28,18 @@ rfg::Integral CrossSectionModel::d2sigma_dTdcos(double, double, const MuonSource
 std::string double_differential_problem(const CrossSectionModel& model) {
     if (model.capabilities().smooth_d2sigma) return {};
     return model.description().name + "'s d2sigma/dT dcos is a delta function in T (two-body kinematics)";
+}
+
+std::vector<std::string> CrossSectionModel::describe() const {
+    std::vector<std::string> lines = config_.describe();
+    for (std::string& line : nucleus_lines()) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> header_lines(const std::vector<ModelConfig>& models) {
+    std::vector<std::string> lines = spec::describe(models);
+    for (std::string& line : make_cross_section_model(models.at(0))->nucleus_lines()) lines.push_back(std::move(line));
+    return lines;
 }
 
 }  // namespace compute

@@ -3,6 +3,8 @@
 // MiniBooNE's kappa, Phys. Rev. Lett. 100 (2008) 032301) around the free
 // nucleon of the configuration with the correction "one"; per target neutron
 // (proton for antineutrinos).
+#include <sstream>
+
 #include "qekit/compute/CrossSectionModel.h"
 #include "qekit/compute/Tables.h"
 #include "qekit/compute/Validate.h"
@@ -42,6 +44,17 @@ public:
         d.nucleus = "relativistic Fermi gas";
         d.parameters = {{"p_F", "p_F", p.p_F, "GeV"}, {"E_B", "E_B", p.E_B, "GeV"}, {"kappa", "κ", p.kappa, ""}};
         return d;
+    }
+
+    // The gas's line of a header: its numbers and its Pauli bound.
+    std::vector<std::string> nucleus_lines() const override {
+        const rfg::Parameters& p = config().gas;
+        std::ostringstream line;
+        line.precision(10);
+        line << "nuclear model: relativistic Fermi gas (Smith-Moniz), p_F " << p.p_F << " GeV, E_B " << p.E_B
+             << " GeV, kappa " << p.kappa << " (Pauli bound E >= kappa (E'_F - omega + E_B)), lab-frame flux factor "
+             << "1/E; per target " << (isign() < 0 ? "neutron" : "proton");
+        return {line.str()};
     }
 
     bool reacts(double e_nu) const override { return !gas_.q2_range(isign(), e_nu).empty(); }

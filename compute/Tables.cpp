@@ -244,7 +244,7 @@ SigmaOutcome build_sigma_table(const SigmaRequest& request, Progress* progress) 
     table.title = "qe_tables sigma: total CCQE cross-section sigma(E)" + model->description().in_title;
     std::vector<double> masses;
     for (const ModelConfig& m : request.models) masses.push_back(m.m_A);
-    table.notes = describe(request.models);
+    table.notes = header_lines(request.models);
     table.caption = caption_for(table.notes, masses);
     // A model of several rules has a group of columns per mass.
     if (several)
@@ -342,7 +342,7 @@ Table build_dsigma_table(const DsigmaRequest& request, std::vector<std::string>*
     const std::string name = qe ? "Q2QE" : "Q2";
     table.title = "qe_tables dsigma: differential CCQE cross-section dsigma/d" + name + first.description().in_title +
                   " at E = " + format_number(e_nu) + " GeV";
-    table.notes = describe(models);
+    table.notes = header_lines(models);
     table.caption = caption_for(table.notes, masses);
     if (several) table.notes.push_back("m_A = " + join_numbers(masses, " GeV") + ": one column each");
     if (qe) table.notes.push_back(q2qe_note(models.at(0)));
@@ -421,7 +421,7 @@ Table build_ff_table(const ModelConfig& config, const std::vector<double>& Q2, S
     Table table;
     const Elastic model = config.make_elastic();
     table.title = "qe_tables ff: nucleon form factors";
-    table.notes = config.describe();
+    table.notes = make_cross_section_model(config)->describe();
     table.caption = {table.notes.at(0)};
     if (config.axial != "dipole") table.caption.push_back(table.notes.at(2));  // the axial form factor
     table.notes.push_back("grid: " + std::to_string(Q2.size()) + " Q2 values, " + format_number(Q2.front()) + " to " +

@@ -143,7 +143,8 @@ void dataset_lines(const FitReport& report, const ReportedDataset& rd, const Spe
         notes.push_back(name + ": " + std::to_string(rd.data->data.size()) + " bins inside " + number(request.q2min) +
                         " <= Q2 <= " + number(request.q2max) + " GeV^2");
     if (!compute::capabilities_of(config).bound_nucleus) return;
-    notes.push_back(name + ": " + config.describe().back());
+    for (const std::string& line : compute::make_cross_section_model(config)->nucleus_lines())
+        notes.push_back(name + ": " + line);
     if (cells)
         notes.push_back(
             name +

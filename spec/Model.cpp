@@ -63,13 +63,7 @@ std::vector<std::string> Model::describe() const {
         coupling << "|V_ud|^2 = " << make_elastic().ret_coupling() << ", |V_ud| " << V_ud;
     else
         coupling << make_elastic().ret_coupling() << " (the original model's constant)";
-    if (!fermi_gas()) return {model.str(), lepton_line.str(), coupling.str()};
-    std::ostringstream gas_line;
-    gas_line.precision(10);
-    gas_line << "nuclear model: relativistic Fermi gas (Smith-Moniz), p_F " << gas.p_F << " GeV, E_B " << gas.E_B
-             << " GeV, kappa " << gas.kappa << " (Pauli bound E >= kappa (E'_F - omega + E_B)), lab-frame flux factor "
-             << "1/E; per target " << (isign < 0 ? "neutron" : "proton");
-    return {model.str(), lepton_line.str(), coupling.str(), gas_line.str()};
+    return {model.str(), lepton_line.str(), coupling.str()};
 }
 
 std::vector<std::string> describe(const std::vector<Model>& models) {

@@ -179,7 +179,7 @@ public:
         Table table;
         const std::string where = model->description().in_muon_title;
         const std::string at = source.flux_averaged() ? ", flux-averaged" : " at E = " + format_number(e_nu_) + " GeV";
-        table.notes = describe(models);
+        table.notes = header_lines(models);
         table.notes.push_back("muon: T kinetic energy, theta angle to the neutrino beam; " + source_note);
         table.caption = plot_caption(models);
         table.caption.front() +=

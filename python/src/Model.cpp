@@ -735,7 +735,7 @@ where the Fermi gas can react, both 0 where it cannot.)")
             "kappa", [](const Model& m) -> std::optional<double> { return nucleus_parameter(m.model(), "kappa"); },
             "Pauli-blocking scale of nuclear='rfg'; None for another nuclear correction.")
         .def(
-            "describe", [](const Model& m) { return m.config().describe(); },
+            "describe", [](const Model& m) { return m.model().describe(); },
             "The configuration as the header lines of qe_tables' tables (list of str).")
         .def("__repr__", [](const Model& m) { return repr(m.config()); });
     module.def(

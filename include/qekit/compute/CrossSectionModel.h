@@ -117,8 +117,12 @@ public:
 
     virtual Capabilities capabilities() const = 0;
     virtual Description description() const = 0;
-    // The header lines of a table of this model (without the leading '#').
-    std::vector<std::string> describe() const { return config_.describe(); }
+    // The lines a header adds for the nucleus (its model and numbers, without
+    // the leading '#'); none for a free nucleon.
+    virtual std::vector<std::string> nucleus_lines() const { return {}; }
+    // The header lines of a table of this model (without the leading '#'):
+    // the configuration's, then the nucleus's.
+    std::vector<std::string> describe() const;
 
     // --- Kinematics ----------------------------------------------------------
     // Whether anything reacts at e_nu; the words that say it does not ("is
@@ -176,5 +180,9 @@ private:
 // d2sigma/dT dcos is a delta function in T (two-body kinematics)"); empty
 // when it is one.
 std::string double_differential_problem(const CrossSectionModel& model);
+
+// The header lines of models that differ only in m_A (one per mass of --ma,
+// each on the model line), then the nucleus's of the first.
+std::vector<std::string> header_lines(const std::vector<ModelConfig>& models);
 
 }  // namespace compute

@@ -57,7 +57,9 @@ struct Model {
     // nothing: the one check of a model, whichever face built it.
     std::optional<Problem> validate() const;
 
-    // Header lines describing the model (without the leading '#').
+    // Header lines describing the model (without the leading '#'): the
+    // nucleon, the lepton, the axial form factor and the coupling; the
+    // nucleus of a nuclear model adds its own (compute/CrossSectionModel.h).
     std::vector<std::string> describe() const;
 };
 

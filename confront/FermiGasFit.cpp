@@ -60,16 +60,16 @@ struct CellGas {
 // The gas's parameters at the fit's values.
 rfg::Parameters gas_at(const rfg::Parameters& configured, const GasIndex& index, const std::vector<double>& values) {
     rfg::Parameters p = configured;
-    if (index.p_F < values.size()) p.p_F = values[index.p_F];
-    if (index.E_B < values.size()) p.E_B = values[index.E_B];
-    if (index.kappa < values.size()) p.kappa = values[index.kappa];
+    const auto at = [&](const std::optional<std::size_t>& i, double& value) {
+        if (i && *i < values.size()) value = values[*i];
+    };
+    at(index.p_F, p.p_F);
+    at(index.E_B, p.E_B);
+    at(index.kappa, p.kappa);
     return p;
 }
 
-bool any_gas_free(const GasIndex& index) {
-    const std::size_t none = GasIndex{}.p_F;
-    return index.p_F != none || index.E_B != none || index.kappa != none;
-}
+bool any_gas_free(const GasIndex& index) { return index.p_F || index.E_B || index.kappa; }
 
 // The cell model with a gas parameter free: the nodes are rebuilt at each
 // new (p_F, E_B, kappa) and evaluated in full (no quadratics in F_A, which

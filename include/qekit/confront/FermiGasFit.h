@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,11 @@ bool binned_in_q2qe(const DatasetInfo& info);
 // of T_mu and cos(theta_mu), not in true Q2).
 std::string fermi_gas_mismatch(const compute::ModelConfig& config, const DatasetInfo& info);
 
-// Positions of the Fermi gas's parameters among a fit's parameters: an
-// index at or past the fit's values holds that parameter at the
+// Positions of the Fermi gas's parameters among a fit's values; a
+// parameter not fitted (none, or an index past the values) is held at the
 // configuration's value.
 struct GasIndex {
-    std::size_t p_F = static_cast<std::size_t>(-1);
-    std::size_t E_B = static_cast<std::size_t>(-1);
-    std::size_t kappa = static_cast<std::size_t>(-1);
+    std::optional<std::size_t> p_F, E_B, kappa;
 };
 
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "qekit/compute/Config.h"
-#include "qekit/compute/FermiGasTables.h"
 #include "qekit/compute/Grid.h"
 #include "qekit/compute/Integrate.h"
 #include "qekit/compute/Parallel.h"

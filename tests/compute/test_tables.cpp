@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "qekit/compute/Config.h"
-#include "qekit/compute/FermiGasTables.h"
 #include "qekit/compute/Grid.h"
 #include "qekit/compute/MuonTables.h"
 #include "qekit/compute/Parallel.h"
@@ -524,11 +523,17 @@ TEST(FermiGasTables, Q2QEPointShortOfItsToleranceIsNanAndNamed) {
     gas.lepton = "mu";
     gas.m_l = muon_mass;
     std::vector<std::string> failures;
-    const Table ok = build_fermi_gas_dsigma_table({gas}, 0.8, 5, Variable::Q2QE, Spacing::linear, &failures);
+    DsigmaRequest request;
+    request.models = {gas};
+    request.e_nu = 0.8;
+    request.points = 5;
+    request.variable = Variable::Q2QE;
+    request.spacing = Spacing::linear;
+    const Table ok = build_dsigma_table(request, &failures);
     EXPECT_TRUE(failures.empty());
     for (const auto& row : ok.rows) EXPECT_TRUE(std::isfinite(row[1])) << row[0];
-    const Table short_of =
-        build_fermi_gas_dsigma_table({gas}, 0.8, 5, Variable::Q2QE, Spacing::linear, &failures, 1e-15);
+    request.rtol = 1e-15;
+    const Table short_of = build_dsigma_table(request, &failures);
     ASSERT_EQ(short_of.rows.size(), 5u);
     std::size_t nan_rows = 0;
     for (const auto& row : short_of.rows) nan_rows += std::isnan(row[1]) ? 1 : 0;

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "qekit/compute/Config.h"
-#include "qekit/compute/FermiGasTables.h"
+#include "qekit/compute/NuclearModels.h"
 #include "qekit/compute/Tables.h"
 #include "qekit/compute/Validate.h"
 #include "qekit/model/Band.h"
@@ -160,18 +160,25 @@ int main(int argc, char** argv) {
         request.spacing = std::string(argv[i + 6]) == "log" ? Spacing::log : Spacing::linear;
         request.threads = std::atoi(argv[i + 7]);
         request.band = argc - i == 9;
-        const SigmaOutcome outcome =
-            config.fermi_gas() ? build_fermi_gas_sigma_table(request) : build_sigma_table(request);
+        // A model's own rule where it does not offer the one asked for (the
+        // Fermi gas: adaptive alone, no band), as the faces take it.
+        const compute::Capabilities can = compute::capabilities_of(config);
+        if (!can.offers(request.methods.front())) request.methods = {Method::adaptive};
+        request.band = request.band && can.band;
+        const SigmaOutcome outcome = build_sigma_table(request);
         for (const std::vector<double>& row : outcome.table.rows) {
             for (double v : row) print(v);
             std::printf("\n");
         }
     } else if (mode == "rfg_dsigma") {
         if (argc - i != 5) usage("rfg_dsigma E POINTS Q2|Q2QE transfer|linear");
-        const Table table =
-            build_fermi_gas_dsigma_table({config}, std::strtod(argv[i + 1], nullptr), std::atoi(argv[i + 2]),
-                                         std::string(argv[i + 3]) == "Q2QE" ? Variable::Q2QE : Variable::Q2,
-                                         std::string(argv[i + 4]) == "linear" ? Spacing::linear : Spacing::transfer);
+        DsigmaRequest request;
+        request.models = {config};
+        request.e_nu = std::strtod(argv[i + 1], nullptr);
+        request.points = std::atoi(argv[i + 2]);
+        request.variable = std::string(argv[i + 3]) == "Q2QE" ? Variable::Q2QE : Variable::Q2;
+        request.spacing = std::string(argv[i + 4]) == "linear" ? Spacing::linear : Spacing::transfer;
+        const Table table = build_dsigma_table(request);
         for (const std::vector<double>& row : table.rows) {
             for (double v : row) print(v);
             std::printf("\n");

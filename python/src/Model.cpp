@@ -565,6 +565,56 @@ const Model& model_of(py::handle model, const char* expected = "a qekit.Model") 
     return model.cast<const Model&>();
 }
 
+// A Model from the constructor's keywords.
+Model model_from_keywords(Text preset, OptionalText nuclear, OptionalText gep, OptionalText gen, OptionalText gmp,
+                          OptionalText gmn, OptionalNumber m_A, OptionalNumber g_A, OptionalNumber m_l,
+                          OptionalText lepton, Flag antineutrino, OptionalNumber g_P, const py::object& axial,
+                          OptionalNumber V_ud, OptionalNumber p_F, OptionalNumber E_B, OptionalNumber kappa,
+                          OptionalInteger kmax, OptionalNumber t_cut, OptionalNumber t0, OptionalFlag sum_rules,
+                          OptionalNumberList zexp_a) {
+    // Each keyword of the kind it must be (TypeError), in their
+    // order, then the values as qe_tables checks its options
+    // (ValueError).  A keyword left at None is the preset's.
+    const std::string preset_name = text(preset, "preset");
+    const std::optional<std::string> nuclear_name = optional_text(nuclear, "nuclear"),
+                                     gep_name = optional_text(gep, "gep"), gen_name = optional_text(gen, "gen"),
+                                     gmp_name = optional_text(gmp, "gmp"), gmn_name = optional_text(gmn, "gmn");
+    const std::optional<double> m_A_value = optional_real_number(m_A, "m_A"),
+                                g_A_value = optional_real_number(g_A, "g_A"),
+                                m_l_value = optional_real_number(m_l, "m_l");
+    const std::optional<std::string> lepton_name = optional_text(lepton, "lepton");
+    const bool antineutrino_flag = flag(antineutrino, "antineutrino");
+    const std::optional<double> g_P_value = optional_real_number(g_P, "g_P");
+    const std::optional<double> V_ud_value = optional_real_number(V_ud, "V_ud"),
+                                p_F_value = optional_real_number(p_F, "p_F"),
+                                E_B_value = optional_real_number(E_B, "E_B"),
+                                kappa_value = optional_real_number(kappa, "kappa");
+    spec::ModelSpec spec;
+    spec.preset = preset_name;
+    spec.nuclear = nuclear_name;
+    spec.gep = gep_name;
+    spec.gen = gen_name;
+    spec.gmp = gmp_name;
+    spec.gmn = gmn_name;
+    spec.m_A = m_A_value;
+    spec.g_A = g_A_value;
+    spec.m_l = m_l_value;
+    spec.lepton = lepton_name;
+    spec.antineutrino = antineutrino_flag;
+    spec.g_P = g_P_value;
+    spec.V_ud = V_ud_value;
+    spec.p_F = p_F_value;
+    spec.E_B = E_B_value;
+    spec.kappa = kappa_value;
+    spec.kmax = optional_integer(kmax, "kmax");
+    spec.t_cut = optional_real_number(t_cut, "t_cut");
+    spec.t0 = optional_real_number(t0, "t0");
+    spec.sum_rules = optional_flag(sum_rules, "sum_rules");
+    if (!zexp_a.value.is_none()) spec.zexp_a = real_list(zexp_a, "zexp_a");
+    if (!axial.is_none()) spec.axial = axial_of(axial, spec.axial_fit);
+    return Model(model_of_spec(spec));
+}
+
 }  // namespace
 
 const ModelConfig& config_of(py::handle model, const char* expected) { return model_of(model, expected).config(); }
@@ -577,62 +627,13 @@ void bind_model(py::module_& module) {
     integration_error = error.ptr();
     static const std::string model_doc_text = model_doc();
     py::class_<Model>(module, "Model", model_doc_text.c_str())
-        .def(py::init([](Text preset, OptionalText nuclear, OptionalText gep, OptionalText gen, OptionalText gmp,
-                         OptionalText gmn, OptionalNumber m_A, OptionalNumber g_A, OptionalNumber m_l,
-                         OptionalText lepton, Flag antineutrino, OptionalNumber g_P, const py::object& axial,
-                         OptionalNumber V_ud, OptionalNumber p_F, OptionalNumber E_B, OptionalNumber kappa,
-                         OptionalInteger kmax, OptionalNumber t_cut, OptionalNumber t0, OptionalFlag sum_rules,
-                         OptionalNumberList zexp_a) {
-                 // Each keyword of the kind it must be (TypeError), in their
-                 // order, then the values as qe_tables checks its options
-                 // (ValueError).  A keyword left at None is the preset's.
-                 const std::string preset_name = text(preset, "preset");
-                 const std::optional<std::string> nuclear_name = optional_text(nuclear, "nuclear"),
-                                                  gep_name = optional_text(gep, "gep"),
-                                                  gen_name = optional_text(gen, "gen"),
-                                                  gmp_name = optional_text(gmp, "gmp"),
-                                                  gmn_name = optional_text(gmn, "gmn");
-                 const std::optional<double> m_A_value = optional_real_number(m_A, "m_A"),
-                                             g_A_value = optional_real_number(g_A, "g_A"),
-                                             m_l_value = optional_real_number(m_l, "m_l");
-                 const std::optional<std::string> lepton_name = optional_text(lepton, "lepton");
-                 const bool antineutrino_flag = flag(antineutrino, "antineutrino");
-                 const std::optional<double> g_P_value = optional_real_number(g_P, "g_P");
-                 const std::optional<double> V_ud_value = optional_real_number(V_ud, "V_ud"),
-                                             p_F_value = optional_real_number(p_F, "p_F"),
-                                             E_B_value = optional_real_number(E_B, "E_B"),
-                                             kappa_value = optional_real_number(kappa, "kappa");
-                 spec::ModelSpec spec;
-                 spec.preset = preset_name;
-                 spec.nuclear = nuclear_name;
-                 spec.gep = gep_name;
-                 spec.gen = gen_name;
-                 spec.gmp = gmp_name;
-                 spec.gmn = gmn_name;
-                 spec.m_A = m_A_value;
-                 spec.g_A = g_A_value;
-                 spec.m_l = m_l_value;
-                 spec.lepton = lepton_name;
-                 spec.antineutrino = antineutrino_flag;
-                 spec.g_P = g_P_value;
-                 spec.V_ud = V_ud_value;
-                 spec.p_F = p_F_value;
-                 spec.E_B = E_B_value;
-                 spec.kappa = kappa_value;
-                 spec.kmax = optional_integer(kmax, "kmax");
-                 spec.t_cut = optional_real_number(t_cut, "t_cut");
-                 spec.t0 = optional_real_number(t0, "t0");
-                 spec.sum_rules = optional_flag(sum_rules, "sum_rules");
-                 if (!zexp_a.value.is_none()) spec.zexp_a = real_list(zexp_a, "zexp_a");
-                 if (!axial.is_none()) spec.axial = axial_of(axial, spec.axial_fit);
-                 return Model(model_of_spec(spec));
-             }),
-             py::kw_only(), "preset"_a = compute::default_model_preset().name, "nuclear"_a = py::none(),
-             "gep"_a = py::none(), "gen"_a = py::none(), "gmp"_a = py::none(), "gmn"_a = py::none(),
-             "m_A"_a = py::none(), "g_A"_a = py::none(), "m_l"_a = py::none(), "lepton"_a = py::none(),
-             "antineutrino"_a = false, "g_P"_a = py::none(), "axial"_a = py::none(), "V_ud"_a = py::none(),
-             "p_F"_a = py::none(), "E_B"_a = py::none(), "kappa"_a = py::none(), "kmax"_a = py::none(),
-             "t_cut"_a = py::none(), "t0"_a = py::none(), "sum_rules"_a = py::none(), "zexp_a"_a = py::none())
+        .def(py::init(&model_from_keywords), py::kw_only(), "preset"_a = compute::default_model_preset().name,
+             "nuclear"_a = py::none(), "gep"_a = py::none(), "gen"_a = py::none(), "gmp"_a = py::none(),
+             "gmn"_a = py::none(), "m_A"_a = py::none(), "g_A"_a = py::none(), "m_l"_a = py::none(),
+             "lepton"_a = py::none(), "antineutrino"_a = false, "g_P"_a = py::none(), "axial"_a = py::none(),
+             "V_ud"_a = py::none(), "p_F"_a = py::none(), "E_B"_a = py::none(), "kappa"_a = py::none(),
+             "kmax"_a = py::none(), "t_cut"_a = py::none(), "t0"_a = py::none(), "sum_rules"_a = py::none(),
+             "zexp_a"_a = py::none())
         .def("dsigma_dq2", &Model::dsigma_dq2, "Q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
              R"(dsigma/dQ2 in 1e-38 cm^2/GeV^2 at Q2 = -q2 (GeV^2, 0 to 1e4) and neutrino energy e_nu (GeV, 0 or
 1e-6 to 1e6).

@@ -74,7 +74,7 @@ TEST(ZexpFit, AsimovDataFitBackToTheirCoefficients) {
         const std::vector<double> start{2.0, 0.0, -2.0, 1.0};
         const fit::ParameterSet parameters = coefficients(4, start);
         const Elastic base = zexp_nucleon(d.info->default_nuclear.c_str(), shape_2016(), start);
-        Fitter f({{&d, free_nucleon_zexp_at(base, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
+        Fitter f({{&d, free_nucleon_zexp_at(base, d.info->isign, zexp_places(parameters, 4))}}, parameters);
         const FitResult r = f.fit(false);
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(r.parameters[i].value, a_2016[i], 1e-4) << name << " a" << i + 1;
@@ -188,7 +188,7 @@ TEST(ZexpFit, HessianCovarianceAgreesWithTheProfile) {
     for (double x : p) sum += x;
     for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = 1e4 * p[i] / sum;
     const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, a_2016);
-    Fitter f({{&d, free_nucleon_zexp_at(truth, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
+    Fitter f({{&d, free_nucleon_zexp_at(truth, d.info->isign, zexp_places(parameters, 4))}}, parameters);
     f.set_prior(
         [](const std::vector<double>& v) {
             return zexp_prior(shape_2016(), g_A, {v[0], v[1], a_2016[2], a_2016[3]}, 5.0);
@@ -251,7 +251,7 @@ TEST(ZexpFit, DerivedRadiusAndUnphysicalFlags) {
 // integration (to its 0.1% tolerance).
 TEST(ZexpFit, DerivedCrossSectionIsTheIntegralOfDsigma) {
     Elastic nucleon = zexp_nucleon("one", shape_2016(), a_2016);
-    const ZexpDerived d = zexp_derived(nucleon, a_2016, {4, 4, 4, 4}, {}, 0);
+    const ZexpDerived d = zexp_derived(nucleon, a_2016, Places(4), {}, 0);  // none fitted
     ASSERT_EQ(d.quantities.back().name, "sigma_numu_n_1GeV");
     EXPECT_NEAR(d.quantities.back().value / nucleon.sigma(-1, 1.0), 1.0, 2e-3);
 }

@@ -33,7 +33,7 @@ struct JointFit {
     std::vector<confront::Dataset> datasets;
     compute::ModelConfig model;
     fit::ParameterSet parameters;
-    std::vector<std::size_t> a_index;
+    confront::Places a_places;
     std::vector<fit::DatasetTerm> terms;
 
     JointFit() {
@@ -45,7 +45,7 @@ struct JointFit {
         model.zexp.sum_rules = true;
         model.zexp_a = confront::zexp_default_start(model.zexp);
         parameters = fit::zexp_fit_parameters({"a1", "a2", "a3", "a4"}, model.zexp_a);
-        a_index = fit::zexp_indices(parameters, 4);
+        a_places = fit::zexp_places(parameters, 4);
         datasets.reserve(3);
         for (const char* name : {"anl1982", "bnl1981", "fnal1983"}) {
             const confront::DatasetInfo& info = *confront::find_dataset(name);
@@ -53,16 +53,16 @@ struct JointFit {
             datasets.push_back(confront::restrict_q2(d, 0.0, 1.0));
             const compute::ModelConfig config =
                 confront::fit_config(model, confront::dataset_model(info, confront::ModelChoice{}));
-            terms.push_back(fit::zexp_fit_term(&datasets.back(), config.make_elastic(), config.isign, a_index));
+            terms.push_back(fit::zexp_fit_term(&datasets.back(), config.make_elastic(), config.isign, a_places));
         }
     }
 
     fit::FitResult run(bool profile, bool quadratic) const {
         fit::Fitter fitter(terms, parameters);
         fitter.use_quadratic_forms(quadratic);
-        fitter.set_prior(confront::zexp_fit_prior(model, a_index, 5.0).penalty, 5.0);
+        fitter.set_prior(confront::zexp_fit_prior(model, a_places, 5.0).penalty, 5.0);
         fit::FitResult r = fitter.fit(profile);
-        const confront::ZexpDerived d = confront::zexp_fit_derived(model, a_index, best_values(r), r.covariance);
+        const confront::ZexpDerived d = confront::zexp_fit_derived(model, a_places, best_values(r), r.covariance);
         benchmark::DoNotOptimize(d.quantities.data());
         return r;
     }

@@ -26,23 +26,20 @@ void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_h
     }
 }
 
-AxialRatioAt free_nucleon_axial_at(const Elastic& base, std::size_t m_A_index, std::vector<std::size_t> a_index) {
+AxialRatioAt free_nucleon_axial_at(const Elastic& base, Place m_A_place, Places a_places) {
     if (base.ret_g_A_con() == 0.0)
         throw std::invalid_argument("fit: a form-factor dataset compares F_A/g_A, which g_A = 0 leaves undefined");
     const qekit::ZExpansion* own = base.axial_expansion();
-    if (own && !a_index.empty())
-        return [own = *own, a_index](const std::vector<double>& values, const std::vector<double>& q2) {
-            std::vector<double> a = own.free();
-            for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
-                if (a_index[i] < values.size()) a[i] = values[a_index[i]];
-            const qekit::ZExpansion z(own.shape(), a, own.g_A());
+    if (own && !a_places.empty())
+        return [own = *own, a_places](const std::vector<double>& values, const std::vector<double>& q2) {
+            const qekit::ZExpansion z(own.shape(), values_at(values, a_places, own.free()), own.g_A());
             std::vector<double> out;
             for (double Q2 : q2) out.push_back(z.F_A(Q2) / z.g_A());
             return out;
         };
-    return [base, m_A_index](const std::vector<double>& values, const std::vector<double>& q2) {
+    return [base, m_A_place](const std::vector<double>& values, const std::vector<double>& q2) {
         Elastic model = base;
-        if (m_A_index < values.size()) model.set_m_A(values[m_A_index]);
+        model.set_m_A(value_at(values, m_A_place, base.ret_m_A()));
         std::vector<double> out;
         for (double Q2 : q2) out.push_back(model.F_A(-Q2) / model.ret_g_A_con());
         return out;

@@ -154,22 +154,22 @@ void check_covariance(const std::vector<double>& c, std::size_t n, const std::st
 
 }  // namespace
 
-compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const std::vector<double>& best, const std::vector<double>& covariance) {
+compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const Places& a_places, const std::vector<double>& best,
+                             const std::vector<double>& covariance) {
     compute::ZexpFit f;
     f.shape = model.zexp;
     f.g_A = model.g_A;
     f.a = model.zexp_a;
     const std::size_t n = best.size(), N = f.a.size();
-    const auto fitted = [&](std::size_t i) { return i < a_index.size() && a_index[i] < n; };
+    const auto fitted = [&](std::size_t i) { return i < a_places.size() && a_places[i] && *a_places[i] < n; };
     for (std::size_t i = 0; i < N; ++i)
-        if (fitted(i)) f.a[i] = best[a_index[i]];
+        if (fitted(i)) f.a[i] = best[*a_places[i]];
     f.covariance.assign(N * N, 0.0);
     bool finite = covariance.size() == n * n;
     for (std::size_t i = 0; i < N && finite; ++i)
         for (std::size_t j = 0; j < N; ++j)
             if (fitted(i) && fitted(j)) {
-                const double c = covariance[a_index[i] * n + a_index[j]];
+                const double c = covariance[*a_places[i] * n + *a_places[j]];
                 finite &= std::isfinite(c);
                 f.covariance[i * N + j] = c;
             }

@@ -60,12 +60,9 @@ struct CellGas {
 // The gas's parameters at the fit's values.
 rfg::Parameters gas_at(const rfg::Parameters& configured, const GasIndex& index, const std::vector<double>& values) {
     rfg::Parameters p = configured;
-    const auto at = [&](const std::optional<std::size_t>& i, double& value) {
-        if (i && *i < values.size()) value = values[*i];
-    };
-    at(index.p_F, p.p_F);
-    at(index.E_B, p.E_B);
-    at(index.kappa, p.kappa);
+    p.p_F = value_at(values, index.p_F, p.p_F);
+    p.E_B = value_at(values, index.E_B, p.E_B);
+    p.kappa = value_at(values, index.kappa, p.kappa);
     return p;
 }
 
@@ -74,7 +71,7 @@ bool any_gas_free(const GasIndex& index) { return index.p_F || index.E_B || inde
 // The cell model with a gas parameter free: the nodes are rebuilt at each
 // new (p_F, E_B, kappa) and evaluated in full (no quadratics in F_A, which
 // would have to be rebuilt with them).
-ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& dataset, Place m_A_place,
                                       GasIndex gas_index) {
     struct State {
         Elastic nucleon;
@@ -89,9 +86,9 @@ ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& 
         state->free = std::make_unique<FreeNucleonCells>(state->nucleon, config.isign, dataset.cells, dataset.flux,
                                                          dataset.info->e_nu_max);
     const ModelConfig c = config;
-    return [state, c, m_A_index, gas_index](const std::vector<double>& values) {
+    return [state, c, m_A_place, gas_index](const std::vector<double>& values) {
         CrossSection xs;
-        const double m_A = m_A_index < values.size() ? values[m_A_index] : c.m_A;
+        const double m_A = value_at(values, m_A_place, c.m_A);
         const rfg::Parameters p = gas_at(c.gas, gas_index, values);
         xs.binned = [state, c, m_A, p](const Dataset& d) {
             state->nucleon.set_m_A(m_A);
@@ -110,10 +107,9 @@ ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& 
     };
 }
 
-ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
-                             GasIndex gas_index) {
+ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index) {
     if (dataset.cells.size() == 0) throw std::invalid_argument(dataset.info->name + ": no cells to fit");
-    if (any_gas_free(gas_index)) return fermi_gas_cell_model_free_gas(config, dataset, m_A_index, gas_index);
+    if (any_gas_free(gas_index)) return fermi_gas_cell_model_free_gas(config, dataset, m_A_place, gas_index);
     auto state = std::make_shared<CellGas>(config.make_elastic());
     state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
     state->cells =
@@ -127,9 +123,9 @@ ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, 
     state->cells->prepare_axial();
     if (state->free) state->free->prepare_axial();
     const double m_A_configured = config.m_A;
-    return [state, m_A_index, m_A_configured](const std::vector<double>& values) {
+    return [state, m_A_place, m_A_configured](const std::vector<double>& values) {
         CrossSection xs;
-        const double m_A = m_A_index < values.size() ? values[m_A_index] : m_A_configured;
+        const double m_A = value_at(values, m_A_place, m_A_configured);
         xs.binned = [state, m_A](const Dataset&) {
             state->nucleon.set_m_A(m_A);
             std::vector<double> bound = state->cells->evaluate();
@@ -142,8 +138,8 @@ ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, 
 
 }  // namespace
 
-ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index, GasIndex gas_index) {
-    if (in_muon_cells(*dataset.info)) return fermi_gas_cell_model(config, dataset, m_A_index, gas_index);
+ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index) {
+    if (in_muon_cells(*dataset.info)) return fermi_gas_cell_model(config, dataset, m_A_place, gas_index);
     const Binned& bins = dataset.data;
     if (bins.size() == 0) throw std::invalid_argument(dataset.info->name + ": no bins to fit");
     std::vector<double> edges{bins.lo.front()};
@@ -162,10 +158,10 @@ ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::
     const double m_A_configured = config.m_A;
     const int isign = config.isign;
     const rfg::Parameters configured = config.gas;
-    return [state, m_A_index, m_A_configured, gas_index, configured, flux, edges,
+    return [state, m_A_place, m_A_configured, gas_index, configured, flux, edges,
             isign](const std::vector<double>& values) {
         CrossSection xs;
-        const double m_A = m_A_index < values.size() ? values[m_A_index] : m_A_configured;
+        const double m_A = value_at(values, m_A_place, m_A_configured);
         const rfg::Parameters p = gas_at(configured, gas_index, values);
         xs.binned = [state, m_A, p, flux, edges, isign](const Dataset&) {
             state->nucleon.set_m_A(m_A);
@@ -182,16 +178,14 @@ ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, std::
     };
 }
 
-ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
-                          GasIndex gas_index) {
+ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index) {
     // A nucleus is predicted as the Fermi gas predicts it: folded in Q2_QE,
     // or in cells of T_mu and cos(theta_mu) (fermi_gas_model).
-    if (compute::capabilities_of(config).q2qe) return fermi_gas_model(config, dataset, m_A_index, gas_index);
-    return free_nucleon_at(config.make_elastic(), config.isign, m_A_index);
+    if (compute::capabilities_of(config).q2qe) return fermi_gas_model(config, dataset, m_A_place, gas_index);
+    return free_nucleon_at(config.make_elastic(), config.isign, m_A_place);
 }
 
-ZexpFitPrior zexp_fit_prior(const ModelConfig& model, std::vector<std::size_t> a_index, double width,
-                            PriorScale scale) {
+ZexpFitPrior zexp_fit_prior(const ModelConfig& model, Places a_places, double width, PriorScale scale) {
     const qekit::ZExpansionShape shape = model.zexp;
     const std::vector<double> fixed = model.zexp_a;
     const double g_A = model.g_A;
@@ -199,27 +193,21 @@ ZexpFitPrior zexp_fit_prior(const ModelConfig& model, std::vector<std::size_t> a
     prior.width = width;
     prior.scale = scale;
     prior.effective = zexp_prior_width(shape, g_A, fixed, width, scale);
-    prior.penalty = [shape, fixed, g_A, effective = prior.effective, a_index](const std::vector<double>& values) {
-        std::vector<double> a = fixed;
-        for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
-            if (a_index[i] < values.size()) a[i] = values[a_index[i]];
-        return zexp_prior(shape, g_A, a, effective);
+    prior.penalty = [shape, fixed, g_A, effective = prior.effective, a_places](const std::vector<double>& values) {
+        return zexp_prior(shape, g_A, values_at(values, a_places, fixed), effective);
     };
     return prior;
 }
 
-ZexpDerived zexp_fit_derived(const ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const std::vector<double>& best, const std::vector<double>& covariance) {
+ZexpDerived zexp_fit_derived(const ModelConfig& model, const Places& a_places, const std::vector<double>& best,
+                             const std::vector<double>& covariance) {
     ModelConfig free = model;
     free.nuclear = "one";
     free.lepton = "mu";
     free.m_l = muon_mass;
     free.isign = -1;
-    const std::size_t n = best.size();
-    std::vector<double> a = model.zexp_a;
-    for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
-        if (a_index[i] < n) a[i] = best[a_index[i]];
-    return zexp_derived(free.make_elastic(), a, a_index, covariance, n);
+    return zexp_derived(free.make_elastic(), values_at(best, a_places, model.zexp_a), a_places, covariance,
+                        best.size());
 }
 
 }  // namespace confront

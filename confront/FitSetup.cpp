@@ -89,16 +89,14 @@ const FreeChoice* find_free_choice(const std::string& name) {
 
 bool is_gas_parameter(const std::string& name) { return name == "kappa" || name == "E_B" || name == "p_F"; }
 
-ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::size_t> a_index) {
+ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, Places a_places) {
     const qekit::ZExpansion* own = base.axial_expansion();
     if (!own)
         throw std::invalid_argument("fit: the z-expansion coefficients need a z expansion as the axial form factor");
-    return [base, isign, a_index, own = *own](const std::vector<double>& values) {
-        std::vector<double> a = own.free();
-        for (std::size_t i = 0; i < a.size() && i < a_index.size(); ++i)
-            if (a_index[i] < values.size()) a[i] = values[a_index[i]];
+    return [base, isign, a_places, own = *own](const std::vector<double>& values) {
         Elastic model = base;
-        model.set_axial(qekit::ZExpansion(own.shape(), a, own.g_A()), base.ret_axial());
+        model.set_axial(qekit::ZExpansion(own.shape(), values_at(values, a_places, own.free()), own.g_A()),
+                        base.ret_axial());
         return free_nucleon(model, isign);
     };
 }
@@ -148,9 +146,8 @@ double total_sigma(const Elastic& model, int isign, double e_nu) {
 
 }  // namespace
 
-ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& free_values,
-                         const std::vector<std::size_t>& a_index, const std::vector<double>& covariance,
-                         std::size_t parameter_count) {
+ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& free_values, const Places& a_places,
+                         const std::vector<double>& covariance, std::size_t parameter_count) {
     const qekit::ZExpansion* own = neutrino.axial_expansion();
     if (!own) throw std::invalid_argument("fit: derived quantities need a z expansion as the axial form factor");
     const qekit::ZExpansionShape shape = own->shape();
@@ -170,14 +167,14 @@ ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& fre
     };
     const std::vector<double> centre = evaluate(free_values);
     std::vector<std::vector<double>> gradient(centre.size(), std::vector<double>(parameter_count, 0.0));
-    for (std::size_t i = 0; i < free_values.size() && i < a_index.size(); ++i) {
-        if (a_index[i] >= parameter_count) continue;
+    for (std::size_t i = 0; i < free_values.size() && i < a_places.size(); ++i) {
+        if (!a_places[i] || *a_places[i] >= parameter_count) continue;
         std::vector<double> up = free_values, down = free_values;
         up[i] += zexp_coefficient_step;
         down[i] -= zexp_coefficient_step;
         const std::vector<double> qu = evaluate(up), qd = evaluate(down);
         for (std::size_t m = 0; m < centre.size(); ++m)
-            gradient[m][a_index[i]] = (qu[m] - qd[m]) / (2.0 * zexp_coefficient_step);
+            gradient[m][*a_places[i]] = (qu[m] - qd[m]) / (2.0 * zexp_coefficient_step);
     }
     ZexpDerived d;
     const char* names[] = {"r_A2", "F_A_over_g_A_0.25", "F_A_over_g_A_0.5", "F_A_over_g_A_1", "sigma_numu_n_1GeV"};
@@ -238,10 +235,10 @@ DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice) {
     return m;
 }
 
-ModelAt free_nucleon_at(const Elastic& base, int isign, std::size_t m_A_index) {
-    return [base, isign, m_A_index](const std::vector<double>& values) {
+ModelAt free_nucleon_at(const Elastic& base, int isign, Place m_A_place) {
+    return [base, isign, m_A_place](const std::vector<double>& values) {
         Elastic model = base;
-        if (m_A_index < values.size()) model.set_m_A(values[m_A_index]);
+        model.set_m_A(value_at(values, m_A_place, base.ret_m_A()));
         return free_nucleon(model, isign);
     };
 }

@@ -31,6 +31,12 @@ std::size_t ParameterSet::index(const std::string& name) const {
     return all_.size();
 }
 
+std::optional<std::size_t> ParameterSet::place(const std::string& name) const {
+    const std::size_t i = index(name);
+    if (i == size()) return std::nullopt;
+    return i;
+}
+
 void ParameterSet::fix(const std::string& name, double value) {
     const std::size_t i = index(name);
     if (i == size()) throw std::invalid_argument("fit: " + name + " is not a parameter of this fit");

@@ -10,7 +10,7 @@ namespace fit {
 
 FitResult reference_fit(const FitReport& report, double m_A) {
     const Session& s = *report.session;
-    if (report.m_A_index >= s.parameters.size()) throw std::invalid_argument("fit: m_A is not fitted");
+    if (!s.parameters.contains("m_A")) throw std::invalid_argument("fit: m_A is not fitted");
     if (s.parameters.size() == 1) {
         // Nothing else to fit: each dataset's prediction at m_A, its
         // normalisation profiled.

@@ -110,7 +110,7 @@ void add_form_factor(const confront::FormFactorDatasetInfo& ff, ReportedDataset&
     try {
         s.constraints.push_back(axial_constraint(
             s.form_factors.back(),
-            confront::free_nucleon_axial_at(request.model.make_elastic(), report.m_A_index, report.a_index)));
+            confront::free_nucleon_axial_at(request.model.make_elastic(), report.m_A_place, report.a_places)));
     } catch (const std::invalid_argument& e) {
         throw Refused(unled(Field::datasets, e.what()));
     }
@@ -139,9 +139,9 @@ void add_dataset(const confront::DatasetInfo& info, ReportedDataset& rd, const F
     rd.model = confront::fit_config(request.model, rd.own);
     try {
         if (report.coefficients_free)
-            s.terms.push_back(zexp_fit_term(rd.data, rd.model.make_elastic(), rd.model.isign, report.a_index));
+            s.terms.push_back(zexp_fit_term(rd.data, rd.model.make_elastic(), rd.model.isign, report.a_places));
         else
-            s.terms.push_back({rd.data, confront::dataset_fit_model(rd.model, *rd.data, report.m_A_index,
+            s.terms.push_back({rd.data, confront::dataset_fit_model(rd.model, *rd.data, report.m_A_place,
                                                                     gas_indices(s.parameters))});
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(e.what());
@@ -164,7 +164,7 @@ void fit_session(const FitRequest& request, FitReport& report, Session& s) {
         confront::ZexpFitPrior prior;
         try {
             prior =
-                confront::zexp_fit_prior(request.model, report.a_index, width, confront::prior_scale_of(scale_name));
+                confront::zexp_fit_prior(request.model, report.a_places, width, confront::prior_scale_of(scale_name));
         } catch (const std::invalid_argument& e) {
             throw Refused(problem(Field::prior_scale, std::string(": ") + e.what(), scale_name));
         }
@@ -217,10 +217,10 @@ FitReport run(FitRequest request) {
     report.zexp = model.general_zexp();
     s.parameters = check_request(request, report.zexp);
     report.parameters = s.parameters.free();
-    report.m_A_index = s.parameters.index("m_A");
+    report.m_A_place = s.parameters.place("m_A");
     if (report.zexp) {
-        report.a_index = zexp_indices(s.parameters, model.zexp_a.size());
-        for (std::size_t i : report.a_index) report.coefficients_free |= i < s.parameters.size();
+        report.a_places = zexp_places(s.parameters, model.zexp_a.size());
+        report.coefficients_free = confront::any_placed(report.a_places);
     }
     refuse_combinations(request, s.parameters, report.coefficients_free);
 
@@ -246,12 +246,12 @@ FitReport run(FitRequest request) {
     fit_session(request, report, s);
     const std::vector<double> best = report.best();
     if (report.coefficients_free)
-        report.derived = confront::zexp_fit_derived(model, report.a_index, best, report.result.covariance);
+        report.derived = confront::zexp_fit_derived(model, report.a_places, best, report.result.covariance);
     if (report.zexp) {
-        report.axial = confront::fitted_zexp(model, report.a_index, best, report.result.covariance);
+        report.axial = confront::fitted_zexp(model, report.a_places, best, report.result.covariance);
         report.axial_fitted.assign(model.zexp_a.size(), false);
-        for (std::size_t i = 0; i < report.axial_fitted.size() && i < report.a_index.size(); ++i)
-            report.axial_fitted[i] = report.a_index[i] < best.size();
+        for (std::size_t i = 0; i < report.axial_fitted.size() && i < report.a_places.size(); ++i)
+            report.axial_fitted[i] = report.a_places[i] && *report.a_places[i] < best.size();
     }
     return report;
 }

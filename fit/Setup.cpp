@@ -75,23 +75,14 @@ ParameterSet zexp_fit_parameters(const std::vector<std::string>& free, const std
     return parameters;
 }
 
-std::vector<std::size_t> zexp_indices(const ParameterSet& parameters, std::size_t n) {
-    std::vector<std::size_t> index(n, parameters.size());
-    for (std::size_t j = 0; j < parameters.size(); ++j) {
-        const int k = confront::zexp_coefficient_number(parameters[j].name);
-        if (k >= 1 && static_cast<std::size_t>(k) <= n) index[static_cast<std::size_t>(k - 1)] = j;
-    }
-    return index;
+confront::Places zexp_places(const ParameterSet& parameters, std::size_t n) {
+    confront::Places places(n);
+    for (std::size_t i = 0; i < n; ++i) places[i] = parameters.place("a" + std::to_string(i + 1));
+    return places;
 }
 
 confront::GasIndex gas_indices(const ParameterSet& parameters) {
-    confront::GasIndex index;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (parameters[i].name == "p_F") index.p_F = i;
-        if (parameters[i].name == "E_B") index.E_B = i;
-        if (parameters[i].name == "kappa") index.kappa = i;
-    }
-    return index;
+    return {parameters.place("p_F"), parameters.place("E_B"), parameters.place("kappa")};
 }
 
 std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, const ParameterSet& parameters,
@@ -107,8 +98,11 @@ std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, con
 }
 
 DatasetTerm zexp_fit_term(const confront::Dataset* dataset, const Elastic& base, int isign,
-                          const std::vector<std::size_t>& a_index) {
-    return {dataset, confront::free_nucleon_zexp_at(base, isign, a_index), a_index};
+                          const confront::Places& a_places) {
+    std::vector<std::size_t> quadratic_in;
+    for (const confront::Place& p : a_places)
+        if (p) quadratic_in.push_back(*p);
+    return {dataset, confront::free_nucleon_zexp_at(base, isign, a_places), quadratic_in};
 }
 
 ConstraintTerm axial_constraint(const confront::FormFactorDataset& dataset, confront::AxialRatioAt model) {

@@ -131,8 +131,11 @@ std::vector<std::string> plot_title(const Assembly& a) {
     return title;
 }
 
+// m_A_free: the best m_A, found among the fit's parameters by name.
 std::string best_m_A_text(const Assembly& a) {
-    return "m_A = " + format_number(a.result.parameters[a.report.m_A_index].value, 4) + " GeV";
+    for (const fit::ParameterResult& p : a.result.parameters)
+        if (p.name == "m_A") return "m_A = " + format_number(p.value, 4) + " GeV";
+    return {};
 }
 
 // One frame per row of cells in cos(theta_mu) (the table against T_mu at
@@ -289,7 +292,7 @@ FitProfile parameter_profile(const Assembly& a, std::size_t i) {
 }  // namespace
 
 FitPlot fit_plot(const fit::FitReport& report) {
-    Assembly a{report, report.result, report.m_A_index < report.result.parameters.size(),
+    Assembly a{report, report.result, report.m_A_place.has_value(),
                {},     0.0,           report.neutrino_count == 1 && report.datasets.size() == 1,
                false,  false};
     // The first neutrino dataset tells: a fit takes Q2 bins or cells, not both.

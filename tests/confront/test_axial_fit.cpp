@@ -67,18 +67,18 @@ std::vector<double> best(const FitResult& r) {
     for (const ParameterResult& p : r.parameters) values.push_back(p.value);
     return values;
 }
-const std::vector<std::size_t> a_index{0, 3, 2, 3};  // a1 -> 0, a3 -> 2; a2, a4 held (3 = size)
+const confront::Places a_places{0, std::nullopt, 2, std::nullopt};  // a1 -> 0, a3 -> 2; a2, a4 held
 // The fit's JSON text of the expansion, as qe_tables fit --json writes it.
 std::string axial_text(const compute::ModelConfig& model, const FitResult& r) {
     std::vector<bool> fitted(model.zexp_a.size());
-    for (std::size_t i = 0; i < fitted.size(); ++i) fitted[i] = a_index[i] < r.parameters.size();
-    return fit::json_text(
-        fit::Json{{"chi2", 1}, {"axial", fit::axial_json(fitted_zexp(model, a_index, best(r), r.covariance), fitted)}});
+    for (std::size_t i = 0; i < fitted.size(); ++i) fitted[i] = a_places[i].has_value();
+    return fit::json_text(fit::Json{
+        {"chi2", 1}, {"axial", fit::axial_json(fitted_zexp(model, a_places, best(r), r.covariance), fitted)}});
 }  // a1 -> 0, a3 -> 2; a2, a4 held (3 = size)
 
 TEST(AxialFit, FittedValuesHeldOnesAndTheMarginalCovariance) {
     const FitResult r = fit_result();
-    const compute::ZexpFit f = fitted_zexp(zexp_model(), a_index, best(r), r.covariance);
+    const compute::ZexpFit f = fitted_zexp(zexp_model(), a_places, best(r), r.covariance);
     EXPECT_EQ(f.a, (std::vector<double>{r.parameters[0].value, -0.6, r.parameters[2].value, 2.3}));
     const double c = r.covariance[0], c13 = r.covariance[2], c33 = r.covariance[8];
     EXPECT_EQ(f.covariance, (std::vector<double>{c, 0, c13, 0, 0, 0, 0, 0, c13, 0, c33, 0, 0, 0, 0, 0}));
@@ -86,14 +86,14 @@ TEST(AxialFit, FittedValuesHeldOnesAndTheMarginalCovariance) {
     // Without a finite covariance (Hessian not positive definite): none.
     FitResult nan = r;
     nan.covariance.assign(9, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_TRUE(fitted_zexp(zexp_model(), a_index, best(nan), nan.covariance).covariance.empty());
+    EXPECT_TRUE(fitted_zexp(zexp_model(), a_places, best(nan), nan.covariance).covariance.empty());
     EXPECT_NE(axial_text(zexp_model(), nan).find("\"covariance\": null"), std::string::npos);
 }
 
 TEST(AxialFit, RoundTripIsExactForModelBandAndSigma) {
     const compute::ModelConfig model = zexp_model();
     const FitResult r = fit_result();
-    const compute::ZexpFit own = fitted_zexp(model, a_index, best(r), r.covariance);
+    const compute::ZexpFit own = fitted_zexp(model, a_places, best(r), r.covariance);
     const compute::ZexpFit read = parse_axial_fit(axial_text(model, r), "fit.json");
     EXPECT_EQ(read.source, "fit.json");
     EXPECT_EQ(read.shape.kmax, own.shape.kmax);

@@ -292,10 +292,9 @@ TEST(Lattice2026, CountsInTheReportedChi2BesideQuadraticForms) {
     Elastic base("SinghD", "dipole", "zero", "dipole", "dipole", 1.0, -g_A, 0.105, 1.0);
     base.set_axial(qekit::ZExpansion(shape, {-a1_lat, -a2_lat}, -g_A), "zexp");
     const fit::ParameterSet parameters = fit::zexp_fit_parameters({"a1", "a2"}, {-a1_lat, -a2_lat});
-    const std::vector<std::size_t> a_index = fit::zexp_indices(parameters, 2);
-    fit::Fitter fitter(
-        {fit::zexp_fit_term(&anl, base, -1, a_index)}, parameters, {},
-        {fit::axial_constraint(lattice, confront::free_nucleon_axial_at(base, parameters.size(), a_index))});
+    const confront::Places a_places = fit::zexp_places(parameters, 2);
+    fit::Fitter fitter({fit::zexp_fit_term(&anl, base, -1, a_places)}, parameters, {},
+                       {fit::axial_constraint(lattice, confront::free_nucleon_axial_at(base, std::nullopt, a_places))});
     fitter.set_prior([](const std::vector<double>& v) { return (v[0] / 5.0) * (v[0] / 5.0); }, 5.0);
     const fit::FitResult r = fitter.fit(false);
     ASSERT_EQ(r.terms.size(), 2u);

@@ -76,7 +76,7 @@ TEST(GasParameterFit, RecoversTheGasOfItsQ2QEPseudoData) {
         Dataset d = pseudo_q2qe(1.05, k.truth);
         const compute::ModelConfig start = gas_config(1.05, rfg::Parameters{});
         const fit::ParameterSet parameters = fit_parameters({k.free}, start.m_A, start.gas);
-        Fitter fitter({{&d, fermi_gas_model(start, d, parameters.index("m_A"), gas_indices(parameters))}}, parameters);
+        Fitter fitter({{&d, fermi_gas_model(start, d, parameters.place("m_A"), gas_indices(parameters))}}, parameters);
         const FitResult r = fitter.fit(false);
         const double want = k.free == "kappa" ? k.truth.kappa : k.truth.E_B;
         EXPECT_NEAR(r.parameters[0].value, want, 1e-3 * want) << k.free;

@@ -2,6 +2,7 @@
 // minimiser's list, the rest keep their order.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ TEST(ParameterSet, FixedParametersLeaveTheFreeListAndKeepTheirValue) {
     EXPECT_EQ(set.size(), 3u);
     EXPECT_EQ(set.index("norm"), 1u);
     EXPECT_EQ(set.index("p_F"), 3u);  // absent: size()
+    EXPECT_EQ(set.place("kappa"), std::optional<std::size_t>(2));
+    EXPECT_EQ(set.place("p_F"), std::nullopt);
+    EXPECT_FALSE(set.contains("p_F"));
     set.fix("norm", 2.5);
     const std::vector<Parameter> free = set.free();
     ASSERT_EQ(free.size(), 2u);
@@ -32,6 +36,10 @@ TEST(ParameterSet, FixedParametersLeaveTheFreeListAndKeepTheirValue) {
     // A fixed value need not lie in the range (a reference held anywhere).
     set.fix("kappa", 0.5);
     EXPECT_EQ(set.expand({1.1}), (std::vector<double>{1.1, 2.5, 0.5}));
+    // A held parameter keeps its place: models reading it by place see the
+    // held value (the plot's reference fit holds m_A so).
+    EXPECT_EQ(set.place("kappa"), std::optional<std::size_t>(2));
+    EXPECT_TRUE(set.contains("kappa"));
     set.release("norm");
     set.release("kappa");
     EXPECT_EQ(set.expand({1.1, 0.9, 1.0}), (std::vector<double>{1.1, 0.9, 1.0}));

@@ -170,7 +170,8 @@ TEST(QuadraticPrediction, FitterComputesEveryPredictionWhenTheCheckFails) {
 // computed.
 TEST(QuadraticPrediction, ChecksAcrossTheRangeSeeABendFarFromTheStart) {
     const double a1_start = a_2016[0];
-    const ModelAt zexp = free_nucleon_zexp_at(zexp_nucleon("SinghD", a_2016), -1, {0, 4, 4, 4});
+    const ModelAt zexp =
+        free_nucleon_zexp_at(zexp_nucleon("SinghD", a_2016), -1, {0, std::nullopt, std::nullopt, std::nullopt});
     const ModelAt bent = [zexp, a1_start](const std::vector<double>& v) {
         CrossSection xs = zexp(v);
         const double b = 0.3 * std::pow(std::max(0.0, a1_start - 3.0 - v[0]), 3);
@@ -204,7 +205,8 @@ TEST(QuadraticPrediction, ChecksAcrossTheRangeSeeABendFarFromTheStart) {
 // prediction at the best fit, and the fit is made again with every
 // prediction computed: the fit of the changed model, digit for digit.
 TEST(QuadraticPrediction, FitIsMadeAgainWhenTheBestFitMissesTheForm) {
-    const ModelAt zexp = free_nucleon_zexp_at(zexp_nucleon("SinghD", a_2016), -1, {0, 4, 4, 4});
+    const ModelAt zexp =
+        free_nucleon_zexp_at(zexp_nucleon("SinghD", a_2016), -1, {0, std::nullopt, std::nullopt, std::nullopt});
     auto shaped = [zexp](const std::vector<double>& v) {
         CrossSection xs = zexp(v);
         const auto bare = xs.dsigma;
@@ -240,7 +242,7 @@ TEST(QuadraticPrediction, FitIsMadeAgainWhenTheBestFitMissesTheForm) {
 TEST(QuadraticPrediction, FitThroughTheFormsPrintsTheDirectFitsDigits) {
     const Dataset d = asimov_anl(1e4);
     const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, {2.0, 0.0, -3.8, 2.3});
-    const std::vector<std::size_t> index = zexp_indices(parameters, 4);
+    const Places index = zexp_places(parameters, 4);
     const Elastic start = zexp_nucleon("SinghD", {2.0, 0.0, -3.8, 2.3});
     auto prior = [](const std::vector<double>& v) {
         return zexp_prior(shape_2016(), g_A, {v[0], v[1], a_2016[2], a_2016[3]}, 5.0);
@@ -278,8 +280,8 @@ TEST(QuadraticPrediction, NormStaysTheFittersFactor) {
     const Dataset d = shipped("minerva2023");
     const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "norm"}, a_2016);
     const Elastic start = zexp_nucleon("one", a_2016);
-    Fitter fast({zexp_fit_term(&d, start, d.info->isign, zexp_indices(parameters, 4))}, parameters);
-    Fitter direct({zexp_fit_term(&d, start, d.info->isign, zexp_indices(parameters, 4))}, parameters);
+    Fitter fast({zexp_fit_term(&d, start, d.info->isign, zexp_places(parameters, 4))}, parameters);
+    Fitter direct({zexp_fit_term(&d, start, d.info->isign, zexp_places(parameters, 4))}, parameters);
     direct.use_quadratic_forms(false);
     const FitResult f = fast.fit(true), s = direct.fit(true);
     EXPECT_EQ(f.quadratic_terms, 1);
@@ -300,8 +302,8 @@ TEST(QuadraticPrediction, HessianErrorsAlone) {
     const Dataset d = asimov_anl(1e4);
     const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, {2.0, 0.0, -3.8, 2.3});
     const Elastic start = zexp_nucleon("SinghD", {2.0, 0.0, -3.8, 2.3});
-    Fitter hessian({zexp_fit_term(&d, start, -1, zexp_indices(parameters, 4))}, parameters);
-    Fitter profile({zexp_fit_term(&d, start, -1, zexp_indices(parameters, 4))}, parameters);
+    Fitter hessian({zexp_fit_term(&d, start, -1, zexp_places(parameters, 4))}, parameters);
+    Fitter profile({zexp_fit_term(&d, start, -1, zexp_places(parameters, 4))}, parameters);
     const FitResult h = hessian.fit(false), p = profile.fit(true);
     EXPECT_FALSE(h.profile_errors);
     for (std::size_t i = 0; i < 2; ++i) {

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qekit/confront/FitSetup.h"
 #include "qekit/confront/FreeNucleon.h"
+#include "qekit/confront/Places.h"
 #include "qekit/fit/Fitter.h"
 #include "qekit/fit/Json.h"
 #include "qekit/fit/Setup.h"
@@ -74,7 +76,7 @@ TEST(ZexpFit, AsimovDataFitBackToTheirCoefficients) {
         const std::vector<double> start{2.0, 0.0, -2.0, 1.0};
         const fit::ParameterSet parameters = coefficients(4, start);
         const Elastic base = zexp_nucleon(d.info->default_nuclear.c_str(), shape_2016(), start);
-        Fitter f({{&d, free_nucleon_zexp_at(base, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
+        Fitter f({{&d, free_nucleon_zexp_at(base, d.info->isign, zexp_places(parameters, 4))}}, parameters);
         const FitResult r = f.fit(false);
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(r.parameters[i].value, a_2016[i], 1e-4) << name << " a" << i + 1;
@@ -188,7 +190,7 @@ TEST(ZexpFit, HessianCovarianceAgreesWithTheProfile) {
     for (double x : p) sum += x;
     for (std::size_t i = 0; i < p.size(); ++i) d.data.value[i] = 1e4 * p[i] / sum;
     const fit::ParameterSet parameters = zexp_fit_parameters({"a1", "a2"}, a_2016);
-    Fitter f({{&d, free_nucleon_zexp_at(truth, d.info->isign, zexp_indices(parameters, 4))}}, parameters);
+    Fitter f({{&d, free_nucleon_zexp_at(truth, d.info->isign, zexp_places(parameters, 4))}}, parameters);
     f.set_prior(
         [](const std::vector<double>& v) {
             return zexp_prior(shape_2016(), g_A, {v[0], v[1], a_2016[2], a_2016[3]}, 5.0);
@@ -251,7 +253,7 @@ TEST(ZexpFit, DerivedRadiusAndUnphysicalFlags) {
 // integration (to its 0.1% tolerance).
 TEST(ZexpFit, DerivedCrossSectionIsTheIntegralOfDsigma) {
     Elastic nucleon = zexp_nucleon("one", shape_2016(), a_2016);
-    const ZexpDerived d = zexp_derived(nucleon, a_2016, {4, 4, 4, 4}, {}, 0);
+    const ZexpDerived d = zexp_derived(nucleon, a_2016, Places(4), {}, 0);  // none fitted
     ASSERT_EQ(d.quantities.back().name, "sigma_numu_n_1GeV");
     EXPECT_NEAR(d.quantities.back().value / nucleon.sigma(-1, 1.0), 1.0, 2e-3);
 }
@@ -302,6 +304,57 @@ TEST(ZexpFit, RefusedParameters) {
         EXPECT_EQ(e.problem.model_field, compute::Field::zexp_a);
         EXPECT_EQ(message(e.problem, plain), "model: the fit starts a_1 = 25 inside its range -20 to 20");
     }
+}
+
+// The places of a_1..a_N are found by name, in whatever order the set holds
+// them: a coefficient the set lacks (a2, a4) has none, one past N (a5 of four)
+// is not a_N's.
+TEST(ZexpFit, PlacesOfTheCoefficientsAreFoundByName) {
+    const fit::ParameterSet set{{"a3", -3.8, 0.1, -20.0, 20.0},
+                                {"norm", 1.0, 0.02, 0.05, 20.0},
+                                {"a1", 2.3, 0.1, -20.0, 20.0},
+                                {"a5", 0.0, 0.1, -20.0, 20.0}};
+    EXPECT_EQ(zexp_places(set, 4), (Places{2, std::nullopt, 0, std::nullopt}));
+    EXPECT_EQ(zexp_places(set, 0), Places{});
+    EXPECT_EQ(zexp_places(fit::ParameterSet{}, 2), (Places{std::nullopt, std::nullopt}));
+}
+
+// The models read each coefficient at its place and keep the base's where it
+// has none or where the place is past the values given (a caller passing
+// fewer values than the fit has); the expected nucleon is built directly with
+// the coefficients so chosen.  A coefficient read from the wrong place, or a
+// held one overwritten, moves dsigma/dQ2 by far more than the 1e-12 allowed.
+TEST(ZexpFit, ModelsReadTheCoefficientsAtTheirPlaces) {
+    const std::vector<double> start{2.0, 0.0, -2.0, 1.0};
+    const Elastic base = zexp_nucleon("one", shape_2016(), start);
+    struct Case {
+        Places places;
+        std::vector<double> values, expected;
+    };
+    const Case cases[] = {
+        {{std::nullopt, 1, std::nullopt, 0}, {-1.5, 3.0}, {2.0, 3.0, -2.0, -1.5}},
+        {{0, 5, std::nullopt, std::nullopt}, {-1.5, 3.0}, {-1.5, 0.0, -2.0, 1.0}},  // 5: past the values
+        {{1}, {-1.5, 3.0}, {3.0, 0.0, -2.0, 1.0}},                                  // a2..a4 without places
+        {Places(4), {-1.5, 3.0}, start},
+    };
+    for (const Case& c : cases) {
+        const CrossSection at = free_nucleon_zexp_at(base, -1, c.places)(c.values);
+        const CrossSection expected = free_nucleon(zexp_nucleon("one", shape_2016(), c.expected), -1);
+        for (double q2 : {0.1, 0.5, 1.2}) {
+            const double x = expected.dsigma(q2, 2.0);
+            EXPECT_NEAR(at.dsigma(q2, 2.0), x, 1e-12 * std::fabs(x)) << c.expected[0] << " " << c.expected[1];
+        }
+        EXPECT_EQ(values_at(c.values, c.places, start), c.expected);
+    }
+    // m_A of a dipole: at its place, the base's own without one or past the values.
+    const Elastic dipole("one", "Olsson", "zero", "Olsson", "Olsson", 1.05, g_A, muon, 1.0);
+    Elastic heavy = dipole;
+    heavy.set_m_A(1.3);
+    const double own = free_nucleon(dipole, -1).dsigma(0.5, 2.0), at_1_3 = free_nucleon(heavy, -1).dsigma(0.5, 2.0);
+    ASSERT_GT(std::fabs(at_1_3 / own - 1.0), 1e-2);
+    EXPECT_NEAR(free_nucleon_at(dipole, -1, 1)({0.5, 1.3}).dsigma(0.5, 2.0), at_1_3, 1e-12 * at_1_3);
+    EXPECT_NEAR(free_nucleon_at(dipole, -1, std::nullopt)({0.5, 1.3}).dsigma(0.5, 2.0), own, 1e-12 * own);
+    EXPECT_NEAR(free_nucleon_at(dipole, -1, 2)({0.5, 1.3}).dsigma(0.5, 2.0), own, 1e-12 * own);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qekit/confront/Datasets.h"
+#include "qekit/confront/Places.h"
 #include "qekit/confront/Readers.h"
 #include "qekit/model/Elastic.h"
 
@@ -47,11 +48,11 @@ void check_q2_window(const FormFactorDataset& dataset, double q2_lo, double q2_h
 using AxialRatioAt =
     std::function<std::vector<double>(const std::vector<double>& values, const std::vector<double>& q2)>;
 
-// The free nucleon `base` at the fit's values: m_A = values[m_A_index] for a
-// dipole when that index is inside the values; for a general z expansion
-// a_i = values[a_index[i]] where that index is inside the values, completed
-// anew (sum rules, F_A(0) = g_A); `base`'s own axial form factor otherwise.
-// std::invalid_argument when `base` has g_A = 0 (F_A/g_A is then undefined).
-AxialRatioAt free_nucleon_axial_at(const Elastic& base, std::size_t m_A_index, std::vector<std::size_t> a_index);
+// The free nucleon `base` at the fit's values: for a dipole m_A at its place
+// (value_at: `base`'s own m_A without one); for a general z expansion with
+// `a_places` given, a_i at theirs (values_at: `base`'s own a_i where
+// unplaced), completed anew (sum rules, F_A(0) = g_A).  std::invalid_argument
+// when `base` has g_A = 0 (F_A/g_A is then undefined).
+AxialRatioAt free_nucleon_axial_at(const Elastic& base, Place m_A_place, Places a_places);
 
 }  // namespace confront

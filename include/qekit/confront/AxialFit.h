@@ -21,16 +21,17 @@
 #include <vector>
 
 #include "qekit/compute/Config.h"
+#include "qekit/confront/Places.h"
 #include "qekit/confront/Readers.h"
 
 namespace confront {
 
 // The expansion of `model` (axial "zexp") at a fit's best values `best`
 // (of its n free parameters) and their covariance (n x n, row by row): a_i =
-// best[a_index[i]] where a_index[i] < n, model.zexp_a[i] otherwise; the
-// covariance as above (empty when an entry of the fit's is not finite).
-compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const std::vector<double>& best, const std::vector<double>& covariance);
+// best[*a_places[i]] where that place is below n, model.zexp_a[i] otherwise;
+// the covariance as above (empty when an entry of the fit's is not finite).
+compute::ZexpFit fitted_zexp(const compute::ModelConfig& model, const Places& a_places, const std::vector<double>& best,
+                             const std::vector<double>& covariance);
 
 // The expansion in the JSON text of a fit, `source` naming it in messages.
 // ReadError "SOURCE: problem", one line, when the text is not JSON, has no

@@ -30,21 +30,21 @@ bool binned_in_q2qe(const DatasetInfo& info);
 // of T_mu and cos(theta_mu), not in true Q2).
 std::string fermi_gas_mismatch(const compute::ModelConfig& config, const DatasetInfo& info);
 
-// Positions of the Fermi gas's parameters among a fit's values; a
-// parameter not fitted (none, or an index past the values) is held at the
+// Places of the Fermi gas's parameters among a fit's values; a parameter
+// not fitted (no place, or one past the values) is held at the
 // configuration's value.
 struct GasIndex {
-    std::optional<std::size_t> p_F, E_B, kappa;
+    Place p_F, E_B, kappa;
 };
 
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
 // `config` is one, else the free nucleon (free_nucleon_at).
-ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dataset, Place m_A_place,
                           GasIndex gas_index = {});
 
 // The flux-averaged dsigma/dQ2_QE of the gas of `config` in the dataset's
-// bins, per target nucleon, 1e-38 cm^2/GeV^2, at the fit's m_A (values[m_A_index]
-// when that index is inside the fit's parameters).  The folding over the
+// bins, per target nucleon, 1e-38 cm^2/GeV^2, at the fit's m_A (at its place,
+// value_at; the configured m_A without one).  The folding over the
 // dataset's flux is set up once, here; each prediction re-evaluates it
 // (rfg::FoldedQ2QE).  Throws std::invalid_argument for bins that do not join
 // up (the folding takes one sequence of edges).  For a table in T_mu and
@@ -55,12 +55,12 @@ ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dat
 // parameter among the fit's (gas_index), the gas and its folding or cell
 // nodes are rebuilt at the fit's p_F, E_B, kappa whenever these change (the
 // nodes depend on them), and each cell prediction is a full evaluation.
-ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, std::size_t m_A_index,
+ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, Place m_A_place,
                         GasIndex gas_index = {});
 
 // A fit of the z-expansion coefficients of `model` (axial "zexp"), shared by
 // qe_tables fit and qekit.fit: the prior's penalty at the fit's values (a_i
-// = values[a_index[i]] where inside, the model's own zexp_a otherwise; see
+// at the place a_places[i], the model's own zexp_a where unplaced; see
 // zexp_prior, at the width zexp_prior_width gives for the model's zexp_a as
 // the start), and the derived quantities at the best fit for the free
 // nucleon of the model (no nuclear correction, the muon, a neutrino on a
@@ -72,11 +72,11 @@ struct ZexpFitPrior {
     double effective = 0.0;  // the Gaussian's width: width, or width |a_0| at the start
 };
 // std::invalid_argument as zexp_prior_width.
-ZexpFitPrior zexp_fit_prior(const compute::ModelConfig& model, std::vector<std::size_t> a_index, double width,
+ZexpFitPrior zexp_fit_prior(const compute::ModelConfig& model, Places a_places, double width,
                             PriorScale scale = PriorScale::one);
 // `best` and `covariance`: the fit's free parameters' values and their
 // covariance (row by row).
-ZexpDerived zexp_fit_derived(const compute::ModelConfig& model, const std::vector<std::size_t>& a_index,
-                             const std::vector<double>& best, const std::vector<double>& covariance);
+ZexpDerived zexp_fit_derived(const compute::ModelConfig& model, const Places& a_places, const std::vector<double>& best,
+                             const std::vector<double>& covariance);
 
 }  // namespace confront

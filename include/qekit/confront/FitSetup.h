@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qekit/confront/Datasets.h"
+#include "qekit/confront/Places.h"
 #include "qekit/confront/Predict.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/NucleonConstants.h"
@@ -87,9 +88,9 @@ struct ChoiceRefused : std::invalid_argument {
 DatasetModel dataset_model(const DatasetInfo& info, const ModelChoice& choice);
 
 // The free nucleon `base` (its nuclear correction and lepton already those
-// of dataset_model) at the fit's values: m_A = values[m_A_index] when that
-// index is inside the parameters, `base`'s own m_A otherwise.
-ModelAt free_nucleon_at(const Elastic& base, int isign, std::size_t m_A_index);
+// of dataset_model) at the fit's values: m_A at its place (value_at),
+// `base`'s own m_A without one.
+ModelAt free_nucleon_at(const Elastic& base, int isign, Place m_A_place);
 
 // The free coefficients a_1..a_N of a z expansion of F_A as fit parameters
 // "a1".."aN" (N = the shape's free count), each searched in
@@ -109,10 +110,10 @@ std::vector<double> zexp_default_start(const qekit::ZExpansionShape& shape);
 int zexp_coefficient_number(const std::string& name);
 
 // The free nucleon `base` (whose axial form factor is a general z
-// expansion) with a_i = values[a_index[i]] where that index is inside the
-// values, `base`'s own a_i otherwise; the expansion is completed anew (sum
-// rules, F_A(0) = g_A) at every call.
-ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, std::vector<std::size_t> a_index);
+// expansion) with a_i at the place a_places[i] (values_at), `base`'s own a_i
+// where unplaced; the expansion is completed anew (sum rules, F_A(0) = g_A)
+// at every call.
+ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, Places a_places);
 
 // What the prior's width bounds.  `one`: the coefficients themselves,
 // |a_k| <~ w.  `a0`: their ratios to a_0, |a_k / a_0| <~ w (the bound of
@@ -173,9 +174,9 @@ struct ZexpDerived {
 // free_values[i].  Errors: g^T C g, g_j the derivative in fitted parameter j
 // by central differences (exact for F_A, linear in the a_i, and for sigma,
 // quadratic in F_A), C = covariance (n x n, n = parameter_count, row by row);
-// a_index as for free_nucleon_zexp_at.
-ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& free_values,
-                         const std::vector<std::size_t>& a_index, const std::vector<double>& covariance,
-                         std::size_t parameter_count);
+// a_places as for free_nucleon_zexp_at (a place past parameter_count has no
+// derivative).
+ZexpDerived zexp_derived(const Elastic& neutrino, const std::vector<double>& free_values, const Places& a_places,
+                         const std::vector<double>& covariance, std::size_t parameter_count);
 
 }  // namespace confront

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +39,9 @@ public:
     bool empty() const { return all_.empty(); }
     // Position of `name` among all parameters, or size() when absent.
     std::size_t index(const std::string& name) const;
-    bool contains(const std::string& name) const { return index(name) < size(); }
+    // Position of `name` among all parameters; empty when absent.
+    std::optional<std::size_t> place(const std::string& name) const;
+    bool contains(const std::string& name) const { return place(name).has_value(); }
     const Parameter& operator[](std::size_t i) const { return all_[i]; }
     bool fixed(std::size_t i) const { return fixed_[i]; }
 

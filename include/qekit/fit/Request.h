@@ -78,15 +78,18 @@ struct FitReport {
     FitResult result;
     std::vector<Parameter> parameters;  // the free ones, with their steps and ranges
     std::vector<ReportedDataset> datasets;
-    std::size_t neutrino_count = 0;    // datasets with data (the rest are form-factor ones)
-    std::size_t m_A_index = 0;         // among the free parameters; their count when m_A is not fitted
-    std::vector<std::size_t> a_index;  // a_1..a_N among them (their count for one held)
-    bool zexp = false;                 // the model's F_A is a general z expansion
-    bool coefficients_free = false;    // ... and some of its coefficients are fitted
-    double prior_effective = 0.0;      // the prior's width in the coefficients' units
-    confront::ZexpDerived derived;     // coefficients_free: at the best fit
-    compute::ZexpFit axial;            // zexp: the expansion found
-    std::vector<bool> axial_fitted;    // ... which of a_1..a_N were fitted
+    std::size_t neutrino_count = 0;  // datasets with data (the rest are form-factor ones)
+    // The places among the parameters (all free in the fit run; held ones
+    // keep theirs in a reference fit) of m_A and of a_1..a_N of a zexp;
+    // none for a parameter not fitted.
+    confront::Place m_A_place;
+    confront::Places a_places;
+    bool zexp = false;               // the model's F_A is a general z expansion
+    bool coefficients_free = false;  // ... and some of its coefficients are fitted
+    double prior_effective = 0.0;    // the prior's width in the coefficients' units
+    confront::ZexpDerived derived;   // coefficients_free: at the best fit
+    compute::ZexpFit axial;          // zexp: the expansion found
+    std::vector<bool> axial_fitted;  // ... which of a_1..a_N were fitted
     std::shared_ptr<Session> session;
 
     // The best values of the free parameters, in order.

@@ -31,10 +31,11 @@ ParameterSet fit_parameters(const std::vector<std::string>& free, double m_A_sta
 // model's zexp_a for a start outside the range.
 ParameterSet zexp_fit_parameters(const std::vector<std::string>& free, const std::vector<double>& start);
 
-// Position of a_1..a_N among the parameters (parameters.size() for a fixed one).
-std::vector<std::size_t> zexp_indices(const ParameterSet& parameters, std::size_t n);
+// The places of a_1..a_N among the parameters, by their names "a1".."aN"
+// (none for a coefficient not among them).
+confront::Places zexp_places(const ParameterSet& parameters, std::size_t n);
 
-// The positions of "p_F", "E_B" and "kappa" among `parameters`.
+// The places of "p_F", "E_B" and "kappa" among `parameters`.
 confront::GasIndex gas_indices(const ParameterSet& parameters);
 
 // None when no gas parameter is among `parameters` or `config` is the
@@ -48,7 +49,7 @@ std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, con
 // free nucleon's nuclear factors depend on Q2 alone), so that the fitter
 // predicts through quadratic forms.
 DatasetTerm zexp_fit_term(const confront::Dataset* dataset, const Elastic& base, int isign,
-                          const std::vector<std::size_t>& a_index);
+                          const confront::Places& a_places);
 
 // The fit's term of `dataset` (which must outlive it) compared with `model`.
 // std::invalid_argument when the covariance is not positive definite.

@@ -29,7 +29,7 @@ double ratio_chi2(const std::string& name, const Measurement& experiment) {
 
 Table build_ratio_chi2_table(const std::vector<Measurement>& experiments, const std::string& data_notes) {
     Table table;
-    table.title = "qe_tables ratio --chi2: chi2/ndf of each proton parametrization against each experiment";
+    table.title = "chi2/ndf of each proton parametrization against each experiment";
     table.notes.push_back(
         "chi2 = sum ((mu_p G_E^p/G_M^p measured - parametrization) / error)^2; nothing fitted, ndf = points");
     if (!data_notes.empty()) table.notes.push_back(data_notes);

@@ -81,6 +81,7 @@ public:
                         " experiment '" + data.all[k].experiment + "' has no points: chi2/ndf needs at least one"};
             // The plot: a chart by experiment name, chi2/ndf on a log axis.
             Outcome outcome{confront::build_ratio_chi2_table(data.all, "data: " + data_file), {}};
+            outcome.table.title = "qe_tables ratio --chi2: " + outcome.table.title;
             std::vector<std::string> names;
             for (const Measurement& m : data.all) names.push_back(m.experiment);
             const Table drawn = outcome.table;

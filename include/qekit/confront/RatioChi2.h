@@ -15,7 +15,8 @@ double ratio_chi2(const std::string& name, const compute::Measurement& experimen
 
 // One row per experiment (column 0 its number, 1-based, in file order) and a
 // last row for all together (number 0); one chi2/ndf column per
-// parametrization.  The notes name the experiments and their points.  An
+// parametrization.  The title says what the table is; a face leads it with
+// its own name.  The notes name the experiments and their points.  An
 // experiment without points has no chi2/ndf: NaN (the caller rejects it first).
 compute::Table build_ratio_chi2_table(const std::vector<compute::Measurement>& experiments,
                                       const std::string& data_notes);

@@ -37,7 +37,7 @@ std::vector<std::string> CrossSectionModel::describe() const {
 }
 
 std::vector<std::string> header_lines(const std::vector<ModelConfig>& models) {
-    std::vector<std::string> lines = spec::describe(models);
+    std::vector<std::string> lines = fields::describe(models);
     for (std::string& line : make_cross_section_model(models.at(0))->nucleus_lines()) lines.push_back(std::move(line));
     return lines;
 }

@@ -31,7 +31,7 @@ from xml.sax.saxutils import escape
 LAYERS = [
     ["numerics", "datapath", "dataqe"],
     ["model"],
-    ["spec"],
+    ["fields"],
     ["compute", "confront"],
     ["fit"],
 ]
@@ -48,7 +48,7 @@ UNITS = {
     "datapath": (["datapath"], "datapath"),
     "dataqe": (["dataqe"], "dataqe"),
     "model": (["model"], "model"),
-    "spec": (["spec"], "spec"),
+    "fields": (["fields"], "fields"),
     "compute": (["compute"], "compute"),
     "confront": (["confront"], "confront"),
     "fit": (["fit"], "fit"),

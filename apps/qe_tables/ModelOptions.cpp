@@ -34,18 +34,18 @@ std::vector<double> axial_masses(const std::string& text) {
     return masses;
 }
 
-ModelConfig ModelOptions::default_config() { return spec::resolve(spec::ModelSpec{}); }
+ModelConfig ModelOptions::default_config() { return fields::resolve(fields::ModelRequest{}); }
 
 void ModelOptions::add_to(CLI::App& app) {
     masses_ = number_text(config_.m_A);
-    for (const spec::FieldRow& row : spec::field_table())
+    for (const fields::FieldRow& row : fields::field_table())
         options_.emplace_back(row.field, add_field(app, row)->group("Model"));
 }
 
-CLI::Option* ModelOptions::add_field(CLI::App& app, const spec::FieldRow& row) {
-    using spec::Field;
+CLI::Option* ModelOptions::add_field(CLI::App& app, const fields::FieldRow& row) {
+    using fields::Field;
     const std::string name = option_of(row.field);
-    const std::string help = spec::help_of(row.field, option_spelling);
+    const std::string help = fields::help_of(row.field, option_spelling);
     const auto number = [&](double& value) {
         return app.add_option(name, value, help)
             ->check(row.symmetric ? magnitude_check(row.range.hi) : number_check(row.range));
@@ -123,14 +123,14 @@ CLI::Option* ModelOptions::add_field(CLI::App& app, const spec::FieldRow& row) {
     throw std::logic_error("a model field without its option");
 }
 
-bool ModelOptions::given(spec::Field field) const {
+bool ModelOptions::given(fields::Field field) const {
     for (const auto& [f, option] : options_)
         if (f == field) return option->count() > 0;
     return false;
 }
 
-void ModelOptions::take(spec::ModelSpec& s, spec::Field field) const {
-    using spec::Field;
+void ModelOptions::take(fields::ModelRequest& s, fields::Field field) const {
+    using fields::Field;
     switch (field) {
         case Field::preset:
             s.preset = preset_;
@@ -202,8 +202,9 @@ void ModelOptions::take(spec::ModelSpec& s, spec::Field field) const {
 }
 
 qekit::ZExpansionShape ModelOptions::zexp_shape() const {
-    spec::ModelSpec s;
-    for (const spec::Field field : {spec::Field::kmax, spec::Field::t_cut, spec::Field::t0, spec::Field::sum_rules})
+    fields::ModelRequest s;
+    for (const fields::Field field :
+         {fields::Field::kmax, fields::Field::t_cut, fields::Field::t0, fields::Field::sum_rules})
         if (given(field)) take(s, field);
     qekit::ZExpansionShape shape;
     shape.kmax = s.kmax.value_or(shape.kmax);
@@ -214,11 +215,11 @@ qekit::ZExpansionShape ModelOptions::zexp_shape() const {
 }
 
 std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_default) const {
-    spec::ModelSpec request;
+    fields::ModelRequest request;
     for (const auto& [field, option] : options_)
-        if (option->count() > 0 || field == spec::Field::preset) take(request, field);
+        if (option->count() > 0 || field == fields::Field::preset) take(request, field);
     const std::vector<double> masses =
-        given(spec::Field::m_A) ? axial_masses(masses_) : std::vector<double>{spec::resolve(request).m_A};
+        given(fields::Field::m_A) ? axial_masses(masses_) : std::vector<double>{fields::resolve(request).m_A};
     if (names_axial_file(config_.axial)) {
         try {
             request.axial_fit = confront::read_axial_fit(config_.axial);
@@ -230,10 +231,10 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
         request.zexp_a = zexp_default;
     // The options' validators have refused bad values already; the rules
     // between them, and any path around a validator, are checked here.
-    if (spec::resolve(request).axial != "dipole" && several_masses())
+    if (fields::resolve(request).axial != "dipole" && several_masses())
         throw UsageError{"--ma: several axial masses need --axial dipole (the z expansions have no m_A)"};
     if (const auto problem = check(request)) throw UsageError{message(*problem, option_spelling)};
-    const ModelConfig config = spec::resolve(request);
+    const ModelConfig config = fields::resolve(request);
     std::vector<ModelConfig> models;
     for (double m_A : masses) {
         ModelConfig m = config;
@@ -256,7 +257,7 @@ std::string ModelOptions::warning() const {
     // stay as they were); the user is told how to get the published form
     // factor instead.  The modern preset takes the fit's own g_A.
     const compute::ModelPreset* preset = compute::find_model_preset(preset_);
-    if (!preset || preset->fit_g_A || given(spec::Field::g_A) || !given(spec::Field::axial)) return {};
+    if (!preset || preset->fit_g_A || given(fields::Field::g_A) || !given(fields::Field::axial)) return {};
     const std::optional<double> fit_g_A = compute::zexp_preset_g_A(config_.axial);
     if (!fit_g_A) return {};
     std::ostringstream msg;

@@ -8,7 +8,7 @@
 
 #include "Engine.h"
 #include "ModelSpelling.h"
-#include "qekit/spec/Table.h"
+#include "qekit/fields/Table.h"
 
 namespace qe_tables {
 
@@ -40,10 +40,10 @@ public:
 
 private:
     // Adds the option of one field of the model's table.
-    CLI::Option* add_field(CLI::App& app, const spec::FieldRow& row);
-    // The value of a field given on the command line, into the spec.
-    void take(spec::ModelSpec& spec, spec::Field field) const;
-    bool given(spec::Field field) const;
+    CLI::Option* add_field(CLI::App& app, const fields::FieldRow& row);
+    // The value of a field given on the command line, into the request.
+    void take(fields::ModelRequest& asked, fields::Field field) const;
+    bool given(fields::Field field) const;
 
     // The fields as the help shows their defaults: those of the default
     // preset.
@@ -56,7 +56,7 @@ private:
     bool antineutrino_ = false;
     std::string zexp_sum_rules_ = "on";
     std::string zexp_a_;
-    std::vector<std::pair<spec::Field, CLI::Option*>> options_;  // in the order of the table
+    std::vector<std::pair<fields::Field, CLI::Option*>> options_;  // in the order of the table
 };
 
 // The Fermi momentum's floor, rfg::smallest_p_F (GeV): below it rounding

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "qekit/spec/Field.h"
+#include "qekit/fields/Field.h"
 
 namespace qe_tables {
 
 // The option of a field: "--ma".
-const char* option_of(spec::Field field);
+const char* option_of(fields::Field field);
 
 // Messages and help of the model as the command line says them.
-extern const spec::Spelling option_spelling;
+extern const fields::Spelling option_spelling;
 
 }  // namespace qe_tables
 

@@ -18,17 +18,17 @@ void check_range(const char* keyword, double value, const compute::Range& range)
 
 namespace {
 
-std::string keyword_choice(spec::Field field, const std::string& value) {
-    return std::string(spec::keyword_of(field)) + "='" + value + "'";
+std::string keyword_choice(fields::Field field, const std::string& value) {
+    return std::string(fields::keyword_of(field)) + "='" + value + "'";
 }
 
 }  // namespace
 
-const spec::Spelling keyword_spelling{spec::keyword_of, keyword_choice, "nuclear='rfg'", "axial='zexp'",
-                                      "axial=<a fit>"};
+const fields::Spelling keyword_spelling{fields::keyword_of, keyword_choice, "nuclear='rfg'", "axial='zexp'",
+                                        "axial=<a fit>"};
 
 void raise_config_problem(const compute::ConfigProblem& problem) {
-    throw_value_error(spec::message(problem, keyword_spelling));
+    throw_value_error(fields::message(problem, keyword_spelling));
 }
 
 void check_member(const char* keyword, const std::string& name, std::initializer_list<const char*> names) {
@@ -54,7 +54,7 @@ double rtol_argument(pybind11::handle rtol) {
 
 void check_elements(const char* name, const double* x, pybind11::ssize_t size, const compute::Range& range) {
     for (pybind11::ssize_t i = 0; i < size; ++i)
-        if (!spec::within(x[i], range))
+        if (!fields::within(x[i], range))
             raise_problem(element_name(name, i, size).c_str(), compute::range_problem(number_text(x[i]), x[i], range));
 }
 

@@ -11,7 +11,7 @@
 
 #include "qekit/compute/CrossSectionModel.h"
 #include "qekit/compute/Validate.h"
-#include "qekit/spec/Field.h"
+#include "qekit/fields/Field.h"
 
 namespace qekit_python {
 
@@ -25,7 +25,7 @@ void check_range(const char* keyword, double value, const compute::Range& range)
 
 // Messages and help of the model as Python says them: each field its keyword
 // ("m_A"), a choice as the keyword set to the value ("nuclear='rfg'").
-extern const spec::Spelling keyword_spelling;
+extern const fields::Spelling keyword_spelling;
 
 // Raises ValueError for a configuration problem, spelt with the keywords.
 void raise_config_problem(const compute::ConfigProblem& problem);

@@ -196,7 +196,7 @@ fit::FitRequest fit_request(py::handle dataset_names, py::handle free_names, py:
     request.profile_errors = errors == "profile";
     // No model: the default preset's (each dataset's nuclear correction and
     // lepton still its own).
-    request.model = given ? *given : spec::resolve(spec::ModelSpec{});
+    request.model = given ? *given : fields::resolve(fields::ModelRequest{});
     if (nuclear) {
         if (const std::string message = compute::check_name(compute::nuclear_names(), *nuclear); !message.empty())
             throw_value_error("nuclear: " + message);

@@ -30,9 +30,9 @@
 #include "qekit/compute/NuclearModels.h"
 #include "qekit/compute/Tables.h"
 #include "qekit/confront/AxialFit.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Table.h"
 #include "qekit/model/Band.h"
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Table.h"
 
 namespace qekit_python {
 
@@ -361,15 +361,15 @@ private:
 // The model of the keyword arguments, checked as qe_tables checks its
 // options, so that no name the model does not know reaches it (the model
 // ends the process on one).
-ModelConfig model_of_spec(const spec::ModelSpec& spec) {
+ModelConfig model_of_request(const fields::ModelRequest& asked) {
     // One check for every face: the preset, the names (the model ends the
     // process on a name it does not know), then the numbers, then the rules
     // between the fields.
-    if (const auto problem = spec::check(spec)) raise_config_problem(*problem);
-    const ModelConfig config = spec::resolve(spec);
+    if (const auto problem = fields::check(asked)) raise_config_problem(*problem);
+    const ModelConfig config = fields::resolve(asked);
     // A positive g_A runs, as on the command line, with a warning naming the
     // sign convention.
-    if (const std::string warning = spec::axial_coupling_warning(config.g_A, keyword_spelling); !warning.empty())
+    if (const std::string warning = fields::axial_coupling_warning(config.g_A, keyword_spelling); !warning.empty())
         if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
     return config;
 }
@@ -448,49 +448,50 @@ std::string repr(const ModelConfig& c) {
 }
 
 // The keywords in the order of the constructor's arguments.
-constexpr spec::Field keyword_order[] = {
-    spec::Field::preset,       spec::Field::nuclear, spec::Field::gep,   spec::Field::gen,   spec::Field::gmp,
-    spec::Field::gmn,          spec::Field::m_A,     spec::Field::g_A,   spec::Field::m_l,   spec::Field::lepton,
-    spec::Field::antineutrino, spec::Field::g_P,     spec::Field::axial, spec::Field::V_ud,  spec::Field::p_F,
-    spec::Field::E_B,          spec::Field::kappa,   spec::Field::kmax,  spec::Field::t_cut, spec::Field::t0,
-    spec::Field::sum_rules,    spec::Field::zexp_a};
+constexpr fields::Field keyword_order[] = {
+    fields::Field::preset,    fields::Field::nuclear, fields::Field::gep,          fields::Field::gen,
+    fields::Field::gmp,       fields::Field::gmn,     fields::Field::m_A,          fields::Field::g_A,
+    fields::Field::m_l,       fields::Field::lepton,  fields::Field::antineutrino, fields::Field::g_P,
+    fields::Field::axial,     fields::Field::V_ud,    fields::Field::p_F,          fields::Field::E_B,
+    fields::Field::kappa,     fields::Field::kmax,    fields::Field::t_cut,        fields::Field::t0,
+    fields::Field::sum_rules, fields::Field::zexp_a};
 
 // What a keyword left at None is: the value every preset gives it, or the
 // preset's when they differ.
-std::string none_words(spec::Field field) {
+std::string none_words(fields::Field field) {
     std::string first;
-    for (const spec::Preset& p : spec::presets()) {
-        spec::ModelSpec s;
+    for (const fields::Preset& p : fields::presets()) {
+        fields::ModelRequest s;
         s.preset = p.name;
-        const std::string value = spec::value_text(spec::resolve(s), field);
-        if (&p == &spec::presets().front())
+        const std::string value = fields::value_text(fields::resolve(s), field);
+        if (&p == &fields::presets().front())
             first = value;
         else if (value != first)
             return "None: the preset's";
     }
-    const spec::FieldRow& row = spec::row_of(field);
-    if (first.empty()) return row.kind == spec::Kind::list ? "None: none" : "None: the preset's";
-    if (row.kind == spec::Kind::flag) return std::string("None: ") + (first == "true" ? "True" : "False");
-    if (row.kind == spec::Kind::name) return "None: '" + first + "'";
+    const fields::FieldRow& row = fields::row_of(field);
+    if (first.empty()) return row.kind == fields::Kind::list ? "None: none" : "None: the preset's";
+    if (row.kind == fields::Kind::flag) return std::string("None: ") + (first == "true" ? "True" : "False");
+    if (row.kind == fields::Kind::name) return "None: '" + first + "'";
     return "None: " + first;
 }
 
 // One keyword's entry: the table's help spelled with the keywords, the names
 // of a vocabulary, and what None is.
-std::string keyword_help(spec::Field field) {
-    const spec::FieldRow& row = spec::row_of(field);
-    std::string help = spec::help_of(field, keyword_spelling);
-    if (row.kind == spec::Kind::name && row.vocabulary) {
+std::string keyword_help(fields::Field field) {
+    const fields::FieldRow& row = fields::row_of(field);
+    std::string help = fields::help_of(field, keyword_spelling);
+    if (row.kind == fields::Kind::name && row.vocabulary) {
         help += ": ";
         const std::vector<std::string>& names = row.vocabulary().names;
         for (std::size_t i = 0; i < names.size(); ++i) help += (i ? ", '" : "'") + names[i] + "'";
     }
-    if (field == spec::Field::axial)
+    if (field == fields::Field::axial)
         help +=
             "; or the z expansion of a fit with its covariance as the result of qekit.fit(..., "
             "model=Model(axial='zexp'), ...)";
-    if (field == spec::Field::preset) return help + " (default: '" + spec::default_preset().name + "')";
-    if (field == spec::Field::antineutrino) return help + " (default: False)";
+    if (field == fields::Field::preset) return help + " (default: '" + fields::default_preset().name + "')";
+    if (field == fields::Field::antineutrino) return help + " (default: False)";
     return help + " (" + none_words(field) + ")";
 }
 
@@ -521,8 +522,8 @@ std::string model_doc() {
         "Keyword arguments, the fields of qe_tables' model options; each one left out\n"
         "(None) is the preset's:\n";
     const std::string indent(16, ' ');
-    for (const spec::Field field : keyword_order) {
-        std::string keyword = spec::keyword_of(field);
+    for (const fields::Field field : keyword_order) {
+        std::string keyword = fields::keyword_of(field);
         keyword.resize(14, ' ');
         doc += "  " + keyword + wrapped(keyword_help(field), 78, indent) + "\n";
     }
@@ -589,30 +590,30 @@ Model model_from_keywords(Text preset, OptionalText nuclear, OptionalText gep, O
                                 p_F_value = optional_real_number(p_F, "p_F"),
                                 E_B_value = optional_real_number(E_B, "E_B"),
                                 kappa_value = optional_real_number(kappa, "kappa");
-    spec::ModelSpec spec;
-    spec.preset = preset_name;
-    spec.nuclear = nuclear_name;
-    spec.gep = gep_name;
-    spec.gen = gen_name;
-    spec.gmp = gmp_name;
-    spec.gmn = gmn_name;
-    spec.m_A = m_A_value;
-    spec.g_A = g_A_value;
-    spec.m_l = m_l_value;
-    spec.lepton = lepton_name;
-    spec.antineutrino = antineutrino_flag;
-    spec.g_P = g_P_value;
-    spec.V_ud = V_ud_value;
-    spec.p_F = p_F_value;
-    spec.E_B = E_B_value;
-    spec.kappa = kappa_value;
-    spec.kmax = optional_integer(kmax, "kmax");
-    spec.t_cut = optional_real_number(t_cut, "t_cut");
-    spec.t0 = optional_real_number(t0, "t0");
-    spec.sum_rules = optional_flag(sum_rules, "sum_rules");
-    if (!zexp_a.value.is_none()) spec.zexp_a = real_list(zexp_a, "zexp_a");
-    if (!axial.is_none()) spec.axial = axial_of(axial, spec.axial_fit);
-    return Model(model_of_spec(spec));
+    fields::ModelRequest asked;
+    asked.preset = preset_name;
+    asked.nuclear = nuclear_name;
+    asked.gep = gep_name;
+    asked.gen = gen_name;
+    asked.gmp = gmp_name;
+    asked.gmn = gmn_name;
+    asked.m_A = m_A_value;
+    asked.g_A = g_A_value;
+    asked.m_l = m_l_value;
+    asked.lepton = lepton_name;
+    asked.antineutrino = antineutrino_flag;
+    asked.g_P = g_P_value;
+    asked.V_ud = V_ud_value;
+    asked.p_F = p_F_value;
+    asked.E_B = E_B_value;
+    asked.kappa = kappa_value;
+    asked.kmax = optional_integer(kmax, "kmax");
+    asked.t_cut = optional_real_number(t_cut, "t_cut");
+    asked.t0 = optional_real_number(t0, "t0");
+    asked.sum_rules = optional_flag(sum_rules, "sum_rules");
+    if (!zexp_a.value.is_none()) asked.zexp_a = real_list(zexp_a, "zexp_a");
+    if (!axial.is_none()) asked.axial = axial_of(axial, asked.axial_fit);
+    return Model(model_of_request(asked));
 }
 
 }  // namespace

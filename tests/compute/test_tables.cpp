@@ -68,9 +68,9 @@ TEST(Config, NamesAreCheckedAgainstTheModelVocabularies) {
     }
     ModelConfig c;
     c.gmn = "Galster";  // a G_E^n name, not a G_M^n one
-    const std::optional<spec::Problem> problem = c.validate();
+    const std::optional<fields::Problem> problem = c.validate();
     ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->field, spec::Field::gmn);
+    EXPECT_EQ(problem->field, fields::Field::gmn);
     EXPECT_EQ(problem->detail.rfind("'Galster'", 0), 0u) << problem->detail;
 }
 

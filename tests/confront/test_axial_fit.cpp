@@ -109,13 +109,13 @@ TEST(AxialFit, RoundTripIsExactForModelBandAndSigma) {
     compute::ModelConfig direct = model;
     direct.zexp_a = own.a;
     direct.zexp_cov = own.covariance;
-    spec::ModelSpec request;
+    fields::ModelRequest request;
     request.preset = "original";  // the fields of zexp_model() not given
     request.axial_fit = read;
     request.nuclear = "one";
     request.lepton = "mu";
-    ASSERT_FALSE(spec::check(request));
-    const Elastic from_file = spec::resolve(request).make_elastic();
+    ASSERT_FALSE(fields::check(request));
+    const Elastic from_file = fields::resolve(request).make_elastic();
     const Elastic from_fit = direct.make_elastic();
     for (double Q2 : {0.0, 0.1, 0.5, 1.0, 2.0, 3.0}) {
         const qekit::ValueError a = qekit::F_A_band(from_file, -Q2), b = qekit::F_A_band(from_fit, -Q2);
@@ -140,9 +140,9 @@ TEST(AxialFit, BandFromTheFileIsJCJ) {
         "{\"axial\": {\"form\": \"zexp\", \"kmax\": 2, \"t_cut\": 0.1764, \"t0\": -0.5, "
         "\"sum_rules\": false, \"g_A\": -1.2723, \"a\": [1.7, -0.9], \"covariance\": "
         "[[0.04, -0.03], [-0.03, 0.09]]}}";
-    spec::ModelSpec request;
+    fields::ModelRequest request;
     request.axial_fit = parse_axial_fit(text, "k2.json");
-    const Elastic model = spec::resolve(request).make_elastic();
+    const Elastic model = fields::resolve(request).make_elastic();
     const auto z = [&](double Q2) {
         const double s = std::sqrt(t_cut + Q2), r = std::sqrt(t_cut - t0);
         return (s - r) / (s + r);

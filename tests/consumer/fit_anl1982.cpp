@@ -1,25 +1,25 @@
-// m_A fitted to the ANL 1982 deuterium data through the installed spec and
-// fit libraries: the model asked for as a ModelSpec (the modern preset, the
+// m_A fitted to the ANL 1982 deuterium data through the installed fields and
+// fit libraries: the model asked for as a ModelRequest (the modern preset, the
 // fit starting at m_A = 1.1 GeV), resolved, and one FitRequest run.  Prints
 // m_A and chi^2 to all 17 digits.  Built twice: against the build tree and
 // against an installed package, whose data it finds through QEKIT_DATA_DIR.
 #include <cstdio>
 #include <exception>
 
+#include "qekit/fields/ModelRequest.h"
 #include "qekit/fit/Request.h"
-#include "qekit/spec/ModelSpec.h"
 
 int main() {
-    spec::ModelSpec asked;
+    fields::ModelRequest asked;
     asked.m_A = 1.1;  // GeV
-    if (const std::optional<spec::Problem> problem = spec::check(asked)) {
-        std::fprintf(stderr, "%s: %s\n", spec::keyword_of(problem->field), problem->detail.c_str());
+    if (const std::optional<fields::Problem> problem = fields::check(asked)) {
+        std::fprintf(stderr, "%s: %s\n", fields::keyword_of(problem->field), problem->detail.c_str());
         return 2;
     }
     fit::FitRequest request;
     request.datasets = {"anl1982"};
     request.free = {"m_A"};
-    request.model = spec::resolve(asked);
+    request.model = fields::resolve(asked);
     request.profile_errors = false;
     try {
         const fit::FitReport report = fit::run(request);

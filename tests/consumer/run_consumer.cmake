@@ -20,7 +20,7 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed bin/testkit bin/dataqe_test include/qekit/model/Kit.h include/qekit/dataqe/DataQE.h
                   include/qekit/compute/Integrate.h include/qekit/confront/Chi2.h include/qekit/fit/Fitter.h
-                  include/qekit/fit/Request.h include/qekit/spec/ModelSpec.h
+                  include/qekit/fit/Request.h include/qekit/fields/ModelRequest.h
                   share/qekit/examples/ratio_p.dat share/qekit/examples/README.md lib/cmake/qekit/qekitConfig.cmake
                   lib/cmake/qekit/qekitConfigVersion.cmake lib/cmake/qekit/qekitTargets.cmake)
   if(NOT EXISTS ${prefix}/${installed})
@@ -36,7 +36,7 @@ execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE reference RESULT_VARIABLE r
 if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT consumer STREQUAL reference OR consumer STREQUAL "")
   message(FATAL_ERROR "installed: '${consumer}' (${rc1}), build tree: '${reference}' (${rc2})")
 endif()
-# A fit through the installed spec and fit libraries, its data from the
+# A fit through the installed fields and fit libraries, its data from the
 # prefix: the same m_A and chi^2 as the build tree's.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QEKIT_DATA_DIR=${prefix}/share/qekit ${WORK_DIR}/build/fit_anl1982
   OUTPUT_VARIABLE fitted RESULT_VARIABLE rc1 ERROR_VARIABLE fit_err)

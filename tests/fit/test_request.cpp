@@ -48,17 +48,17 @@ std::string plain_subject(const fit::Problem& p) {
     return p.value.empty() ? name : name + " " + p.value;
 }
 // The model's choices as Python spells them.
-std::string keyword_choice(spec::Field field, const std::string& value) {
-    return std::string(spec::keyword_of(field)) + "='" + value + "'";
+std::string keyword_choice(fields::Field field, const std::string& value) {
+    return std::string(fields::keyword_of(field)) + "='" + value + "'";
 }
-const spec::Spelling keywords{spec::keyword_of, keyword_choice, "nuclear='rfg'", "axial='zexp'", "axial=<a fit>"};
+const fields::Spelling keywords{fields::keyword_of, keyword_choice, "nuclear='rfg'", "axial='zexp'", "axial=<a fit>"};
 const fit::Spelling plain{plain_subject, &keywords};
 
 fit::FitRequest request(std::vector<std::string> datasets, std::vector<std::string> free = {"m_A"}) {
     fit::FitRequest r;
     r.datasets = std::move(datasets);
     r.free = std::move(free);
-    r.model = spec::resolve(spec::ModelSpec{});
+    r.model = fields::resolve(fields::ModelRequest{});
     return r;
 }
 

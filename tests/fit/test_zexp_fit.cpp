@@ -265,11 +265,11 @@ std::string plain_subject(const Problem& p) {
     return p.value.empty() ? field : field + " " + p.value;
 }
 // The model's choices as the command line spells them.
-std::string dashed_choice(spec::Field field, const std::string& value) {
-    return "--" + std::string(spec::keyword_of(field)) + " " + value;
+std::string dashed_choice(fields::Field field, const std::string& value) {
+    return "--" + std::string(fields::keyword_of(field)) + " " + value;
 }
-const spec::Spelling command_line{spec::keyword_of, dashed_choice, "--nuclear rfg", "--axial zexp",
-                                  "--axial FILE.json"};
+const fields::Spelling command_line{fields::keyword_of, dashed_choice, "--nuclear rfg", "--axial zexp",
+                                    "--axial FILE.json"};
 const Spelling plain{plain_subject, &command_line};
 
 // The refusals name the field (free; the model's zexp_a for a start out of

@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
         const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
         if (key == "preset") {
             // The preset's configuration; the keys after it change its fields.
-            spec::ModelSpec request;
+            fields::ModelRequest request;
             request.preset = value;
-            if (spec::check(request)) usage("unknown preset " + value);
-            config = spec::resolve(request);
+            if (fields::check(request)) usage("unknown preset " + value);
+            config = fields::resolve(request);
         } else if (key == "nuclear")
             config.nuclear = value;
         else if (key == "gep")
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
         else
             usage("unknown key " + key);
     }
-    if (const std::optional<spec::Problem> problem = config.validate())
-        usage(std::string(spec::keyword_of(problem->field)) + ": " + problem->detail);
+    if (const std::optional<fields::Problem> problem = config.validate())
+        usage(std::string(fields::keyword_of(problem->field)) + ": " + problem->detail);
     if (i >= argc) usage("no mode");
     const std::string mode = argv[i];
     const Elastic model = config.make_elastic();

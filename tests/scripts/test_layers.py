@@ -133,7 +133,7 @@ class Layers(unittest.TestCase):
         self.assertIn("compute and confront include each other (confront at confront/Fit.cpp:1)", text)
 
     def test_a_missing_folder_is_absent_not_an_error(self):
-        # spec/ and fit/ are absent from CLEAN; a later fit/ that includes its
+        # fields/ and fit/ are absent from CLEAN; a later fit/ that includes its
         # layer's lower neighbours passes, one that a compute file includes fails.
         tree = dict(CLEAN)
         tree["fit/Fitter.cpp"] = '#include "qekit/confront/Fit.h"\n#include "qekit/model/Elastic.h"\n'
@@ -142,7 +142,7 @@ class Layers(unittest.TestCase):
         self.assertEqual(run(self.root, "--check")[0], 0)
         rc, out, _ = run(self.root, "--summary")
         self.assertEqual(rc, 0)
-        self.assertIn("absent: spec", out)
+        self.assertIn("absent: fields", out)
         write_tree(self.root, {"compute/Uses.cpp": '#include "qekit/fit/Fitter.h"\n'})
         rc, out, _ = run(self.root, "--check")
         self.assertEqual((rc, [line.split(": ")[0] for line in out]), (1, ["compute/Uses.cpp:1"]))
@@ -221,9 +221,9 @@ class OptionSpellings(unittest.TestCase):
         write_tree(self.root, {"model/Lib.cpp": 'const char* a = "p_F";\n', "numerics/Q.cpp": "int q;\n"})
         rc, out, _ = run(self.root, "--no-option-spellings", "model", "numerics")
         self.assertEqual(rc, 0, out)
-        rc, _, err = run(self.root, "--no-option-spellings", "model", "spec")
+        rc, _, err = run(self.root, "--no-option-spellings", "model", "fields")
         self.assertNotEqual(rc, 0)
-        self.assertIn("no folder spec", err)
+        self.assertIn("no folder fields", err)
 
 
 if __name__ == "__main__":

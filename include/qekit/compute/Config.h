@@ -1,5 +1,5 @@
 // Config.h: one configuration of the CCQE model (the resolved model of
-// spec/Model.h), the vocabularies of the model's parametrization names, the
+// fields/Model.h), the vocabularies of the model's parametrization names, the
 // presets and the physical lepton masses, under the names the table engine's
 // callers use.
 #pragma once
@@ -8,47 +8,47 @@
 #include <vector>
 
 #include "qekit/compute/ConfigProblem.h"
+#include "qekit/fields/Model.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Preset.h"
+#include "qekit/fields/Vocabulary.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/NucleonConstants.h"
 #include "qekit/model/Rfg.h"
-#include "qekit/spec/Model.h"
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Preset.h"
-#include "qekit/spec/Vocabulary.h"
 
 namespace compute {
 
-using spec::axial_names;
-using spec::check_name;
-using spec::gen_names;
-using spec::gep_names;
-using spec::gmn_names;
-using spec::gmp_names;
-using spec::lepton_mass;
-using spec::names_axial_file;
-using spec::nuclear_names;
-using spec::proton_moment_of;
-using spec::Vocabulary;
-using spec::zexp_2025_g_A;
-using spec::zexp_fit_g_A;
-using spec::zexp_preset_g_A;
-using spec::ZexpFit;
+using fields::axial_names;
+using fields::check_name;
+using fields::gen_names;
+using fields::gep_names;
+using fields::gmn_names;
+using fields::gmp_names;
+using fields::lepton_mass;
+using fields::names_axial_file;
+using fields::nuclear_names;
+using fields::proton_moment_of;
+using fields::Vocabulary;
+using fields::zexp_2025_g_A;
+using fields::zexp_fit_g_A;
+using fields::zexp_preset_g_A;
+using fields::ZexpFit;
 
-using spec::electron_mass;
-using spec::muon_mass;
-using spec::tau_mass;
+using fields::electron_mass;
+using fields::muon_mass;
+using fields::tau_mass;
 
-using ModelPreset = spec::Preset;
-inline const std::vector<ModelPreset>& model_presets() { return spec::presets(); }
-inline const ModelPreset* find_model_preset(const std::string& name) { return spec::find_preset(name); }
-inline const ModelPreset& default_model_preset() { return spec::default_preset(); }
-inline std::string model_preset_names() { return spec::preset_names(); }
+using ModelPreset = fields::Preset;
+inline const std::vector<ModelPreset>& model_presets() { return fields::presets(); }
+inline const ModelPreset* find_model_preset(const std::string& name) { return fields::find_preset(name); }
+inline const ModelPreset& default_model_preset() { return fields::default_preset(); }
+inline std::string model_preset_names() { return fields::preset_names(); }
 
 // The resolved model.
-using ModelConfig = spec::Model;
+using ModelConfig = fields::Model;
 
-using spec::describe;
+using fields::describe;
 
-using spec::lepton_words;
+using fields::lepton_words;
 
 }  // namespace compute

@@ -1,15 +1,15 @@
 // ConfigProblem.h: what is wrong with a model configuration, field by field
-// (spec/Field.h), under the names the table engine's callers use.
+// (fields/Field.h), under the names the table engine's callers use.
 #pragma once
 
-#include "qekit/spec/Field.h"
+#include "qekit/fields/Field.h"
 
 namespace compute {
 
-using spec::Field;
-using spec::keyword_of;
-using spec::message;
-using spec::Spelling;
-using ConfigProblem = spec::Problem;
+using fields::Field;
+using fields::keyword_of;
+using fields::message;
+using fields::Spelling;
+using ConfigProblem = fields::Problem;
 
 }  // namespace compute

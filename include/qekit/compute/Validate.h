@@ -1,6 +1,6 @@
 // Validate.h: the ranges of the numbers the engine takes (energies, Q2,
 // tolerances, threads), and the checks of a model configuration
-// (spec/ModelSpec.h, spec/Table.h) under the names the engine's callers use.
+// (fields/ModelRequest.h, fields/Table.h) under the names the engine's callers use.
 #pragma once
 
 #include <cmath>
@@ -10,9 +10,9 @@
 
 #include "qekit/compute/Config.h"
 #include "qekit/compute/ConfigProblem.h"
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Number.h"
-#include "qekit/spec/Table.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Number.h"
+#include "qekit/fields/Table.h"
 
 namespace compute {
 
@@ -21,13 +21,13 @@ namespace compute {
 constexpr double lowest_energy = 1e-6;  // GeV
 constexpr double highest_energy = 1e6;  // GeV
 constexpr double highest_Q2 = 1e4;      // GeV^2
-using spec::largest_binding;
-using spec::largest_coupling;
-using spec::largest_fermi_momentum;
-using spec::largest_kappa;
-using spec::largest_mass;
-using spec::largest_t_cut;
-using spec::largest_zexp_coefficient;
+using fields::largest_binding;
+using fields::largest_coupling;
+using fields::largest_fermi_momentum;
+using fields::largest_kappa;
+using fields::largest_mass;
+using fields::largest_t_cut;
+using fields::largest_zexp_coefficient;
 // Highest energy of the Fermi gas: its integrals are verified up to here.
 constexpr double highest_fermi_gas_energy = 100.0;  // GeV
 // Most values one table may hold (its rows times its computed columns): a
@@ -36,8 +36,8 @@ constexpr long most_table_values = 1000000;
 // Most worker threads a call may ask for.
 constexpr int most_threads = 1024;
 
-using spec::Bound;
-using spec::Range;
+using fields::Bound;
+using fields::Range;
 
 // The ranges of the engine's numbers, as both faces take them.
 constexpr Range q2_low_range{0.0, Bound::at_least, highest_Q2};   // lowest Q2 of a grid or fit, GeV^2
@@ -48,17 +48,17 @@ constexpr Range muon_T_range{0.0, Bound::at_least, 1e6};          // kinetic ene
 constexpr Range cos_theta_range{-1.0, Bound::at_least, 1.0};      // cos theta of the muon to the beam
 constexpr Range prior_width_range{0.0, Bound::at_least, 1000.0};  // width of a fit's prior on z coefficients
 
-using spec::axial_coupling_warning;
-using spec::axial_masses_problem;
-using spec::fermi_floor_problem;
-using spec::lepton_problem;
-using spec::magnitude_problem;
-using spec::number_text;
-using spec::parse_number;
-using spec::range_problem;
-using spec::zexp_coefficients;
-using spec::zexp_coefficients_problem;
-using spec::zexp_problem;
+using fields::axial_coupling_warning;
+using fields::axial_masses_problem;
+using fields::fermi_floor_problem;
+using fields::lepton_problem;
+using fields::magnitude_problem;
+using fields::number_text;
+using fields::parse_number;
+using fields::range_problem;
+using fields::zexp_coefficients;
+using fields::zexp_coefficients_problem;
+using fields::zexp_problem;
 
 // An energy: 0 (when allow_zero) or lowest_energy to highest_energy GeV.
 std::string energy_problem(const std::string& text, double value, bool allow_zero);

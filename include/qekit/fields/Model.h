@@ -1,5 +1,5 @@
 // Model.h: one model with every field's value, as a face resolved it from a
-// ModelSpec (ModelSpec.h): what Elastic and the Fermi gas are built from,
+// ModelRequest (ModelRequest.h): what Elastic and the Fermi gas are built from,
 // and the header lines that say what it is.
 #pragma once
 
@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "qekit/fields/Field.h"
+#include "qekit/fields/Preset.h"
 #include "qekit/model/Elastic.h"
 #include "qekit/model/Rfg.h"
 #include "qekit/model/ZExpansion.h"
-#include "qekit/spec/Field.h"
-#include "qekit/spec/Preset.h"
 
-namespace spec {
+namespace fields {
 
 // The fields of Elastic plus the neutrino/antineutrino choice.  The defaults
 // are the testkit configuration, the preset "original"; a face resolves its
-// model from a preset through spec::resolve (ModelSpec.h).  nuclear "rfg" is
+// model from a preset through fields::resolve (ModelRequest.h).  nuclear "rfg" is
 // the relativistic Fermi gas (per target neutron, proton for antineutrinos)
 // with p_F, E_B, kappa; its nucleon is the Elastic of the other fields with
 // the correction "one".
@@ -71,4 +71,4 @@ std::vector<std::string> describe(const std::vector<Model>& models);
 // "a lepton of mass 0.2 GeV".
 std::string lepton_words(const Model& model);
 
-}  // namespace spec
+}  // namespace fields

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "ModelSpelling.h"
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Table.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Table.h"
 
-namespace spec {
+namespace fields {
 namespace {
 
 constexpr int field_count = static_cast<int>(Field::antineutrino) + 1;
@@ -57,7 +57,7 @@ bool accepted(const FieldRow& row, double x) {
 TEST(Table, EveryPresetGivesEveryFieldAValueInRange) {
     for (const Preset& preset : presets()) {
         SCOPED_TRACE(preset.name);
-        ModelSpec s;
+        ModelRequest s;
         s.preset = preset.name;
         const Model model = resolve(s);
         for (const FieldRow& row : field_table()) {
@@ -135,4 +135,4 @@ TEST(Table, SpellingExpandsFieldsAndChoicesAndKeepsOtherBraces) {
 }
 
 }  // namespace
-}  // namespace spec
+}  // namespace fields

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "ModelSpelling.h"
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Table.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Table.h"
 
-namespace spec {
+namespace fields {
 namespace {
 
 struct Case {
     const char* what;
-    ModelSpec request;
+    ModelRequest request;
     Field field;
     Problem::Kind kind;
     const char* option_message;   // as the command line says it
@@ -42,8 +42,8 @@ std::string keyword_choice(Field field, const std::string& value) {
 const Spelling keyword_spelling{keyword_of, keyword_choice, "nuclear='rfg'", "axial='zexp'", "axial=<a fit>"};
 using qe_tables::option_spelling;
 
-ModelSpec with(void (*change)(ModelSpec&)) {
-    ModelSpec r;
+ModelRequest with(void (*change)(ModelRequest&)) {
+    ModelRequest r;
     change(r);
     return r;
 }
@@ -51,90 +51,90 @@ ModelSpec with(void (*change)(ModelSpec&)) {
 TEST(Check, EveryRuleNamesItsFieldInBothSpellings) {
     using Kind = Problem::Kind;
     const Case cases[] = {
-        {"unknown G_E^p", with([](ModelSpec& r) { r.gep = "Dipole"; }), Field::gep, Kind::value,
+        {"unknown G_E^p", with([](ModelRequest& r) { r.gep = "Dipole"; }), Field::gep, Kind::value,
          "--gep: 'Dipole' is not a G_E^p parametrization; valid names: dipole, Zorv_CS, Zorv_CS_HallA, Olsson, "
          "BBBA05, Kelly, Ye2018",
          "gep: 'Dipole' is not a G_E^p parametrization; valid names: dipole, Zorv_CS, Zorv_CS_HallA, Olsson, "
          "BBBA05, Kelly, Ye2018"},
-        {"m_A at zero", with([](ModelSpec& r) { r.m_A = 0.0; }), Field::m_A, Kind::value,
+        {"m_A at zero", with([](ModelRequest& r) { r.m_A = 0.0; }), Field::m_A, Kind::value,
          "--ma: 0 is out of range: it must be above 0 and at most 100",
          "m_A: 0 is out of range: it must be above 0 and at most 100"},
-        {"m_A not a number", with([](ModelSpec& r) { r.m_A = std::nan(""); }), Field::m_A, Kind::value,
+        {"m_A not a number", with([](ModelRequest& r) { r.m_A = std::nan(""); }), Field::m_A, Kind::value,
          "--ma: 'nan' is not a number", "m_A: 'nan' is not a number"},
-        {"g_A infinite", with([](ModelSpec& r) { r.g_A = -HUGE_VAL; }), Field::g_A, Kind::value,
+        {"g_A infinite", with([](ModelRequest& r) { r.g_A = -HUGE_VAL; }), Field::g_A, Kind::value,
          "--ga: '-inf' is not a finite number", "g_A: '-inf' is not a finite number"},
-        {"g_P too large", with([](ModelSpec& r) { r.g_P = 101; }), Field::g_P, Kind::value,
+        {"g_P too large", with([](ModelRequest& r) { r.g_P = 101; }), Field::g_P, Kind::value,
          "--gp: 101 is out of range: it must lie between -100 and 100",
          "g_P: 101 is out of range: it must lie between -100 and 100"},
-        {"negative lepton mass", with([](ModelSpec& r) { r.m_l = -0.1; }), Field::m_l, Kind::value,
+        {"negative lepton mass", with([](ModelRequest& r) { r.m_l = -0.1; }), Field::m_l, Kind::value,
          "--ml: -0.1 is out of range: it must be at least 0 and at most 100",
          "m_l: -0.1 is out of range: it must be at least 0 and at most 100"},
-        {"V_ud zero", with([](ModelSpec& r) { r.V_ud = 0.0; }), Field::V_ud, Kind::value,
+        {"V_ud zero", with([](ModelRequest& r) { r.V_ud = 0.0; }), Field::V_ud, Kind::value,
          "--vud: 0 is out of range: it must be above 0 and at most 1",
          "V_ud: 0 is out of range: it must be above 0 and at most 1"},
-        {"unknown lepton", with([](ModelSpec& r) { r.lepton = "muon"; }), Field::lepton, Kind::value,
+        {"unknown lepton", with([](ModelRequest& r) { r.lepton = "muon"; }), Field::lepton, Kind::value,
          "--lepton: 'muon' is not a charged lepton: give e, mu or tau",
          "lepton: 'muon' is not a charged lepton: give e, mu or tau"},
-        {"lepton and its mass", with([](ModelSpec& r) { r.lepton = "mu", r.m_l = 0.1; }), Field::lepton, Kind::excludes,
-         "--lepton excludes --ml", "lepton excludes m_l"},
-        {"Fermi momentum without the gas", with([](ModelSpec& r) { r.p_F = 0.22; }), Field::p_F, Kind::gas_only,
+        {"lepton and its mass", with([](ModelRequest& r) { r.lepton = "mu", r.m_l = 0.1; }), Field::lepton,
+         Kind::excludes, "--lepton excludes --ml", "lepton excludes m_l"},
+        {"Fermi momentum without the gas", with([](ModelRequest& r) { r.p_F = 0.22; }), Field::p_F, Kind::gas_only,
          "--pf applies to --nuclear rfg only", "p_F applies to nuclear='rfg' only"},
-        {"kappa without the gas", with([](ModelSpec& r) { r.nuclear = "one", r.kappa = 1.01; }), Field::kappa,
+        {"kappa without the gas", with([](ModelRequest& r) { r.nuclear = "one", r.kappa = 1.01; }), Field::kappa,
          Kind::gas_only, "--kappa applies to --nuclear rfg only", "kappa applies to nuclear='rfg' only"},
-        {"binding beyond 0.5 GeV", with([](ModelSpec& r) { r.nuclear = "rfg", r.E_B = 0.6; }), Field::E_B, Kind::value,
-         "--eb: 0.6 is out of range: it must be at least 0 and at most 0.5",
+        {"binding beyond 0.5 GeV", with([](ModelRequest& r) { r.nuclear = "rfg", r.E_B = 0.6; }), Field::E_B,
+         Kind::value, "--eb: 0.6 is out of range: it must be at least 0 and at most 0.5",
          "E_B: 0.6 is out of range: it must be at least 0 and at most 0.5"},
-        {"Fermi momentum below its floor", with([](ModelSpec& r) { r.nuclear = "rfg", r.p_F = 1e-4; }), Field::p_F,
+        {"Fermi momentum below its floor", with([](ModelRequest& r) { r.nuclear = "rfg", r.p_F = 1e-4; }), Field::p_F,
          Kind::value,
          "--pf: 1e-04 is below 0.001 GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit "
          "p_F -> 0 is the free nucleon)",
          "p_F: 1e-04 is below 0.001 GeV, the smallest Fermi momentum p_F the gas computes accurately (its limit "
          "p_F -> 0 is the free nucleon)"},
-        {"z-expansion shape without the general expansion", with([](ModelSpec& r) { r.kmax = 9; }), Field::kmax,
+        {"z-expansion shape without the general expansion", with([](ModelRequest& r) { r.kmax = 9; }), Field::kmax,
          Kind::zexp_only, "--kmax applies to --axial zexp only", "kmax applies to axial='zexp' only"},
-        {"coefficients with a published expansion", with([](ModelSpec& r) {
+        {"coefficients with a published expansion", with([](ModelRequest& r) {
              r.axial = "zexp_hydrogen", r.zexp_a = std::vector<double>{1, 2, 3, 4};
          }),
          Field::zexp_a, Kind::zexp_only, "--zexp-a applies to --axial zexp only",
          "zexp_a applies to axial='zexp' only"},
-        {"too few coefficients", with([](ModelSpec& r) {
+        {"too few coefficients", with([](ModelRequest& r) {
              r.axial = "zexp", r.kmax = 10, r.zexp_a = std::vector<double>{1, 2, 3, 4};
          }),
          Field::zexp_a, Kind::value,
          "--zexp-a: 4 coefficients given; k_max 10 with the sum rules on needs 6 (a_1..a_6)",
          "zexp_a: 4 coefficients given; k_max 10 with the sum rules on needs 6 (a_1..a_6)"},
-        {"no coefficients", with([](ModelSpec& r) { r.axial = "zexp"; }), Field::zexp_a, Kind::value,
+        {"no coefficients", with([](ModelRequest& r) { r.axial = "zexp"; }), Field::zexp_a, Kind::value,
          "--zexp-a: 0 coefficients given; k_max 8 with the sum rules on needs 4 (a_1..a_4)",
          "zexp_a: 0 coefficients given; k_max 8 with the sum rules on needs 4 (a_1..a_4)"},
         {"k_max too small for the sum rules",
-         with([](ModelSpec& r) { r.axial = "zexp", r.kmax = 4, r.zexp_a = std::vector<double>{}; }), Field::kmax,
+         with([](ModelRequest& r) { r.axial = "zexp", r.kmax = 4, r.zexp_a = std::vector<double>{}; }), Field::kmax,
          Kind::value, "--kmax: 4 is out of range: with the sum rules on it must be from 5 to 12",
          "kmax: 4 is out of range: with the sum rules on it must be from 5 to 12"},
         {"k_max zero without the sum rules",
-         with([](ModelSpec& r) { r.axial = "zexp", r.kmax = 0, r.sum_rules = false; }), Field::kmax, Kind::value,
+         with([](ModelRequest& r) { r.axial = "zexp", r.kmax = 0, r.sum_rules = false; }), Field::kmax, Kind::value,
          "--kmax: 0 is out of range: with the sum rules off it must be from 1 to 12",
          "kmax: 0 is out of range: with the sum rules off it must be from 1 to 12"},
         {"a shape option with a fit's expansion",
-         with([](ModelSpec& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.t0 = -0.3; }), Field::t0,
+         with([](ModelRequest& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.t0 = -0.3; }), Field::t0,
          Kind::fit_file, "--t0 excludes --axial FILE.json: the fit defines the z expansion",
          "t0 excludes axial=<a fit>: the fit defines the z expansion"},
         {"another g_A than the fit's",
-         with([](ModelSpec& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.g_A = -1.23; }), Field::g_A,
+         with([](ModelRequest& r) { r.axial_fit = fit_file(), r.axial = "f.json", r.g_A = -1.23; }), Field::g_A,
          Kind::value,
          "--ga: -1.23 differs from g_A = -1.2723 of f.json, whose coefficients hold for that g_A: leave it out",
          "g_A: -1.23 differs from g_A = -1.2723 of f.json, whose coefficients hold for that g_A: leave it out"},
-        {"t0 at the cut", with([](ModelSpec& r) {
+        {"t0 at the cut", with([](ModelRequest& r) {
              r.axial = "zexp", r.t_cut = 0.25, r.t0 = 0.25, r.zexp_a = std::vector<double>{1, 2, 3, 4};
          }),
          Field::t0, Kind::value, "--t0: 0.25 GeV^2 is not below t_cut = 0.25 GeV^2: z(Q2) needs t0 < t_cut",
          "t0: 0.25 GeV^2 is not below t_cut = 0.25 GeV^2: z(Q2) needs t0 < t_cut"},
-        {"t0 far below any data", with([](ModelSpec& r) { r.axial = "zexp", r.t0 = -1e3; }), Field::t0, Kind::value,
+        {"t0 far below any data", with([](ModelRequest& r) { r.axial = "zexp", r.t0 = -1e3; }), Field::t0, Kind::value,
          "--t0: -1000 is out of range: it must lie between -100 and 100",
          "t0: -1000 is out of range: it must lie between -100 and 100"},
-        {"negative cut", with([](ModelSpec& r) { r.axial = "zexp", r.t_cut = -0.1; }), Field::t_cut, Kind::value,
+        {"negative cut", with([](ModelRequest& r) { r.axial = "zexp", r.t_cut = -0.1; }), Field::t_cut, Kind::value,
          "--tcut: -0.1 is out of range: it must be above 0 and at most 100",
          "t_cut: -0.1 is out of range: it must be above 0 and at most 100"},
-        {"infinite coefficient", with([](ModelSpec& r) {
+        {"infinite coefficient", with([](ModelRequest& r) {
              r.axial = "zexp", r.zexp_a = std::vector<double>{1, HUGE_VAL, 3, 4};
          }),
          Field::zexp_a, Kind::value, "--zexp-a: a_2 = inf is not a finite number",
@@ -153,7 +153,7 @@ TEST(Check, EveryRuleNamesItsFieldInBothSpellings) {
 
 TEST(Check, TheEdgesOfEachRangeAreAccepted) {
     // The documented ranges, both ends where they are closed.
-    ModelSpec r;
+    ModelRequest r;
     r.nuclear = "rfg";
     r.m_A = 100.0;
     r.g_A = -100.0;
@@ -174,7 +174,7 @@ TEST(Check, TheEdgesOfEachRangeAreAccepted) {
 }
 
 TEST(Check, GeneralZExpansionRequestBecomesItsConfiguration) {
-    ModelSpec r;
+    ModelRequest r;
     r.axial = "zexp";
     r.sum_rules = false;
     r.kmax = 2;
@@ -237,4 +237,4 @@ TEST(Check, NumbersAreWrittenAsTyped) {
 }
 
 }  // namespace
-}  // namespace spec
+}  // namespace fields

@@ -1,5 +1,5 @@
 // A model as asked for resolves to each field as given, else the preset's;
-// the command line's options build the same spec as the fields given
+// the command line's options build the same request as the fields given
 // directly.
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "ModelOptions.h"
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Table.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Table.h"
 
-namespace spec {
+namespace fields {
 namespace {
 
 TEST(Resolve, FieldsNotGivenComeFromThePreset) {
-    const Model modern = resolve(ModelSpec{});
+    const Model modern = resolve(ModelRequest{});
     // Published values of the modern preset: m_A = 1.026 GeV (Bernard,
     // Elouadrhiri, Meissner 2002, eq. 2.21), g_A = -1.2754 and |V_ud| =
     // 0.97373 (PDG 2024), the muon of m = 0.1056583755 GeV (PDG 2024).
@@ -34,7 +34,7 @@ TEST(Resolve, FieldsNotGivenComeFromThePreset) {
     EXPECT_EQ(modern.gas.E_B, 0.034);
     EXPECT_EQ(modern.gas.kappa, 1.0);
 
-    ModelSpec s;
+    ModelRequest s;
     s.preset = "original";
     s.gmn = "Kubon";
     s.antineutrino = true;
@@ -59,7 +59,7 @@ TEST(Resolve, FieldsNotGivenComeFromThePreset) {
 
 TEST(Resolve, TheModernPresetTakesTheGAOfAPublishedZExpansion) {
     // Meyer et al. 2016 completed their deuterium fit with g_A = -1.2723.
-    ModelSpec s;
+    ModelRequest s;
     s.axial = "zexp_deuterium";
     EXPECT_EQ(resolve(s).g_A, -1.2723);
     s.preset = "original";  // keeps its own -1.23
@@ -83,7 +83,7 @@ compute::ModelConfig from_options(std::vector<std::string> words) {
 }
 
 TEST(Resolve, OptionsBuildTheSpecOfTheSameFields) {
-    ModelSpec s;
+    ModelRequest s;
     s.preset = "original";
     s.nuclear = "rfg";
     s.gep = "Kelly";
@@ -110,10 +110,10 @@ TEST(Resolve, OptionsBuildTheSpecOfTheSameFields) {
         EXPECT_EQ(value_text(parsed, row.field), value_text(direct, row.field)) << row.keyword;
     // Nothing given: the default preset's model.
     const Model none = from_options({});
-    const Model modern = resolve(ModelSpec{});
+    const Model modern = resolve(ModelRequest{});
     for (const FieldRow& row : field_table())
         EXPECT_EQ(value_text(none, row.field), value_text(modern, row.field)) << row.keyword;
 }
 
 }  // namespace
-}  // namespace spec
+}  // namespace fields

@@ -1,8 +1,8 @@
-#include "qekit/spec/Model.h"
+#include "qekit/fields/Model.h"
 
 #include <sstream>
 
-namespace spec {
+namespace fields {
 
 Elastic Model::make_elastic() const {
     Elastic elastic(fermi_gas() ? "one" : nuclear.c_str(), gep.c_str(), gen.c_str(), gmp.c_str(), gmn.c_str(), m_A, g_A,
@@ -92,4 +92,4 @@ std::string lepton_words(const Model& config) {
     return words.str();
 }
 
-}  // namespace spec
+}  // namespace fields

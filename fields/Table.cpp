@@ -1,4 +1,4 @@
-#include "qekit/spec/Table.h"
+#include "qekit/fields/Table.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 
 #include "qekit/model/ZExpansion.h"
 
-namespace spec {
+namespace fields {
 
 namespace {
 
@@ -301,4 +301,4 @@ std::string preset_words(const Preset& p) {
     return words.str();
 }
 
-}  // namespace spec
+}  // namespace fields

@@ -1,12 +1,12 @@
-// The model of a spec: each field as given, else the preset's.
+// The model of a request: each field as given, else the preset's.
 #include <stdexcept>
 
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Vocabulary.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Vocabulary.h"
 
-namespace spec {
+namespace fields {
 
-bool given(const ModelSpec& s, Field field) {
+bool given(const ModelRequest& s, Field field) {
     switch (field) {
         case Field::nuclear:
             return s.nuclear.has_value();
@@ -56,7 +56,7 @@ bool given(const ModelSpec& s, Field field) {
     return false;
 }
 
-Model resolve(const ModelSpec& s) {
+Model resolve(const ModelRequest& s) {
     const Preset* preset = find_preset(s.preset);
     if (!preset) throw std::invalid_argument("'" + s.preset + "' is not a preset; the presets are " + preset_names());
     Model c;
@@ -107,4 +107,4 @@ Model resolve(const ModelSpec& s) {
     return c;
 }
 
-}  // namespace spec
+}  // namespace fields

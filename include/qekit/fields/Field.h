@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace spec {
+namespace fields {
 
 // The fields of a model, named in messages; their table is Table.h.
 enum class Field {
@@ -67,4 +67,4 @@ std::string message(const Problem& problem, const Spelling& spelling);
 // spells it, "{nuclear=rfg}" the field holding that value.
 std::string spelled(const std::string& text, const Spelling& spelling);
 
-}  // namespace spec
+}  // namespace fields

@@ -9,7 +9,7 @@
 #include "qekit/model/Rfg.h"
 #include "qekit/model/ZExpansion.h"
 
-namespace spec {
+namespace fields {
 
 // g_A = F_A(0) with which both z-expansion fits of the axial form factor were
 // made (Meyer et al., Phys. Rev. D 93, 113015 (2016); MINERvA, Nature 614, 48
@@ -73,4 +73,4 @@ std::string preset_names();  // "modern, original"
 // zexp_hydrogen2025: -1.2754), nothing for any other axial form factor.
 std::optional<double> zexp_preset_g_A(const std::string& axial);
 
-}  // namespace spec
+}  // namespace fields

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "qekit/spec/Field.h"
-#include "qekit/spec/Model.h"
-#include "qekit/spec/Number.h"
-#include "qekit/spec/Vocabulary.h"
+#include "qekit/fields/Field.h"
+#include "qekit/fields/Model.h"
+#include "qekit/fields/Number.h"
+#include "qekit/fields/Vocabulary.h"
 
-namespace spec {
+namespace fields {
 
 // The model's limits.  |g_A| and the factor on F_P: couplings of order 1;
 // masses (m_A, m_l) up to 100 GeV.
@@ -59,7 +59,7 @@ struct FieldRow {
     // Kind name: its names (null for the preset, whose names are presets()).
     const Vocabulary& (*vocabulary)();
     // What the field is, in field terms ("{nuclear=rfg}", "{m_A}": see
-    // spec::spelled), without its unit and range.
+    // fields::spelled), without its unit and range.
     std::string what;
 };
 
@@ -91,4 +91,4 @@ std::vector<double> numbers_of(const Model& model, Field field);
 // one, G_E^p Ye2018, ...)".
 std::string preset_words(const Preset& preset);
 
-}  // namespace spec
+}  // namespace fields

@@ -1,11 +1,11 @@
-#include "qekit/spec/Vocabulary.h"
+#include "qekit/fields/Vocabulary.h"
 
 #include <sstream>
 
 #include "qekit/model/FormFactorRegistry.h"
 #include "qekit/model/KitConstants.h"
 
-namespace spec {
+namespace fields {
 
 // The model's names come from its form-factor registry, in its order; the
 // nuclear vocabulary adds the relativistic Fermi gas.
@@ -83,4 +83,4 @@ std::string lepton_problem(const std::string& lepton) {
     return "'" + lepton + "' is not a charged lepton: give e, mu or tau";
 }
 
-}  // namespace spec
+}  // namespace fields

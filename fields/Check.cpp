@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "qekit/spec/ModelSpec.h"
-#include "qekit/spec/Table.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Table.h"
 
-namespace spec {
+namespace fields {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<Problem> names_check(const std::string& nuclear, const std::string
 
 // The fields of the z expansion's shape and coefficients, and whether each
 // was given.
-std::vector<std::pair<Field, bool>> zexp_fields_given(const ModelSpec& s) {
+std::vector<std::pair<Field, bool>> zexp_fields_given(const ModelRequest& s) {
     return {{Field::kmax, s.kmax.has_value()},
             {Field::t_cut, s.t_cut.has_value()},
             {Field::t0, s.t0.has_value()},
@@ -60,7 +60,7 @@ std::vector<std::pair<Field, bool>> zexp_fields_given(const ModelSpec& s) {
 // The rules between the fields of the axial form factor: an m_A only with
 // the dipole, the z expansion's fields only with axial zexp, and none of
 // them (nor another g_A) with a fit's file.
-std::optional<Problem> axial_rules(const ModelSpec& s, const Model& c) {
+std::optional<Problem> axial_rules(const ModelRequest& s, const Model& c) {
     // F_A of a z expansion is fixed by its coefficients and g_A: an axial
     // mass given would be ignored unseen.
     if (s.m_A && (s.axial_fit || c.axial != "dipole"))
@@ -212,7 +212,7 @@ std::optional<Problem> Model::validate() const {
     return std::nullopt;
 }
 
-std::optional<Problem> check(const ModelSpec& s) {
+std::optional<Problem> check(const ModelRequest& s) {
     if (!find_preset(s.preset))
         return Problem{Problem::Kind::value, Field::preset,
                        "'" + s.preset + "' is not a preset; the presets are " + preset_names()};
@@ -248,4 +248,4 @@ std::optional<Problem> check(const ModelSpec& s) {
     return c.validate();
 }
 
-}  // namespace spec
+}  // namespace fields

@@ -1,10 +1,10 @@
-#include "qekit/spec/Number.h"
+#include "qekit/fields/Number.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
 
-namespace spec {
+namespace fields {
 
 bool within(double x, const Range& range) {
     const bool low_ok = range.bound == Bound::above ? x > range.lo : x >= range.lo;
@@ -43,4 +43,4 @@ std::string magnitude_problem(const std::string& text, double value, double limi
     return msg.str();
 }
 
-}  // namespace spec
+}  // namespace fields

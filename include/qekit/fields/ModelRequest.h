@@ -1,4 +1,4 @@
-// ModelSpec.h: a model as asked for: the preset named, and each field's
+// ModelRequest.h: a model as asked for: the preset named, and each field's
 // value with whether it was given; its check (the first problem) and its
 // resolution (each field not given from the preset).
 #pragma once
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "qekit/fields/Field.h"
+#include "qekit/fields/Model.h"
+#include "qekit/fields/Preset.h"
 #include "qekit/model/ZExpansion.h"
-#include "qekit/spec/Field.h"
-#include "qekit/spec/Model.h"
-#include "qekit/spec/Preset.h"
 
-namespace spec {
+namespace fields {
 
 // A z expansion of F_A as a fit's JSON file defines it: its shape, the g_A
 // it was completed with, its free coefficients a_1..a_N and their covariance
@@ -26,7 +26,7 @@ struct ZexpFit {
 };
 
 // Each field present only when given.
-struct ModelSpec {
+struct ModelRequest {
     std::string preset = default_preset().name;
     std::optional<std::string> nuclear, gep, gen, gmp, gmn, axial;
     std::optional<double> m_A;  // GeV
@@ -48,24 +48,24 @@ struct ModelSpec {
 };
 
 // Whether the field was given.
-bool given(const ModelSpec& spec, Field field);
+bool given(const ModelRequest& asked, Field field);
 
-// The first problem of the spec (a preset that does not exist, the names,
+// The first problem of the request (a preset that does not exist, the names,
 // the numbers as given, then the rules between fields: the lepton excludes
 // a mass given as such, p_F, E_B and kappa need the Fermi gas, an m_A given
 // needs the dipole (a z expansion has none), the shape and coefficients of a
 // z expansion need axial "zexp" and are refused with a fit's file, as is a
 // g_A other than the fit's; last the resolved model's own check), or
 // nothing.
-std::optional<Problem> check(const ModelSpec& spec);
+std::optional<Problem> check(const ModelRequest& asked);
 
-// The model of a spec that check() accepts: each field as given, else the
+// The model of a request that check() accepts: each field as given, else the
 // preset's.  The lepton: the one given, else a mass given as such (no lepton
 // named), else the preset's.  g_A: as given, else the fit's of a z expansion
 // read from a file, else (a preset with fit_g_A) the g_A of a registered
 // z-expansion fit (zexp_preset_g_A), else the preset's.
 // std::invalid_argument for a preset that does not exist.
-Model resolve(const ModelSpec& spec);
+Model resolve(const ModelRequest& asked);
 
 // The checks of the general z expansion: its shape (k_max from its smallest
 // to 12, t_cut above 0, t0 below t_cut) and its free coefficients (as many as
@@ -95,4 +95,4 @@ std::string fermi_floor_problem(const std::string& text, double value);
 // but rarely meant.
 std::string axial_coupling_warning(double g_A, const Spelling& spelling);
 
-}  // namespace spec
+}  // namespace fields

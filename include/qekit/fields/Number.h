@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-namespace spec {
+namespace fields {
 
 enum class Bound { above, at_least };
 
@@ -33,4 +33,4 @@ std::string range_problem(const std::string& text, double value, const Range& ra
 // A finite number with |x| <= limit: "... it must lie between -100 and 100".
 std::string magnitude_problem(const std::string& text, double value, double limit);
 
-}  // namespace spec
+}  // namespace fields

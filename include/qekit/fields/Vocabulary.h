@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "qekit/fields/Field.h"
 #include "qekit/model/NucleonConstants.h"
-#include "qekit/spec/Field.h"
 
-namespace spec {
+namespace fields {
 
 // The names one field understands, with the text used for it in messages
 // ("G_E^p parametrization").
@@ -56,4 +56,4 @@ double lepton_mass(const std::string& name);
 // A charged lepton's name: e, mu or tau.
 std::string lepton_problem(const std::string& lepton);
 
-}  // namespace spec
+}  // namespace fields

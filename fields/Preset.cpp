@@ -1,6 +1,6 @@
-#include "qekit/spec/Preset.h"
+#include "qekit/fields/Preset.h"
 
-namespace spec {
+namespace fields {
 
 const std::vector<Preset>& presets() {
     static const std::vector<Preset> all{modern_preset, original_preset};
@@ -29,4 +29,4 @@ std::optional<double> zexp_preset_g_A(const std::string& axial) {
     return std::nullopt;
 }
 
-}  // namespace spec
+}  // namespace fields

@@ -1,8 +1,8 @@
-#include "qekit/spec/Field.h"
+#include "qekit/fields/Field.h"
 
-#include "qekit/spec/Table.h"
+#include "qekit/fields/Table.h"
 
-namespace spec {
+namespace fields {
 
 const char* keyword_of(Field field) { return row_of(field).keyword; }
 
@@ -55,4 +55,4 @@ std::string spelled(const std::string& text, const Spelling& spelling) {
     }
 }
 
-}  // namespace spec
+}  // namespace fields

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
+#include "qekit/compute/Parallel.h"
 #include "qekit/model/KitConstants.h"
 #include "qekit/model/MuonKinematics.h"
 #include "qekit/numerics/Quadrature.h"
@@ -256,95 +260,205 @@ std::vector<double> FreeNucleonCells::evaluate() const {
     return out;
 }
 
-FermiGasCells::FermiGasCells(const rfg::FermiGas& gas, int isign, const CellTable& cells, const Flux& flux,
-                             double e_max, CellRule rule, compute::Progress* progress)
-    : gas_(&gas), isign_(isign) {
-    double total = 0.0;
-    const std::vector<FluxSegment> pieces = flux_below(flux, e_max, total);
-    const auto& gl_cos = qekit::numerics::gauss_legendre(rule.n_cos);
-    const auto& gl_t = qekit::numerics::gauss_legendre(rule.n_t);
-    const auto& gl_e = qekit::numerics::gauss_legendre(rule.n_e);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const double c_lo = cells.cos_lo[i], c_hi = cells.cos_hi[i];
-        const double t_lo = cells.t_lo[i], t_hi = cells.t_hi[i];
-        const double factor = 1.0 / (total * (t_hi - t_lo) * (c_hi - c_lo));
-        std::vector<double> cuts{c_lo, c_hi};
-        for (bool upper : {false, true})
-            for (double level : {t_lo, t_hi}) crossings(gas, isign, e_max, upper, level, c_lo, c_hi, cuts);
-        std::sort(cuts.begin(), cuts.end());
-        for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-            if (!(cuts[k] < cuts[k + 1])) continue;
-            for (int ic = 0; ic < rule.n_cos; ++ic) {
-                const auto nc = gl_cos.node(cuts[k], cuts[k + 1], ic);
-                const double top = std::min(t_hi, t_at_e_max(gas, nc.x, isign, e_max, true));
-                if (!(top > t_lo)) continue;
-                const double cut = t_at_e_max(gas, nc.x, isign, e_max, false);
-                std::vector<double> t_ends{t_lo, top};
-                if (cut > t_lo && cut < top) t_ends.insert(t_ends.begin() + 1, cut);
-                for (std::size_t jt = 0; jt + 1 < t_ends.size(); ++jt)
-                    for (int it = 0; it < rule.n_t; ++it) {
-                        const auto nt = gl_t.node(t_ends[jt], t_ends[jt + 1], it);
-                        std::vector<double> ends;
-                        for (const rfg::Interval& r : qekit::allowed_e_nu(gas, nt.x, nc.x, isign, e_max)) {
-                            ends.assign({r.lo, r.hi});
-                            pauli_kinks(gas, isign, nt.x, nc.x, r.lo, r.hi, ends);
-                            std::sort(ends.begin(), ends.end());
-                            for (std::size_t j = 0; j + 1 < ends.size(); ++j)
-                                for (const FluxSegment& p : pieces) {
-                                    const double a = std::max(ends[j], p.e_lo), b = std::min(ends[j + 1], p.e_hi);
-                                    if (!(a < b)) continue;
-                                    for (int ie = 0; ie < rule.n_e; ++ie) {
-                                        const auto ne = gl_e.node(a, b, ie);
-                                        const double phi =
-                                            p.phi_lo + (p.phi_hi - p.phi_lo) * (ne.x - p.e_lo) / (p.e_hi - p.e_lo);
-                                        e_.push_back(ne.x);
-                                        t_.push_back(nt.x);
-                                        c_.push_back(nc.x);
-                                        w_.push_back(factor * nc.w * nt.w * ne.w * phi);
-                                    }
-                                }
-                        }
-                    }
-            }
-        }
-        end_.push_back(e_.size());
-        if (progress) progress->report("cell nodes", static_cast<long>(i) + 1, static_cast<long>(cells.size()));
+namespace {
+
+// The nodes of one cell (E, T, cos, weight), in the order of the rules.
+struct CellNodes {
+    std::vector<double> e, t, c, w;
+    void clear() {
+        e.clear();
+        t.clear();
+        c.clear();
+        w.clear();
     }
+};
+
+// What every cell's nodes are built from.
+struct CellSetup {
+    const rfg::FermiGas* gas;
+    int isign;
+    double e_max;
+    CellRule rule;
+    std::vector<FluxSegment> pieces;  // the flux below e_max
+    double total;                     // its integral
+};
+
+CellSetup cell_setup(const rfg::FermiGas& gas, int isign, const Flux& flux, double e_max, CellRule rule) {
+    CellSetup s{&gas, isign, e_max, rule, {}, 0.0};
+    s.pieces = flux_below(flux, e_max, s.total);
+    return s;
+}
+
+// The nodes and weights of cell i (appended to `out`), as described in
+// FermiGasCells.h.
+void build_cell(const CellSetup& s, const CellTable& cells, std::size_t i, CellNodes& out) {
+    const rfg::FermiGas& gas = *s.gas;
+    const int isign = s.isign;
+    const double e_max = s.e_max;
+    const auto& gl_cos = qekit::numerics::gauss_legendre(s.rule.n_cos);
+    const auto& gl_t = qekit::numerics::gauss_legendre(s.rule.n_t);
+    const auto& gl_e = qekit::numerics::gauss_legendre(s.rule.n_e);
+    const double c_lo = cells.cos_lo[i], c_hi = cells.cos_hi[i];
+    const double t_lo = cells.t_lo[i], t_hi = cells.t_hi[i];
+    const double factor = 1.0 / (s.total * (t_hi - t_lo) * (c_hi - c_lo));
+    std::vector<double> cuts{c_lo, c_hi};
+    for (bool upper : {false, true})
+        for (double level : {t_lo, t_hi}) crossings(gas, isign, e_max, upper, level, c_lo, c_hi, cuts);
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<double> ends;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        if (!(cuts[k] < cuts[k + 1])) continue;
+        for (int ic = 0; ic < s.rule.n_cos; ++ic) {
+            const auto nc = gl_cos.node(cuts[k], cuts[k + 1], ic);
+            const double top = std::min(t_hi, t_at_e_max(gas, nc.x, isign, e_max, true));
+            if (!(top > t_lo)) continue;
+            const double cut = t_at_e_max(gas, nc.x, isign, e_max, false);
+            std::vector<double> t_ends{t_lo, top};
+            if (cut > t_lo && cut < top) t_ends.insert(t_ends.begin() + 1, cut);
+            for (std::size_t jt = 0; jt + 1 < t_ends.size(); ++jt)
+                for (int it = 0; it < s.rule.n_t; ++it) {
+                    const auto nt = gl_t.node(t_ends[jt], t_ends[jt + 1], it);
+                    for (const rfg::Interval& r : qekit::allowed_e_nu(gas, nt.x, nc.x, isign, e_max)) {
+                        ends.assign({r.lo, r.hi});
+                        pauli_kinks(gas, isign, nt.x, nc.x, r.lo, r.hi, ends);
+                        std::sort(ends.begin(), ends.end());
+                        for (std::size_t j = 0; j + 1 < ends.size(); ++j)
+                            for (const FluxSegment& p : s.pieces) {
+                                const double a = std::max(ends[j], p.e_lo), b = std::min(ends[j + 1], p.e_hi);
+                                if (!(a < b)) continue;
+                                for (int ie = 0; ie < s.rule.n_e; ++ie) {
+                                    const auto ne = gl_e.node(a, b, ie);
+                                    const double phi =
+                                        p.phi_lo + (p.phi_hi - p.phi_lo) * (ne.x - p.e_lo) / (p.e_hi - p.e_lo);
+                                    out.e.push_back(ne.x);
+                                    out.t.push_back(nt.x);
+                                    out.c.push_back(nc.x);
+                                    out.w.push_back(factor * nc.w * nt.w * ne.w * phi);
+                                }
+                            }
+                    }
+                }
+        }
+    }
+}
+
+// job(worker, i) for every cell i on `threads` threads; the exception of
+// the lowest cell that threw, if any, is thrown again here (a job on a
+// thread of its own must not let it escape).
+void for_each_cell(std::size_t count, int threads, const std::function<void(int, std::size_t)>& job,
+                   compute::Progress* progress = nullptr, const std::string& stage = "cells") {
+    std::vector<std::exception_ptr> failed(count);
+    compute::parallel_for(
+        static_cast<long>(count), std::max(1, threads),
+        [&](int worker, long i) {
+            try {
+                job(worker, static_cast<std::size_t>(i));
+            } catch (...) {
+                failed[static_cast<std::size_t>(i)] = std::current_exception();
+            }
+        },
+        progress, stage);
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+}
+
+}  // namespace
+
+FermiGasCells::FermiGasCells(const rfg::FermiGas& gas, int isign, const CellTable& cells, const Flux& flux,
+                             double e_max, CellRule rule, compute::Progress* progress, int threads)
+    : gas_(&gas), isign_(isign), threads_(std::max(1, threads)), cells_(cells.size()) {
+    const CellSetup setup = cell_setup(gas, isign, flux, e_max, rule);
+    for_each_cell(
+        cells.size(), threads_,
+        [&](int, std::size_t i) {
+            CellNodes n;
+            build_cell(setup, cells, i, n);
+            Cell& c = cells_[i];
+            c.e = std::move(n.e);
+            c.t = std::move(n.t);
+            c.c = std::move(n.c);
+            c.w = std::move(n.w);
+        },
+        progress, "cell nodes");
+}
+
+std::size_t FermiGasCells::nodes() const {
+    std::size_t n = 0;
+    for (const Cell& c : cells_) n += c.e.size();
+    return n;
 }
 
 void FermiGasCells::prepare_axial() {
-    Elastic n = gas_->nucleon();
-    const rfg::FermiGas gas(n, gas_->parameters());
-    const double g_A = n.ret_g_A_con();
-    const std::size_t count = e_.size();
-    std::vector<double> f[3];
-    const double scale[3] = {0.0, 1.0, -1.0};
-    for (int k = 0; k < 3; ++k) {
-        n.set_g_A_con(scale[k] * g_A);
-        f[k].resize(count);
-        for (std::size_t j = 0; j < count; ++j) f[k][j] = qekit::d2sigma_dTdcos(gas, t_[j], c_[j], isign_, e_[j]);
-    }
-    q2_.resize(count);
-    a_.resize(count);
-    b_.resize(count);
-    c2_.resize(count);
-    const double m = gas_->nucleon().ret_m_l();
-    for (std::size_t j = 0; j < count; ++j) {
-        q2_[j] = -qekit::muon_kinematics(e_[j], t_[j], c_[j], m).Q2;
-        quadratic_through(w_[j], gas_->nucleon().F_A(q2_[j]), f[0][j], f[1][j], f[2][j], a_[j], b_[j], c2_[j]);
-    }
+    for_each_cell(cells_.size(), threads_, [&](int, std::size_t i) {
+        Cell& c = cells_[i];
+        const std::size_t count = c.e.size();
+        c.q2.resize(count);
+        c.a.resize(count);
+        c.b.resize(count);
+        c.c2.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const rfg::AxialQuadratic q = gas_->d2sigma_dTdcos_in_F_A(c.t[j], c.c[j], isign_, c.e[j]);
+            c.q2[j] = -q.Q2;
+            c.a[j] = c.w[j] * q.a;
+            c.b[j] = c.w[j] * q.b;
+            c.c2[j] = c.w[j] * q.c;
+        }
+    });
+    prepared_ = true;
 }
 
 std::vector<double> FermiGasCells::evaluate() const {
-    if (!a_.empty())
-        return sum_quadratics(end_, q2_, a_, b_, c2_, [this](double q2) { return gas_->nucleon().F_A(q2); });
-    std::vector<double> out(end_.size(), 0.0);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < end_.size(); ++i) {
+    std::vector<double> out(cells_.size(), 0.0);
+    const Elastic& nucleon = gas_->nucleon();
+    for_each_cell(cells_.size(), threads_, [&](int, std::size_t i) {
+        const Cell& c = cells_[i];
         double sum = 0.0;
-        for (; n < end_[i]; ++n) sum += w_[n] * qekit::d2sigma_dTdcos(*gas_, t_[n], c_[n], isign_, e_[n]);
+        if (prepared_) {
+            for (std::size_t n = 0; n < c.e.size(); ++n) {
+                const double F = nucleon.F_A(c.q2[n]);
+                sum += c.a[n] + F * (c.b[n] + F * c.c2[n]);
+            }
+        } else {
+            for (std::size_t n = 0; n < c.e.size(); ++n)
+                sum += c.w[n] * qekit::d2sigma_dTdcos(*gas_, c.t[n], c.c[n], isign_, c.e[n]);
+        }
         out[i] = sum;
-    }
+    });
+    return out;
+}
+
+std::vector<std::vector<double>> fermi_gas_cells_axial(const rfg::FermiGas& gas, int isign, const CellTable& cells,
+                                                       const Flux& flux, double e_max,
+                                                       const std::vector<Elastic>& axial, CellRule rule, int threads) {
+    const CellSetup setup = cell_setup(gas, isign, flux, e_max, rule);
+    const int n_threads = std::max(1, threads);
+    std::vector<std::vector<double>> out(axial.size(), std::vector<double>(cells.size(), 0.0));
+    // Per worker: the cell's nodes and their quadratics, reused cell after cell.
+    struct Buffer {
+        CellNodes nodes;
+        std::vector<rfg::AxialQuadratic> q;
+    };
+    std::vector<Buffer> buffers(static_cast<std::size_t>(n_threads));
+    for_each_cell(cells.size(), n_threads, [&](int worker, std::size_t i) {
+        Buffer& buf = buffers[static_cast<std::size_t>(worker)];
+        buf.nodes.clear();
+        build_cell(setup, cells, i, buf.nodes);
+        const std::size_t count = buf.nodes.e.size();
+        buf.q.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            rfg::AxialQuadratic q = gas.d2sigma_dTdcos_in_F_A(buf.nodes.t[j], buf.nodes.c[j], isign, buf.nodes.e[j]);
+            const double w = buf.nodes.w[j];
+            q.a *= w;
+            q.b *= w;
+            q.c *= w;
+            buf.q[j] = q;
+        }
+        for (std::size_t k = 0; k < axial.size(); ++k) {
+            double sum = 0.0;
+            for (std::size_t j = 0; j < count; ++j) sum += buf.q[j].at(axial[k].F_A(-buf.q[j].Q2));
+            out[k][i] = sum;
+        }
+    });
     return out;
 }
 

@@ -60,6 +60,14 @@ double Elastic::cF_2_V(double q2) const {
 
 double Elastic::F_P(double q2) const { return pseudoscalar(q2, g_P_fact, F_A(q2)); }
 
+double Elastic::F_P_from(double q2, double FA) const { return pseudoscalar(q2, g_P_fact, FA); }
+
+Elastic::VectorFormFactors Elastic::vector_form_factors(double q2) const {
+    const double GEV = G_E_V(q2);
+    const double GMV = G_M_V(q2);
+    return {dirac(q2, GEV, GMV), pauli(q2, GEV, GMV)};
+}
+
 // All four hadronic form factors at q2, the Sachs form factors met in the
 // order G_E^p, G_E^n, G_M^p, G_M^n (so a bad name is reported as by F_1_V).
 Elastic::FormFactors Elastic::form_factors(double q2) const {

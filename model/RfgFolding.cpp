@@ -66,4 +66,25 @@ double FoldedQ2QE::evaluate_total() const {
     return total / phi_total;
 }
 
+std::vector<std::vector<double>> FoldedQ2QE::evaluate_axial(const std::vector<Elastic>& axial) const {
+    const int nbins = static_cast<int>(edges.size()) - 1;
+    std::vector<std::vector<double>> out(axial.size(), std::vector<double>(nbins, 0.0));
+    std::vector<double> F(axial.size(), 0.0);
+    double last_Q2 = -1.0;
+    ResponsesInFA W{};
+    for (const FermiGas::BinnedNode& n : nodes) {
+        if (n.bin < 0 || n.bin >= nbins) continue;
+        if (n.Q2 != last_Q2) {
+            W = responses_in_F_A(gas->nucleon(), n.Q2);
+            for (std::size_t k = 0; k < axial.size(); ++k) F[k] = axial[k].F_A(-n.Q2);
+            last_Q2 = n.Q2;
+        }
+        const double a = sum_w(W.constant, n.c), b = sum_w(W.linear, n.c), c = sum_w(W.square, n.c);
+        for (std::size_t k = 0; k < axial.size(); ++k) out[k][n.bin] += a + F[k] * (b + F[k] * c);
+    }
+    for (std::vector<double>& o : out)
+        for (int b = 0; b < nbins; ++b) o[b] /= phi_total * (edges[b + 1] - edges[b]);
+    return out;
+}
+
 }  // namespace rfg

@@ -21,7 +21,23 @@ Responses responses(double F1, double F2, double FA, double FP, double tau) {
 Responses responses(const Elastic& model, double Q2) {
     const double q2 = -Q2;
     const double tau = Q2 / (4.0 * M_tensor * M_tensor);
-    return responses(model.F_1_V(q2), model.cF_2_V(q2), -model.F_A(q2), -model.F_P(q2), tau);
+    const Elastic::VectorFormFactors v = model.vector_form_factors(q2);
+    const double FA = model.F_A(q2);
+    return responses(v.F1, v.F2, -FA, -model.F_P_from(q2, FA), tau);
+}
+
+ResponsesInFA responses_in_F_A(const Elastic& model, double Q2) {
+    const double q2 = -Q2;
+    const double tau = Q2 / (4.0 * M_tensor * M_tensor);
+    const Elastic::VectorFormFactors v = model.vector_form_factors(q2);
+    const double F1 = v.F1, F2 = v.F2, F12 = F1 + F2;
+    const double r = model.F_P_from(q2, 1.0);  // F_P / F_A
+    ResponsesInFA W;
+    const double W2 = F1 * F1 + tau * F2 * F2;
+    W.constant = {tau * F12 * F12, W2, 0.0, -0.5 * F1 * F2 - 0.25 * (1.0 - tau) * F2 * F2, W2};
+    W.linear = {0.0, 0.0, -2.0 * F12, 0.0, 0.0};
+    W.square = {1.0 + tau, 1.0, 0.0, tau * r * r - r, 1.0};
+    return W;
 }
 
 double dot(const FourVector& a, const FourVector& b) { return a.t * b.t - a.x * b.x - a.y * b.y - a.z * b.z; }

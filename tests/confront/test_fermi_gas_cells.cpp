@@ -147,6 +147,38 @@ TEST(FermiGasCells, QuadraticsInTheAxialFormFactorMatchDirectEvaluation) {
     }
 }
 
+// The cells at several axial masses in one pass (fermi_gas_cells_axial, the
+// nodes not kept) against the kept nodes evaluated at each mass; and every
+// result the same to the bit on one thread and on three.
+TEST(FermiGasCells, OnePassOverAxialMassesAndThreadsGiveTheSameCells) {
+    const Dataset nu = shipped("miniboone2010_2d");
+    Elastic nucleon = muon_nucleon(1.05);
+    const rfg::FermiGas gas(nucleon, carbon());
+    const CellRule coarse{6, 4, 2};
+    FermiGasCells one(gas, -1, nu.cells, nu.flux, 3.0, coarse, nullptr, 1);
+    FermiGasCells three(gas, -1, nu.cells, nu.flux, 3.0, coarse, nullptr, 3);
+    const std::vector<double> full_one = one.evaluate(), full_three = three.evaluate();
+    one.prepare_axial();
+    three.prepare_axial();
+    std::vector<Elastic> axial;
+    for (double m_A : {0.5, 1.05, 3.0}) {
+        axial.push_back(nucleon);
+        axial.back().set_m_A(m_A);
+    }
+    const auto swept_one = fermi_gas_cells_axial(gas, -1, nu.cells, nu.flux, 3.0, axial, coarse, 1);
+    const auto swept_three = fermi_gas_cells_axial(gas, -1, nu.cells, nu.flux, 3.0, axial, coarse, 3);
+    for (std::size_t i = 0; i < full_one.size(); ++i) EXPECT_EQ(full_one[i], full_three[i]) << "cell " << i;
+    for (std::size_t k = 0; k < axial.size(); ++k) {
+        nucleon.set_m_A(axial[k].ret_m_A());
+        const std::vector<double> kept = one.evaluate(), kept_three = three.evaluate();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_NEAR(swept_one[k][i], kept[i], 1e-12 * std::fabs(kept[i]) + 1e-300) << "m_A " << axial[k].ret_m_A();
+            EXPECT_EQ(kept[i], kept_three[i]);
+            EXPECT_EQ(swept_one[k][i], swept_three[k][i]);
+        }
+    }
+}
+
 // GSL QAG (61 points) of f over [a, b] to relative tolerance rtol.
 template <class F>
 double integrate_qag(F&& f, double a, double b, double rtol) {

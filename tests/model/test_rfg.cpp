@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "qekit/model/MuonKinematics.h"
 #include "qekit/model/Rfg.h"
 
 namespace {
@@ -457,6 +458,51 @@ TEST(RfgMiniBooNE, FluxAveragedQ2QEMatchesReference) {
     for (size_t b = 0; b < reference_k1.size(); ++b)
         EXPECT_NEAR((v[b] / v1[b]) / (reference[b] / reference_k1[b]), 1.0, 1.5e-3) << "bin " << b;
     EXPECT_NEAR(fold1007.evaluate_total() * 10.0 / (coupling_ratio * 8.8971), 1.0, 6e-3);
+}
+
+// The one-pass forms used at the nodes of fixed rules: d2sigma/dT dcos as a
+// quadratic in F_A, taken at the nucleon's own F_A, is the cross-section
+// evaluated through the full responses, at points inside the allowed region,
+// on its lepton edge (cos = 1) and outside it (zero); the folded
+// dsigma/dQ2_QE at other axial masses, from the vector responses of one
+// nucleon, is the folding of a nucleon with that axial mass.  The Ye2018
+// vector form factors, so that a slip between the Sachs form factors and
+// F_1, F_2 shows (the dipoles make G_E^n vanish).
+TEST(RfgOnePass, AxialQuadraticsAreTheCrossSectionsTheyExpand) {
+    Elastic nucleon("one", "Ye2018", "Ye2018", "Ye2018", "Ye2018", 1.2, -g_A_reference, m_mu, 1.0);
+    for (int isign : {-1, +1}) {
+        const rfg::FermiGas gas(nucleon, carbon(1.007));
+        struct Point {
+            double T, cos, e_nu;
+        };
+        for (const Point p : {Point{0.3, 0.5, 0.8}, Point{0.6, 0.9, 1.1}, Point{0.2, -0.6, 0.7}, Point{0.9, 1.0, 1.2},
+                              Point{1.5, -0.9, 0.6}}) {
+            const rfg::AxialQuadratic q = gas.d2sigma_dTdcos_in_F_A(p.T, p.cos, isign, p.e_nu);
+            const double direct = qekit::d2sigma_dTdcos(gas, p.T, p.cos, isign, p.e_nu);
+            const double quadratic = q.at(nucleon.F_A(-q.Q2));
+            EXPECT_NEAR(quadratic, direct, 1e-13 * std::fabs(direct) + 1e-300)
+                << "isign " << isign << " T " << p.T << " cos " << p.cos << " E " << p.e_nu;
+            if (p.T == 1.5) {
+                EXPECT_EQ(direct, 0.0) << "beyond the reach of the neutrino";
+            }
+        }
+    }
+    const std::vector<rfg::FoldedQ2QE::FluxBin> flux = miniboone_flux();
+    const rfg::FermiGas gas(nucleon, carbon(1.007));
+    const rfg::FoldedQ2QE fold(gas, flux, miniboone_edges, -1);
+    std::vector<Elastic> axial;
+    for (double m_A : {0.7, 1.35, 2.4}) {
+        axial.push_back(nucleon);
+        axial.back().set_m_A(m_A);
+    }
+    const std::vector<std::vector<double>> swept = fold.evaluate_axial(axial);
+    for (std::size_t k = 0; k < axial.size(); ++k) {
+        const rfg::FermiGas at_m_A(axial[k], carbon(1.007));
+        const std::vector<double> direct = rfg::FoldedQ2QE(at_m_A, flux, miniboone_edges, -1).evaluate();
+        for (std::size_t b = 0; b < direct.size(); ++b)
+            EXPECT_NEAR(swept[k][b], direct[b], 1e-12 * std::fabs(direct[b]))
+                << "m_A " << axial[k].ret_m_A() << " bin " << b;
+    }
 }
 
 TEST(RfgParameters, UnphysicalValuesAreRejected) {

@@ -64,29 +64,48 @@ public:
     // its Fermi-gas parameters may not), beam isign (-1 neutrino, +1
     // antineutrino), the cells and the flux integrated up to e_max (GeV).
     // Throws std::invalid_argument when the flux below e_max integrates to
-    // zero.  With `progress`: "cell nodes", k of the cells, after each.
+    // zero.  With `progress`: "cell nodes", the cells done of all.  The
+    // cells are shared out over `threads` threads, each cell's nodes and sums
+    // made by one in a fixed order, so that every result is the same for any
+    // number of threads.
     FermiGasCells(const rfg::FermiGas& gas, int isign, const CellTable& cells, const Flux& flux, double e_max,
-                  CellRule rule = {}, compute::Progress* progress = nullptr);
+                  CellRule rule = {}, compute::Progress* progress = nullptr, int threads = 1);
 
     // The flux-and-cell average of every cell, 1e-38 cm^2/GeV per target
     // nucleon, at the gas's current form factors (after prepare_axial(): at
     // its current axial form factor, the vector ones as they were then).
     std::vector<double> evaluate() const;
-    // The quadratic in F_A of every node, at the gas's current form factors.
+    // The quadratic in F_A of every node (rfg::FermiGas::d2sigma_dTdcos_in_F_A,
+    // one pass per node), at the gas's current vector form factors.
     void prepare_axial();
 
     // Number of (E, T, cos) nodes over all cells (each one evaluation of
     // d2sigma/dT dcos per prediction).
-    std::size_t nodes() const { return e_.size(); }
+    std::size_t nodes() const;
 
 private:
+    // The nodes and weights of one cell; after prepare_axial() also q2 = -Q2
+    // (GeV^2) of each node and w a, w b, w c.
+    struct Cell {
+        std::vector<double> e, t, c, w;
+        std::vector<double> q2, a, b, c2;
+    };
     const rfg::FermiGas* gas_;
     int isign_;
-    std::vector<double> e_, t_, c_, w_;  // nodes and weights, cell by cell
-    std::vector<std::size_t> end_;       // end_[i]: one past the last node of cell i
-    // After prepare_axial(): q2 = -Q2 (GeV^2) of each node and w a, w b, w c.
-    std::vector<double> q2_, a_, b_, c2_;
+    int threads_;
+    std::vector<Cell> cells_;
+    bool prepared_ = false;
 };
+
+// The cells' averages of FermiGasCells at each of several axial form factors:
+// result[k][cell] with the vector form factors of the gas's nucleon and the
+// F_A of axial[k], 1e-38 cm^2/GeV per target nucleon.  The nodes are made
+// cell by cell and not kept (memory of one cell per thread), each node's
+// quadratic in F_A once for every k; `threads` as FermiGasCells.
+std::vector<std::vector<double>> fermi_gas_cells_axial(const rfg::FermiGas& gas, int isign, const CellTable& cells,
+                                                       const Flux& flux, double e_max,
+                                                       const std::vector<Elastic>& axial, CellRule rule = {},
+                                                       int threads = 1);
 
 // A free nucleon at rest (mass qekit::m_P, as the free-nucleon kinematics of
 // MuonKinematics.h) in the same cells: a two-body reaction, whose muon at

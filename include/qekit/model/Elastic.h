@@ -96,6 +96,15 @@ public:
     double cF_2_V(double q2) const;
     double F_A(double q2) const { return eval_F_A(*this, q2); }
     double F_P(double q2) const;
+    // F_1^V and xi F_2^V together, each of the four Sachs form factors
+    // evaluated once (the same doubles as F_1_V and cF_2_V).
+    struct VectorFormFactors {
+        double F1, F2;
+    };
+    VectorFormFactors vector_form_factors(double q2) const;
+    // F_P by pion-pole dominance from a given F_A at q2 (F_P(q2) is
+    // F_P_from(q2, F_A(q2))); F_P_from(q2, 1) is the ratio F_P/F_A.
+    double F_P_from(double q2, double F_A) const;
 
     // Llewellyn Smith structure terms; dimensionless.
     double A(double q2) const;

@@ -101,6 +101,30 @@ Responses responses(double F1, double F2, double FA, double FP, double tau);
 // here.
 Responses responses(const Elastic& model, double Q2);
 
+// The responses of a configured free-nucleon model at Q2 (GeV^2) as a
+// quadratic in its axial form factor F = Elastic::F_A(-Q2) (its sign; F_P
+// follows F_A by pion-pole dominance, F_P = r F):
+//   W = constant + F linear + F^2 square,
+// from responses() above with FA = -F, FP = -r F:
+//   constant: W1 = tau (F1+F2)^2, W2 = W5 = F1^2 + tau F2^2, W3 = 0,
+//             W4 = -F1 F2/2 - (1-tau) F2^2/4;
+//   linear:   W3 = -2 (F1+F2), the others 0;
+//   square:   W1 = 1 + tau, W2 = W5 = 1, W3 = 0, W4 = tau r^2 - r.
+// The vector form factors are evaluated once, each Sachs form factor once.
+struct ResponsesInFA {
+    Responses constant, linear, square;
+};
+ResponsesInFA responses_in_F_A(const Elastic& model, double Q2);
+
+// A cross-section at fixed kinematics as a + b F + c F^2 in the axial form
+// factor F = Elastic::F_A(-Q2) of the nucleon (units of the cross-section),
+// with the Q2 (GeV^2) at which F is to be taken.
+struct AxialQuadratic {
+    double a = 0.0, b = 0.0, c = 0.0;
+    double Q2 = 0.0;
+    double at(double F) const { return a + F * (b + F * c); }
+};
+
 // A four-vector (t, x, y, z) in GeV; metric (+,-,-,-).
 struct FourVector {
     double t, x, y, z;
@@ -166,6 +190,13 @@ public:
     double d2sigma_dQ2domega(double Q2, double omega, int isign, double e_nu) const;
     // dsigma/dQ2, 1e-38 cm^2/GeV^2.
     double dsigma_dQ2(double Q2, int isign, double e_nu) const;
+    // d2sigma/dT dcos of the charged lepton (kinetic energy T in GeV, angle
+    // cos theta to the beam) from e_nu (GeV), 1e-38 cm^2/GeV per target
+    // nucleon, as the quadratic in F_A of the nucleon at the event's Q2: the
+    // value of qekit::d2sigma_dTdcos (MuonKinematics.h) up to rounding, in
+    // one pass (the lepton kinematics and the omega range once, each Sachs
+    // form factor once).  Zero (a = b = c = 0) outside the allowed region.
+    AxialQuadratic d2sigma_dTdcos_in_F_A(double T, double cos_theta, int isign, double e_nu) const;
     // dsigma/dQ2_QE, 1e-38 cm^2/GeV^2, Q2_QE reconstructed from the muon as
     // MiniBooNE does with binding E_B_reco (see q2_qe); throws std::runtime_error
     // when an omega integral fails to reach rtol.
@@ -249,6 +280,12 @@ public:
     std::vector<double> evaluate() const;
     // Flux-averaged sigma over all Q2_QE (1e-38 cm^2), from the last set-up nodes.
     double evaluate_total() const;
+    // evaluate() for each of `axial`: the vector form factors of the gas's
+    // nucleon, the axial form factor of axial[k] (result[k][bin]); one pass
+    // over the nodes, the vector responses once per node
+    // (responses_in_F_A).  Equal to evaluate() with the gas's nucleon given
+    // axial[k]'s F_A up to rounding.
+    std::vector<std::vector<double>> evaluate_axial(const std::vector<Elastic>& axial) const;
 
 private:
     const FermiGas* gas;

@@ -72,7 +72,7 @@ bool any_gas_free(const GasIndex& index) { return index.p_F || index.E_B || inde
 // new (p_F, E_B, kappa) and evaluated in full (no quadratics in F_A, which
 // would have to be rebuilt with them).
 ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& dataset, Place m_A_place,
-                                      GasIndex gas_index) {
+                                      GasIndex gas_index, int threads) {
     struct State {
         Elastic nucleon;
         rfg::Parameters built;
@@ -86,17 +86,18 @@ ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& 
         state->free = std::make_unique<FreeNucleonCells>(state->nucleon, config.isign, dataset.cells, dataset.flux,
                                                          dataset.info->e_nu_max);
     const ModelConfig c = config;
-    return [state, c, m_A_place, gas_index](const std::vector<double>& values) {
+    return [state, c, m_A_place, gas_index, threads](const std::vector<double>& values) {
         CrossSection xs;
         const double m_A = value_at(values, m_A_place, c.m_A);
         const rfg::Parameters p = gas_at(c.gas, gas_index, values);
-        xs.binned = [state, c, m_A, p](const Dataset& d) {
+        xs.binned = [state, c, m_A, p, threads](const Dataset& d) {
             state->nucleon.set_m_A(m_A);
             if (!state->cells || p.p_F != state->built.p_F || p.E_B != state->built.E_B ||
                 p.kappa != state->built.kappa) {
                 state->cells.reset();
                 state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, p);
-                state->cells = std::make_unique<FermiGasCells>(*state->gas, c.isign, d.cells, d.flux, d.info->e_nu_max);
+                state->cells = std::make_unique<FermiGasCells>(*state->gas, c.isign, d.cells, d.flux, d.info->e_nu_max,
+                                                               CellRule{}, nullptr, threads);
                 state->built = p;
             }
             std::vector<double> bound = state->cells->evaluate();
@@ -107,13 +108,14 @@ ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& 
     };
 }
 
-ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index) {
+ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index,
+                             int threads) {
     if (dataset.cells.size() == 0) throw std::invalid_argument(dataset.info->name + ": no cells to fit");
-    if (any_gas_free(gas_index)) return fermi_gas_cell_model_free_gas(config, dataset, m_A_place, gas_index);
+    if (any_gas_free(gas_index)) return fermi_gas_cell_model_free_gas(config, dataset, m_A_place, gas_index, threads);
     auto state = std::make_shared<CellGas>(config.make_elastic());
     state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
-    state->cells =
-        std::make_unique<FermiGasCells>(*state->gas, config.isign, dataset.cells, dataset.flux, dataset.info->e_nu_max);
+    state->cells = std::make_unique<FermiGasCells>(*state->gas, config.isign, dataset.cells, dataset.flux,
+                                                   dataset.info->e_nu_max, CellRule{}, nullptr, threads);
     // MiniBooNE's antineutrino table is per proton of CH2 (6 bound in carbon,
     // 2 free): the free proton has the same form factors as the gas's.
     if (config.isign > 0)
@@ -138,8 +140,12 @@ ModelAt fermi_gas_cell_model(const ModelConfig& config, const Dataset& dataset, 
 
 }  // namespace
 
-ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index) {
-    if (in_muon_cells(*dataset.info)) return fermi_gas_cell_model(config, dataset, m_A_place, gas_index);
+ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index,
+                        const GasFitOptions& options) {
+    if (any_gas_free(gas_index) && !options.direct)
+        return tabulated_gas_model(config, dataset, m_A_place, gas_index, options);
+    if (in_muon_cells(*dataset.info))
+        return fermi_gas_cell_model(config, dataset, m_A_place, gas_index, options.threads);
     const Binned& bins = dataset.data;
     if (bins.size() == 0) throw std::invalid_argument(dataset.info->name + ": no bins to fit");
     std::vector<double> edges{bins.lo.front()};
@@ -178,10 +184,11 @@ ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, Place
     };
 }
 
-ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index) {
+ModelAt dataset_fit_model(const ModelConfig& config, const Dataset& dataset, Place m_A_place, GasIndex gas_index,
+                          const GasFitOptions& options) {
     // A nucleus is predicted as the Fermi gas predicts it: folded in Q2_QE,
     // or in cells of T_mu and cos(theta_mu) (fermi_gas_model).
-    if (compute::capabilities_of(config).q2qe) return fermi_gas_model(config, dataset, m_A_place, gas_index);
+    if (compute::capabilities_of(config).q2qe) return fermi_gas_model(config, dataset, m_A_place, gas_index, options);
     return free_nucleon_at(config.make_elastic(), config.isign, m_A_place);
 }
 

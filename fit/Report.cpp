@@ -32,10 +32,16 @@ bool has_norm(const FitResult& result) {
     return false;
 }
 
+// The unit of a free parameter after its value (" GeV"), empty for a pure number.
+std::string unit_of(const std::string& name) {
+    const confront::FreeChoice* choice = confront::find_free_choice(name);
+    return choice && *choice->unit ? std::string(" ") + choice->unit : std::string();
+}
+
 // One parameter's line: its value, its profile's crossings (or the limit)
 // and its Hessian error.
 std::string parameter_line(const ParameterResult& p, bool profile_errors) {
-    const std::string unit = p.name == "m_A" ? " GeV" : "";
+    const std::string unit = unit_of(p.name);
     const std::string hessian = std::isfinite(p.error_hessian) ? "+-" + number(p.error_hessian, 3) + unit + " (Hessian)"
                                                                : "no Hessian error (not positive definite there)";
     std::string line = p.name + " = " + number(p.value);
@@ -81,7 +87,7 @@ std::vector<std::string> result_lines(const FitResult& result, const Spelling& s
     std::vector<std::string> lines;
     for (const ParameterResult& p : result.parameters) lines.push_back(parameter_line(p, result.profile_errors));
     const ParameterResult& scanned = result.parameters.at(result.scanned);
-    const std::string scanned_unit = scanned.name == "m_A" ? " GeV" : "";
+    const std::string scanned_unit = unit_of(scanned.name);
     for (const OtherMinimum& m : result.other_minima)
         if (m.delta_chi2 < 1.0)
             lines.push_back(
@@ -154,6 +160,14 @@ void dataset_lines(const FitReport& report, const ReportedDataset& rd, const Spe
         notes.push_back(name +
                         ": predicted in Q2_QE (muon only, E_B 0.034 GeV), folded over the whole flux with two "
                         "Gauss-Legendre energies per flux bin");
+    if (!rd.gas_grid) return;
+    const confront::GasGridSummary& g = *rd.gas_grid;
+    notes.push_back(name + ": " + g.how + "; " + std::to_string(g.points) + " points of the gas set up; " +
+                    std::to_string(g.checks) + (g.checks == 1 ? " piece" : " pieces") +
+                    ", each checked at a point between its nodes against the prediction computed there: largest "
+                    "deviation " +
+                    number(g.worst_in_errors, 2) + " of a " + (cells ? "cell" : "bin") + "'s error, " +
+                    number(g.worst_relative, 2) + " relative");
 }
 
 }  // namespace

@@ -140,9 +140,15 @@ void add_dataset(const confront::DatasetInfo& info, ReportedDataset& rd, const F
     try {
         if (report.coefficients_free)
             s.terms.push_back(zexp_fit_term(rd.data, rd.model.make_elastic(), rd.model.isign, report.a_places));
-        else
-            s.terms.push_back({rd.data, confront::dataset_fit_model(rd.model, *rd.data, report.m_A_place,
-                                                                    gas_indices(s.parameters))});
+        else {
+            const confront::GasIndex gas = gas_indices(s.parameters);
+            confront::GasFitOptions options;
+            options.threads = request.threads;
+            if (gas.p_F || gas.E_B || gas.kappa)
+                options.summary = rd.gas_grid = std::make_shared<confront::GasGridSummary>();
+            s.terms.push_back(
+                {rd.data, confront::dataset_fit_model(rd.model, *rd.data, report.m_A_place, gas, options)});
+        }
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(e.what());
     }

@@ -42,6 +42,12 @@ FermiGas::Reaction FermiGas::reaction(int isign) const {
 
 double FermiGas::e_fermi(int isign) const { return reaction(isign).E_F; }
 
+double pauli_onset_gap(const Parameters& p, int isign) {
+    const double M_i = isign < 0 ? p.M_n : p.M_p, M_f = isign < 0 ? p.M_p : p.M_n;
+    const double E_F = std::sqrt(p.p_F * p.p_F + M_i * M_i), E_Ff = std::sqrt(p.p_F * p.p_F + M_f * M_f);
+    return p.kappa * (E_Ff + p.E_B) - E_F;
+}
+
 // Energy conservation E - E_B + omega = sqrt(|p + q|^2 + M_f^2) fixes
 // p_par = p cos theta_pq = (2 E eps + D) / (2|q|), eps = omega - E_B,
 // D = eps^2 + M_i^2 - M_f^2 - |q|^2.  |p_par| <= p holds for E at or above the

@@ -129,6 +129,11 @@ public:
         c.add_option("--rtol", rtol_, "Relative tolerance of every integral of the predictions")
             ->check(number_check(fit_rtol_range))
             ->capture_default_str();
+        c.add_option("--threads", threads_,
+                     "Threads for the predictions of the Fermi gas (its cells, the points of its tabulation); the "
+                     "results are the same for any number (0: one per core)")
+            ->check(number_check(threads_range))
+            ->capture_default_str();
     }
 
     std::vector<double> zexp_default(const qekit::ZExpansionShape& shape) const override {
@@ -152,6 +157,7 @@ public:
         if (prior_option_->count() > 0) request.prior_width = prior_width_;
         if (prior_scale_option_->count() > 0) request.prior_scale = prior_scale_;
         request.profile_errors = errors_ == "profile";
+        request.threads = threads_ == 0 ? default_threads() : threads_;
         request.progress = context.progress;
         fit::FitReport report;
         try {
@@ -293,6 +299,7 @@ private:
     std::string prior_scale_ = "one";
     double rtol_ = 1e-7;
     std::string errors_ = "profile";
+    int threads_ = 0;
     double q2_lo_ = 0.0, q2_hi_ = highest_Q2;  // GeV^2
 };
 

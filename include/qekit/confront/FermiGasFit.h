@@ -13,6 +13,7 @@
 #include "qekit/compute/Config.h"
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FitSetup.h"
+#include "qekit/confront/GasGrid.h"
 
 namespace confront {
 
@@ -40,7 +41,7 @@ struct GasIndex {
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
 // `config` is one, else the free nucleon (free_nucleon_at).
 ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dataset, Place m_A_place,
-                          GasIndex gas_index = {});
+                          GasIndex gas_index = {}, const GasFitOptions& options = {});
 
 // The flux-averaged dsigma/dQ2_QE of the gas of `config` in the dataset's
 // bins, per target nucleon, 1e-38 cm^2/GeV^2, at the fit's m_A (at its place,
@@ -52,11 +53,14 @@ ModelAt dataset_fit_model(const compute::ModelConfig& config, const Dataset& dat
 // FermiGasCells (1e-38 cm^2/GeV per target nucleon; per proton of CH2 with
 // the free proton of FreeNucleonCells for the antineutrino table), the
 // quadratics in F_A set up here, at the configured m_A.  With a gas
-// parameter among the fit's (gas_index), the gas and its folding or cell
-// nodes are rebuilt at the fit's p_F, E_B, kappa whenever these change (the
-// nodes depend on them), and each cell prediction is a full evaluation.
+// parameter among the fit's (gas_index), the predictions are tabulated in
+// the gas's parameters and m_A and interpolated (tabulated_gas_model,
+// GasGrid.h); with options.direct, the gas and its folding or cell nodes are
+// rebuilt at the fit's p_F, E_B, kappa whenever these change and each
+// prediction is a full evaluation.  The cells are set up and summed on
+// options.threads threads.
 ModelAt fermi_gas_model(const compute::ModelConfig& config, const Dataset& dataset, Place m_A_place,
-                        GasIndex gas_index = {});
+                        GasIndex gas_index = {}, const GasFitOptions& options = {});
 
 // A fit of the z-expansion coefficients of `model` (axial "zexp"), shared by
 // qe_tables fit and qekit.fit: the prior's penalty at the fit's values (a_i

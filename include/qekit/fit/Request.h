@@ -54,7 +54,11 @@ struct FitRequest {
     // given to a fit of anything else.
     std::optional<double> prior_width;
     std::optional<std::string> prior_scale;
-    bool profile_errors = true;             // false: the Hessian's errors alone
+    bool profile_errors = true;  // false: the Hessian's errors alone
+    // Threads for the predictions (cells, and the points of the Fermi gas's
+    // tabulation when a gas parameter is free); every result is the same
+    // for any number.
+    int threads = 1;
     compute::Progress* progress = nullptr;  // not owned
     std::function<bool()> interrupted;      // see Fitter::set_interrupted
 };
@@ -69,6 +73,9 @@ struct ReportedDataset {
     compute::ModelConfig model;                                // a neutrino dataset's model
     confront::DatasetModel own;                                // ... and its own part of it
     std::size_t term = 0;                                      // its place in result.terms
+    // With a parameter of the Fermi gas free: how its predictions were
+    // tabulated (filled during the fit).
+    std::shared_ptr<confront::GasGridSummary> gas_grid;
 };
 
 struct Session;  // the fitter and what it points at, kept for the plot

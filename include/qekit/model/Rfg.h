@@ -80,6 +80,15 @@ struct Parameters {
     double M_p = M_proton;   // GeV
 };
 
+// kappa (E'_F + E_B) - E_F (GeV) for the reaction isign (-1 neutrino: the
+// struck nucleon a neutron, the outgoing a proton; +1 the reverse), E_F and
+// E'_F the Fermi energies sqrt(p_F^2 + M^2) of the struck and the outgoing
+// nucleon: MiniBooNE's Pauli bound at omega = 0 less the top of the Fermi
+// sea.  Where it is negative the bound blocks nothing at small omega; where
+// it changes sign, as a function of p_F, E_B or kappa, blocking sets in and
+// every prediction of the gas bends (near kappa = 0.966 for carbon).
+double pauli_onset_gap(const Parameters& p, int isign);
+
 // The five coefficients of the spin-averaged nucleon tensor
 //   H^{mu nu} = 4M^2 [ -g W1 + P^mu P^nu W2/M^2 - i eps^{mu nu rho sigma} P_rho q_sigma W3/(2M^2)
 //                      + q^mu q^nu W4/M^2 + (P^mu q^nu + q^mu P^nu) W5/(2M^2) ]

@@ -60,6 +60,14 @@ qekit::ValueError dsigma_or_zero(const compute::CrossSectionModel& model, double
     return d;
 }
 
+// The values of a muon variable (T or cos), in the order of the flattened
+// array; its shape appended to `shape`.
+std::vector<double> points(py::handle value, const char* keyword, std::vector<py::ssize_t>& shape) {
+    const Broadcast b = broadcast({{keyword, value}});
+    shape.insert(shape.end(), b.shape.begin(), b.shape.end());
+    return std::vector<double>(b.data(0), b.data(0) + b.size);
+}
+
 // The C++ side of qekit.IntegrationError (never thrown; the type pybind11 names).
 struct IntegrationFailure {};
 
@@ -100,8 +108,8 @@ public:
         check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
         check_energies("e_nu", b.data(1), b.size);
         check_verified_energies(*model_, "e_nu", b.data(1), b.size);
-        DoubleArray out = b.result();
-        DoubleArray err = b.result();
+        Values out = b.result();
+        Values err = band ? b.result() : Values();  // the errors only with the band
         const double* x = b.data(0);
         const double* e = b.data(1);
         double* y = out.mutable_data();
@@ -111,7 +119,7 @@ public:
             for (py::ssize_t i = begin; i < end; ++i) {
                 const qekit::ValueError d = dsigma_or_zero(model, x[i], e[i], band);
                 y[i] = d.value;
-                dy[i] = d.error;
+                if (band) dy[i] = d.error;
             }
         });
         if (band) return py::make_tuple(result(out), result(err));
@@ -151,9 +159,9 @@ public:
         if (band) check_band();
         check_energies("e_nu", b.data(0), b.size);
         check_verified_energies(*model_, "e_nu", b.data(0), b.size);
-        DoubleArray out = b.result();
-        DoubleArray err = b.result();
-        if (b.size == 0) return band ? py::object(py::make_tuple(out, err)) : py::object(std::move(out));
+        Values out = b.result();
+        Values err = b.result();
+        if (b.size == 0) return band ? py::object(py::make_tuple(result(out), result(err))) : result(out);
         // The engine's sigma on these energies, as qe_tables' sigma table
         // takes them: the same doubles, 0 at and below the threshold, nan
         // where an integral misses its method's accuracy.
@@ -161,7 +169,7 @@ public:
         request.models = {config_};
         request.methods = {method};
         request.rtol = rtol;
-        request.threads = thread_count(threads);
+        request.threads = thread_count(threads, static_cast<std::size_t>(b.size));
         request.energies.assign(b.data(0), b.data(0) + b.size);
         request.band = band;
         compute::SigmaValues values;
@@ -183,7 +191,8 @@ public:
         check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
         constexpr std::size_t n_columns = compute::form_factor_count;
         constexpr std::size_t F_A_err = compute::F_A_err_index;
-        std::vector<DoubleArray> columns;
+        std::vector<Values> columns;
+        columns.reserve(n_columns);  // out points into them
         std::vector<double*> out;
         for (std::size_t k = 0; k < n_columns; ++k) {
             columns.push_back(b.result());
@@ -211,7 +220,7 @@ public:
         const Broadcast b = broadcast({{"e_nu", e_nu}});
         const int threads = thread_argument(thread_number);
         check_energies("e_nu", b.data(0), b.size);
-        DoubleArray lo = b.result(), hi = b.result();
+        Values lo = b.result(), hi = b.result();
         const double* e = b.data(0);
         double* near = lo.mutable_data();
         double* far = hi.mutable_data();
@@ -238,8 +247,10 @@ public:
     py::object muon(int kind, py::handle T_values, py::handle cos_values, py::handle e_nu_number,
                     py::handle flux_arrays, py::handle e_max_number, py::handle rtol_number, py::handle thread_number,
                     py::handle accept_nan_flag) const {
-        const DoubleArray T = kind == 2 ? DoubleArray(0) : real_array(T_values, "T");
-        const DoubleArray cos_theta = kind == 1 ? DoubleArray(0) : real_array(cos_values, "cos");
+        // The shape of the result: T's, then cos's, of those used.
+        std::vector<py::ssize_t> shape;
+        const std::vector<double> T_list = kind == 2 ? std::vector<double>() : points(T_values, "T", shape);
+        const std::vector<double> cos_list = kind == 1 ? std::vector<double>() : points(cos_values, "cos", shape);
         const bool averaged = !flux_arrays.is_none();
         const std::optional<double> e_nu = optional_real_number(e_nu_number, "e_nu");
         const std::optional<double> e_max = optional_real_number(e_max_number, "e_max");
@@ -274,8 +285,8 @@ public:
                               nuclear_keyword_with([](const compute::Capabilities& c) { return c.smooth_d2sigma; }) +
                               ", or dsigma_dt / dsigma_dcos");
         check_verified_energies(*model_, energy_name, &energy, 1);
-        check_elements("T", T.data(), T.size(), compute::muon_T_range);
-        check_elements("cos", cos_theta.data(), cos_theta.size(), compute::cos_theta_range);
+        check_elements("T", T_list.data(), static_cast<py::ssize_t>(T_list.size()), compute::muon_T_range);
+        check_elements("cos", cos_list.data(), static_cast<py::ssize_t>(cos_list.size()), compute::cos_theta_range);
         if (averaged) {
             double weight = 0.0;
             for (std::size_t i = 0; i < source.flux.size(); ++i) {
@@ -292,11 +303,13 @@ public:
             throw_value_error("e_nu: " + number_text(source.e_nu) + " GeV is not above the threshold " +
                               number_text(threshold()) + " GeV");
         }
-        const std::vector<double> T_list(T.data(), T.data() + T.size());
-        const std::vector<double> cos_list(cos_theta.data(), cos_theta.data() + cos_theta.size());
         compute::MuonValues v;
+        // One job per value: T x cos, T or cos.
+        const std::size_t jobs = kind == 0   ? T_list.size() * cos_list.size()
+                                 : kind == 1 ? T_list.size()
+                                             : cos_list.size();
         interruptible([&] {
-            const int n = thread_count(threads);
+            const int n = thread_count(threads, jobs);
             v = kind == 0   ? compute::d2sigma_dtdcos_grid(config_, T_list, cos_list, source, rtol, n)
                 : kind == 1 ? compute::dsigma_dt_values(config_, T_list, source, rtol, n)
                             : compute::dsigma_dcos_values(config_, cos_list, source, rtol, n);
@@ -306,10 +319,8 @@ public:
                         : kind == 1 ? "dsigma/dT"
                                     : "dsigma/dcos",
                         accept_nan);
-        std::vector<py::ssize_t> shape;
-        if (kind != 2) shape.assign(T.shape(), T.shape() + T.ndim());
-        if (kind != 1) shape.insert(shape.end(), cos_theta.shape(), cos_theta.shape() + cos_theta.ndim());
-        DoubleArray out(shape);
+        // Numbers (shape ()) give numpy.float64, as a 0-d array does.
+        Values out = shape.empty() ? Values() : Values(shape);
         std::copy(v.values.begin(), v.values.end(), out.mutable_data());
         return result(out);
     }
@@ -319,8 +330,8 @@ private:
     // released.  The model's evaluations used here are const and keep no
     // state: the threads share it.
     template <class F>
-    DoubleArray map(const Broadcast& b, int threads, F f) const {
-        DoubleArray out = b.result();
+    Values map(const Broadcast& b, int threads, F f) const {
+        Values out = b.result();
         const double* x = b.data(0);
         const double* e = b.data(1);
         double* y = out.mutable_data();

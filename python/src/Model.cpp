@@ -16,6 +16,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -68,6 +69,11 @@ std::vector<double> points(py::handle value, const char* keyword, std::vector<py
     return std::vector<double>(b.data(0), b.data(0) + b.size);
 }
 
+// The names of the form factors, compute::form_factor_names as the keys of
+// form_factors' dict, made once (bind_model) and kept for the
+// interpreter's life.
+std::array<py::handle, compute::form_factor_count> form_factor_keys;
+
 // The C++ side of qekit.IntegrationError (never thrown; the type pybind11 names).
 struct IntegrationFailure {};
 
@@ -93,7 +99,11 @@ void report_failures(const std::vector<std::string>& failures, std::size_t total
 
 class Model {
 public:
-    explicit Model(const ModelConfig& config) : config_(config), model_(compute::make_cross_section_model(config)) {}
+    explicit Model(const ModelConfig& config)
+        : config_(config),
+          model_(compute::make_cross_section_model(config)),
+          capabilities_(model_->capabilities()),
+          moment_(compute::proton_moment_of(config.gmp)) {}
 
     const ModelConfig& config() const { return config_; }
     const compute::CrossSectionModel& model() const { return *model_; }
@@ -103,11 +113,11 @@ public:
         const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
         const bool band = flag(band_flag, "band");
         const int threads = thread_argument(thread_number);
-        if (band && !model_->capabilities().band) refuse_band();
+        if (band && !capabilities_.band) refuse_band();
         if (band) check_band();
         check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
         check_energies("e_nu", b.data(1), b.size);
-        check_verified_energies(*model_, "e_nu", b.data(1), b.size);
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(1), b.size);
         Values out = b.result();
         Values err = band ? b.result() : Values();  // the errors only with the band
         const double* x = b.data(0);
@@ -131,12 +141,12 @@ public:
     py::object dsigma_dq2qe(Numbers Q2qe, Numbers e_nu, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
         const int threads = thread_argument(thread_number);
-        if (!model_->capabilities().q2qe)
+        if (!capabilities_.q2qe)
             throw_value_error("dsigma_dq2qe needs " +
                               nuclear_keyword_with([](const compute::Capabilities& c) { return c.q2qe; }));
         check_elements("Q2qe", b.data(0), b.size, compute::q2_low_range);
         check_energies("e_nu", b.data(1), b.size);
-        check_verified_energies(*model_, "e_nu", b.data(1), b.size);
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(1), b.size);
         return result(map(b, threads, [](const compute::CrossSectionModel& model, double x, double e) {
             return model.dsigma_dQ2QE(x, e, rfg::E_B_miniboone, 1e-6);
         }));
@@ -151,14 +161,14 @@ public:
         const int threads = thread_argument(thread_number);
         const bool accept_nan = flag(accept_nan_flag, "accept_nan");
         const Method method = method_of(method_name);
-        const compute::Capabilities can = model_->capabilities();
+        const compute::Capabilities& can = capabilities_;
         if (band && !can.band) refuse_band();
         if (!can.offers(method))
             throw_value_error("method='" + method_name + "' is a free-nucleon rule: nuclear='" + config_.nuclear +
                               "' integrates adaptively");
         if (band) check_band();
         check_energies("e_nu", b.data(0), b.size);
-        check_verified_energies(*model_, "e_nu", b.data(0), b.size);
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(0), b.size);
         Values out = b.result();
         Values err = b.result();
         if (b.size == 0) return band ? py::object(py::make_tuple(result(out), result(err))) : result(out);
@@ -199,8 +209,7 @@ public:
             out.push_back(columns.back().mutable_data());
         }
         const double* x = b.data(0);
-        // mu_p G_E^p/G_M^p in units of the moment that normalises G_M^p.
-        const double moment = compute::proton_moment_of(config_.gmp);
+        const double moment = moment_;
         const Elastic& nucleon = model_->nucleon();
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
@@ -210,7 +219,7 @@ public:
         });
         py::dict values;
         for (std::size_t k = 0; k < n_columns; ++k)
-            if (k != F_A_err || band) values[compute::form_factor_names()[k]] = result(columns[k]);
+            if (k != F_A_err || band) values[form_factor_keys[k]] = result(columns[k]);
         return values;
     }
 
@@ -224,7 +233,7 @@ public:
         const double* e = b.data(0);
         double* near = lo.mutable_data();
         double* far = hi.mutable_data();
-        check_verified_energies(*model_, "e_nu", b.data(0), b.size);
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(0), b.size);
         const compute::CrossSectionModel& model = *model_;
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
@@ -280,11 +289,11 @@ public:
         const char* const energy_name = averaged ? "e_max" : "e_nu";
         const double energy = averaged ? source.e_max : source.e_nu;
         check_energies(energy_name, &energy, 1, false);
-        if (kind == 0 && !model_->capabilities().smooth_d2sigma)
+        if (kind == 0 && !capabilities_.smooth_d2sigma)
             throw_value_error(compute::double_differential_problem(*model_) + ": use " +
                               nuclear_keyword_with([](const compute::Capabilities& c) { return c.smooth_d2sigma; }) +
                               ", or dsigma_dt / dsigma_dcos");
-        check_verified_energies(*model_, energy_name, &energy, 1);
+        check_verified_energies(*model_, capabilities_, energy_name, &energy, 1);
         check_elements("T", T_list.data(), static_cast<py::ssize_t>(T_list.size()), compute::muon_T_range);
         check_elements("cos", cos_list.data(), static_cast<py::ssize_t>(cos_list.size()), compute::cos_theta_range);
         if (averaged) {
@@ -367,6 +376,10 @@ private:
     // Used through its const methods only (shared by the threads and by
     // copies of the Model); sigma integrates on copies of its own.
     std::shared_ptr<const compute::CrossSectionModel> model_;
+    compute::Capabilities capabilities_;  // the model's, asked once
+    // mu_p G_E^p/G_M^p of form_factors in units of the moment that
+    // normalises G_M^p (nuclear magnetons).
+    double moment_;
 };
 
 // The model of the keyword arguments, checked as qe_tables checks its
@@ -637,6 +650,8 @@ void bind_model(py::module_& module) {
         "An integral missed its accuracy: the message counts the values and names the first (its energy, T or "
         "cos, and the failure).  Pass accept_nan=True for nan at those values instead.";
     integration_error = error.ptr();
+    for (std::size_t k = 0; k < compute::form_factor_count; ++k)
+        form_factor_keys[k] = py::str(compute::form_factor_names()[k]).release();
     static const std::string model_doc_text = model_doc();
     py::class_<Model>(module, "Model", model_doc_text.c_str())
         .def(py::init(&model_from_keywords), py::kw_only(), "preset"_a = compute::default_model_preset().name,

@@ -1,7 +1,8 @@
-// The C++ side of python_speed.py: dsigma_dq2 of the default model over n
-// points in one plain loop, timed; prints the best of `repeats` runs in
-// seconds, and the sum of the values (so that the loop is not optimised
-// away, and as a check that both sides computed the same points).
+// The C++ side of python_speed.py: dsigma_dq2 of the default model (the
+// default preset's, as qekit.Model()) over n points in one plain loop,
+// timed; prints the best of `repeats` runs in seconds, and the sum of the
+// values (so that the loop is not optimised away, and as a check that both
+// sides computed the same points).
 //
 //   dsigma_loop [n] [repeats]
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "qekit/compute/Config.h"
+#include "qekit/fields/ModelRequest.h"
 
 int main(int argc, char** argv) {
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
@@ -26,7 +28,8 @@ int main(int argc, char** argv) {
         q2[static_cast<std::size_t>(i)] = -2.0 * f;
         e_nu[static_cast<std::size_t>(i)] = 0.5 + 9.5 * f;
     }
-    const compute::ModelConfig config;
+    // The model of qekit.Model(): the default preset as it is.
+    const compute::ModelConfig config = fields::resolve(fields::ModelRequest{});
     const Elastic model = config.make_elastic();
     double best = 1e300;
     for (int r = 0; r < repeats; ++r) {

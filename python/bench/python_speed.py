@@ -1,11 +1,16 @@
 """Speed of the Python module against the C++ it wraps, as two ratios
-(Python time / C++ time; 1 is parity, the goal is at most 1.2):
+(Python time / C++ time; 1 is parity, the goal is at most 1.2), and the
+time of one call on numbers:
 
   1. Model().dsigma_dq2 over 10^6 points from Python, on one thread, against
      the same loop in C++ (dsigma_loop, built beside the module);
   2. Model().sigma over 1000 energies (log grid 0.1 to 100 GeV, adaptive,
      one thread per core) against `qe_tables sigma --points 1000` on the same
-     grid, run as the program (its start-up and output included).
+     grid, run as the program (its start-up and output included);
+  3. Model().dsigma_dq2(0.5, 1.0), numbers in and a number out, by timeit:
+     its time against the per-point time of the array call of 1. and against
+     the budget of 2 us a call; the other functions of points on numbers
+     are timed too, for information.
 
     PYTHONPATH=build/release/python python3 python/bench/python_speed.py build/release
 
@@ -19,12 +24,14 @@ import os
 import subprocess
 import sys
 import time
+import timeit
 
 import numpy as np
 
 import qekit
 
 REPEATS = 7
+SCALAR_BUDGET = 2e-6  # s, one call on numbers
 
 
 def best_time(f, repeats=REPEATS):
@@ -34,6 +41,11 @@ def best_time(f, repeats=REPEATS):
         f()
         best = min(best, time.perf_counter() - start)
     return best
+
+
+def call_time(f, calls=20000):
+    """Best time of one call of f, of REPEATS runs of `calls` calls."""
+    return min(timeit.repeat(f, number=calls, repeat=REPEATS)) / calls
 
 
 def main(build):
@@ -69,6 +81,33 @@ def main(build):
         program = min(program, best_time(lambda: subprocess.run(args, stdout=subprocess.DEVNULL, check=True), 1))
         python_sigma = min(python_sigma, best_time(lambda: model.sigma(grid), 1))
 
+    # 3. One call on numbers.
+    scalar = call_time(lambda: model.dsigma_dq2(0.5, 1.0))
+    rfg = qekit.Model(nuclear="rfg")
+    # Each function of points on numbers, and on 1000 copies of the same
+    # point on one thread (its per-point time).
+    k = 1000
+    Q2s, e_nus, T, cos = np.full(k, 0.5), np.full(k, 1.0), np.full(k, 0.5), np.full(k, 0.8)
+    others = {
+        "dsigma_dq2(0.5, 1.0, threads=1)": (lambda: model.dsigma_dq2(0.5, 1.0, threads=1),
+                                            lambda: model.dsigma_dq2(Q2s, e_nus, threads=1)),
+        "dsigma_dq2([0.5], [1.0])": (lambda: model.dsigma_dq2([0.5], [1.0]),
+                                     lambda: model.dsigma_dq2(Q2s, e_nus, threads=1)),
+        "form_factors(0.5)": (lambda: model.form_factors(0.5), lambda: model.form_factors(Q2s, threads=1)),
+        "q2_range(1.0)": (lambda: model.q2_range(1.0), lambda: model.q2_range(e_nus, threads=1)),
+        "sigma(1.0)": (lambda: model.sigma(1.0), lambda: model.sigma(e_nus, threads=1)),
+        "rfg dsigma_dq2(0.5, 1.0)": (lambda: rfg.dsigma_dq2(0.5, 1.0), lambda: rfg.dsigma_dq2(Q2s, e_nus, threads=1)),
+        "rfg dsigma_dq2qe(0.5, 1.0)": (lambda: rfg.dsigma_dq2qe(0.5, 1.0),
+                                       lambda: rfg.dsigma_dq2qe(Q2s, e_nus, threads=1)),
+        "d2sigma_dtdcos(rfg, 0.5, 0.8, e_nu=1.0)": (lambda: qekit.d2sigma_dtdcos(rfg, 0.5, 0.8, e_nu=1.0),
+                                                    lambda: qekit.d2sigma_dtdcos(rfg, T, 0.8, e_nu=1.0, threads=1)),
+        "dsigma_dt(rfg, 0.5, e_nu=1.0)": (lambda: qekit.dsigma_dt(rfg, 0.5, e_nu=1.0),
+                                          lambda: qekit.dsigma_dt(rfg, T, e_nu=1.0, threads=1)),
+        "dsigma_dcos(rfg, 0.8, e_nu=1.0)": (lambda: qekit.dsigma_dcos(rfg, 0.8, e_nu=1.0),
+                                            lambda: qekit.dsigma_dcos(rfg, cos, e_nu=1.0, threads=1)),
+    }
+    other_times = {name: (call_time(one, 2000), call_time(many, 3) / k) for name, (one, many) in others.items()}
+
     print(f"dsigma_dq2, {n} points, 1 thread: Python {python_one * 1e3:.1f} ms, C++ loop {cpp_seconds * 1e3:.1f} ms")
     print(f"  ratio Python/C++ = {python_one / cpp_seconds:.3f} (goal <= 1.2)")
     print(f"  with every core: Python {python_all * 1e3:.1f} ms, ratio {python_all / cpp_seconds:.3f}")
@@ -76,6 +115,13 @@ def main(build):
           f"ratio to dsigma_dq2 = {form_factors / python_one:.2f}")
     print(f"sigma, 1000 energies, adaptive: Python {python_sigma * 1e3:.1f} ms, qe_tables sigma {program * 1e3:.1f} ms")
     print(f"  ratio Python/qe_tables = {python_sigma / program:.3f} (goal <= 1.2)")
+    per_point = python_one / n
+    print(f"dsigma_dq2(0.5, 1.0), one call on numbers: {scalar * 1e6:.2f} us, "
+          f"{scalar / per_point:.1f} times the per-point time of the array call ({per_point * 1e6:.3f} us), "
+          f"{scalar / SCALAR_BUDGET:.2f} of the budget of {SCALAR_BUDGET * 1e6:.0f} us")
+    for name, (seconds, point) in other_times.items():
+        print(f"  {name}: {seconds * 1e6:.2f} us, {seconds / point:.1f} times its per-point time "
+              f"({point * 1e6:.3f} us), {seconds / SCALAR_BUDGET:.2f} of the budget")
 
 
 if __name__ == "__main__":

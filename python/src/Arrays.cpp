@@ -1,5 +1,6 @@
 #include "Arrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,18 +11,22 @@ namespace qekit_python {
 
 using namespace pybind11::literals;
 
-DoubleArray Broadcast::result() const { return DoubleArray(shape); }
-
 namespace {
+
+// numpy and the objects of it the conversions use, looked up once
+// (remember_numpy); references kept for the interpreter's life.
+struct Numpy {
+    py::handle module, ndarray, generic, float64, asarray, broadcast_arrays;
+};
+Numpy numpy;
 
 std::string type_name(py::handle value) { return py::str(py::type::of(value).attr("__name__")).cast<std::string>(); }
 
 // numpy's kind letter of a numpy scalar or a 0-d array ('f', 'i', 'u', 'b',
 // 'c', ...); 0 for anything else.
 char scalar_kind(py::handle value) {
-    const py::module_ numpy = py::module_::import("numpy");
-    const bool scalar = py::isinstance(value, numpy.attr("generic"));
-    if (!scalar && !(py::isinstance(value, numpy.attr("ndarray")) && value.attr("ndim").cast<int>() == 0)) return 0;
+    const bool scalar = py::isinstance(value, numpy.generic);
+    if (!scalar && !(py::isinstance(value, numpy.ndarray) && value.attr("ndim").cast<int>() == 0)) return 0;
     return value.attr("dtype").attr("kind").cast<std::string>().at(0);
 }
 
@@ -43,8 +48,7 @@ void refuse_bools(py::handle value, const char* keyword, py::ssize_t size, py::s
         for (py::handle item : value) refuse_bools(item, keyword, size, leaf);
         return;
     }
-    const py::module_ numpy = py::module_::import("numpy");
-    if (py::isinstance(value, numpy.attr("ndarray")) && !py::isinstance(value, numpy.attr("generic"))) {
+    if (py::isinstance(value, numpy.ndarray) && !py::isinstance(value, numpy.generic)) {
         if (value.attr("dtype").attr("kind").cast<std::string>() == "b")
             throw py::type_error(element_name(keyword, leaf, size) + ": must be a real number, not an array of bool");
         leaf += value.attr("size").cast<py::ssize_t>();
@@ -78,20 +82,23 @@ std::optional<double> optional_real_number(py::handle value, const char* keyword
 }
 
 int integer(py::handle value, const char* keyword, const std::optional<compute::Range>& range) {
-    const char kind = scalar_kind(value);
-    if (!is_python_int(value) && kind != 'i' && kind != 'u')
-        throw py::type_error(std::string(keyword) + ": must be an integer, not " + type_name(value));
+    if (!is_python_int(value)) {
+        const char kind = scalar_kind(value);
+        if (kind != 'i' && kind != 'u')
+            throw py::type_error(std::string(keyword) + ": must be an integer, not " + type_name(value));
+    }
     const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
     if (!whole) throw py::error_already_set();
     int overflow = 0;
     const long long n = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
-    const std::string written = py::str(whole).cast<std::string>();
+    // The integer as Python writes it, for a message only.
+    const auto written = [&] { return py::str(whole).cast<std::string>(); };
     if (range) {
         const double x = overflow == 0 ? static_cast<double>(n) : overflow * HUGE_VAL;
-        raise_problem(keyword, compute::range_problem(written, x, *range));
+        if (!fields::within(x, *range)) raise_problem(keyword, compute::range_problem(written(), x, *range));
     }
     if (overflow != 0 || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        throw_value_error(std::string(keyword) + ": " + written + " is out of range");
+        throw_value_error(std::string(keyword) + ": " + written() + " is out of range");
     return static_cast<int>(n);
 }
 
@@ -134,11 +141,26 @@ std::vector<std::string> text_list(py::handle value, const char* keyword) {
 }
 
 DoubleArray real_array(py::handle value, const char* keyword) {
-    const py::module_ numpy = py::module_::import("numpy");
-    const py::object as_is = numpy.attr("asarray")(value);
+    // A C-contiguous float64 array is its own conversion (asarray returns
+    // it as it is).
+    if (Py_TYPE(value.ptr()) == reinterpret_cast<PyTypeObject*>(numpy.ndarray.ptr()) &&
+        py::isinstance<DoubleArray>(value))
+        return py::reinterpret_borrow<DoubleArray>(value);
+    // A flat list or tuple of plain numbers: the float64 array of its
+    // length that numpy makes of it, filled without numpy.
+    if (PyList_CheckExact(value.ptr()) || PyTuple_CheckExact(value.ptr())) {
+        const py::ssize_t n = PySequence_Fast_GET_SIZE(value.ptr());
+        PyObject** items = PySequence_Fast_ITEMS(value.ptr());
+        DoubleArray flat(n);
+        double* x = flat.mutable_data();
+        py::ssize_t i = 0;
+        while (i < n && plain_number(items[i], x[i])) ++i;
+        if (i == n) return flat;
+    }
+    const py::object as_is = numpy.asarray(value);
     const char kind = as_is.attr("dtype").attr("kind").cast<std::string>().at(0);
     if (!is_real_kind(kind)) {
-        const std::string what = as_is.attr("ndim").cast<int>() == 0 && !py::isinstance(value, numpy.attr("ndarray"))
+        const std::string what = as_is.attr("ndim").cast<int>() == 0 && !py::isinstance(value, numpy.ndarray)
                                      ? type_name(value)
                                      : "an array of " + py::str(as_is.attr("dtype")).cast<std::string>();
         throw py::type_error(std::string(keyword) + ": must be a real number or an array of real numbers, not " + what);
@@ -147,7 +169,7 @@ DoubleArray real_array(py::handle value, const char* keyword) {
         py::ssize_t leaf = 0;
         refuse_bools(value, keyword, as_is.attr("size").cast<py::ssize_t>(), leaf);
     }
-    return DoubleArray::ensure(numpy.attr("asarray")(as_is, "dtype"_a = "float64", "order"_a = "C"));
+    return DoubleArray::ensure(numpy.asarray(as_is, "dtype"_a = "float64", "order"_a = "C"));
 }
 
 std::vector<double> real_list(py::handle value, const char* keyword) {
@@ -158,6 +180,34 @@ std::vector<double> real_list(py::handle value, const char* keyword) {
         throw_value_error(std::string(keyword) + ": must be a one-dimensional sequence of numbers, not of shape " +
                           py::str(a.attr("shape")).cast<std::string>());
     return std::vector<double>(a.data(), a.data() + a.size());
+}
+
+bool plain_number(py::handle value, double& x) {
+    PyObject* p = value.ptr();
+    // numpy.float64 has the layout of a Python float.
+    if (PyFloat_CheckExact(p) || Py_TYPE(p) == reinterpret_cast<PyTypeObject*>(numpy.float64.ptr())) {
+        x = PyFloat_AS_DOUBLE(p);
+        return true;
+    }
+    if (PyLong_CheckExact(p)) {
+        // numpy reads an int of the int64s as int64, then converts it as C
+        // does; a larger one it reads otherwise (or refuses).
+        int overflow = 0;
+        const long long n = PyLong_AsLongLongAndOverflow(p, &overflow);
+        if (overflow != 0 || (n == -1 && PyErr_Occurred())) {
+            PyErr_Clear();
+            return false;
+        }
+        x = static_cast<double>(n);
+        return true;
+    }
+    if (Py_TYPE(p) == reinterpret_cast<PyTypeObject*>(numpy.ndarray.ptr()) && py::isinstance<DoubleArray>(value)) {
+        const auto a = py::reinterpret_borrow<DoubleArray>(value);
+        if (a.ndim() != 0) return false;
+        x = *a.data();
+        return true;
+    }
+    return false;
 }
 
 std::string element_name(const char* name, py::ssize_t i, py::ssize_t size) {
@@ -171,19 +221,44 @@ py::object result(DoubleArray a) {
     return std::move(a);
 }
 
+py::object scalar_result(double x) { return numpy.float64(x); }
+
 Broadcast broadcast(std::initializer_list<Argument> arguments) {
-    const py::module_ numpy = py::module_::import("numpy");
-    py::list converted;
-    for (const Argument& a : arguments) converted.append(real_array(a.value, a.name));
-    // broadcast_arrays gives read-only views with zero strides along the
-    // broadcast axes; asarray(order="C") lays those out in full and leaves
-    // contiguous ones (and 0-d ones) as they are.
-    const py::list views = numpy.attr("broadcast_arrays")(*converted);
     Broadcast b;
-    for (py::handle view : views) b.arrays.push_back(DoubleArray::ensure(numpy.attr("asarray")(view, "order"_a = "C")));
+    // Plain numbers: shape (), one point, no array.
+    if (arguments.size() <= Broadcast::most_numbers) {
+        std::size_t n = 0;
+        for (const Argument& a : arguments) {
+            if (!plain_number(a.value, b.numbers[n])) break;
+            ++n;
+        }
+        if (n == arguments.size()) {
+            b.plain = true;
+            b.size = 1;
+            return b;
+        }
+    }
+    for (const Argument& a : arguments) b.arrays.push_back(real_array(a.value, a.name));
     const DoubleArray& first = b.arrays.front();
-    b.shape.assign(first.shape(), first.shape() + first.ndim());
-    b.size = first.size();
+    const std::vector<py::ssize_t> shape(first.shape(), first.shape() + first.ndim());
+    const bool same = std::all_of(b.arrays.begin(), b.arrays.end(), [&](const DoubleArray& a) {
+        return a.ndim() == first.ndim() && std::equal(shape.begin(), shape.end(), a.shape());
+    });
+    // Arrays of one shape are their own broadcast (broadcast_arrays returns
+    // them as they are).  Otherwise broadcast_arrays gives read-only views
+    // with zero strides along the broadcast axes; asarray(order="C") lays
+    // those out in full and leaves contiguous ones (and 0-d ones) as they
+    // are.
+    if (!same) {
+        py::list converted;
+        for (const DoubleArray& a : b.arrays) converted.append(a);
+        const py::list views = numpy.broadcast_arrays(*converted);
+        b.arrays.clear();
+        for (py::handle view : views) b.arrays.push_back(DoubleArray::ensure(numpy.asarray(view, "order"_a = "C")));
+    }
+    const DoubleArray& common = b.arrays.front();
+    b.shape.assign(common.shape(), common.shape() + common.ndim());
+    b.size = common.size();
     return b;
 }
 
@@ -193,6 +268,16 @@ namespace {
 // Python runs signal handlers on its main thread only.
 unsigned long main_thread_ident = 0;
 }  // namespace
+
+void remember_numpy() {
+    const py::module_ module = py::module_::import("numpy");
+    numpy.module = module.inc_ref();
+    numpy.ndarray = py::object(module.attr("ndarray")).release();
+    numpy.generic = py::object(module.attr("generic")).release();
+    numpy.float64 = py::object(module.attr("float64")).release();
+    numpy.asarray = py::object(module.attr("asarray")).release();
+    numpy.broadcast_arrays = py::object(module.attr("broadcast_arrays")).release();
+}
 
 void remember_main_thread() {
     main_thread_ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
@@ -210,5 +295,7 @@ bool python_signal_raised() {
 }
 
 int thread_count(int threads) { return threads == 0 ? compute::default_threads() : threads; }
+
+int thread_count(int threads, std::size_t jobs) { return jobs > 1 ? thread_count(threads) : 1; }
 
 }  // namespace qekit_python

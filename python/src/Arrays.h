@@ -52,6 +52,13 @@ DoubleArray real_array(py::handle value, const char* keyword);
 // another shape.
 std::vector<double> real_list(py::handle value, const char* keyword);
 
+// A number that needs no array: a Python float (numpy.float64 is one), a
+// Python int within the int64s (as numpy reads it, then converted to
+// double) or a 0-d float64 array; its value in x, the double real_array
+// would hold.  False for anything else, which real_array then converts or
+// refuses.
+bool plain_number(py::handle value, double& x);
+
 // "e_nu" for one element, "e_nu[3]" for element 3 of the flattened array.
 std::string element_name(const char* name, py::ssize_t i, py::ssize_t size);
 
@@ -59,6 +66,23 @@ std::string element_name(const char* name, py::ssize_t i, py::ssize_t size);
 // or for 0-d (scalar arguments) its one value as numpy.float64, a subclass
 // of float, as numpy's ufuncs give for scalars.
 py::object result(DoubleArray a);
+// numpy.float64(x): the result for numbers, made without an array.
+py::object scalar_result(double x);
+
+// The values of a method at the broadcast points: a float64 array of the
+// broadcast shape, or for arguments that are all plain numbers one double,
+// returned as numpy.float64 (the result of a 0-d array).
+class Values {
+public:
+    explicit Values(const std::vector<py::ssize_t>& shape) : array_(DoubleArray(shape)) {}
+    Values() = default;  // one number
+    double* mutable_data() { return array_ ? array_->mutable_data() : &number_; }
+    friend py::object result(const Values& v) { return v.array_ ? result(*v.array_) : scalar_result(v.number_); }
+
+private:
+    std::optional<DoubleArray> array_;
+    double number_ = 0.0;
+};
 
 // An argument as Python passed it, converted by the functions above in the
 // function's body; its type only names the kind in the signature that
@@ -97,14 +121,19 @@ struct Argument {
 // shape (numpy.broadcast_arrays); a shape mismatch raises numpy's
 // ValueError.  An argument that is not real numbers (real_array) raises
 // TypeError naming it.
+// Arguments that are all plain numbers (plain_number) make no array: shape
+// () and their values in `numbers`.
 struct Broadcast {
+    static constexpr std::size_t most_numbers = 4;
     std::vector<py::ssize_t> shape;
     py::ssize_t size = 0;
     std::vector<DoubleArray> arrays;  // in the order of the arguments
+    bool plain = false;               // all plain numbers: the values are in numbers
+    double numbers[most_numbers] = {};
 
-    const double* data(std::size_t i) const { return arrays[i].data(); }
+    const double* data(std::size_t i) const { return plain ? &numbers[i] : arrays[i].data(); }
     // An uninitialised result of the common shape.
-    DoubleArray result() const;
+    Values result() const { return plain ? Values() : Values(shape); }
 };
 
 Broadcast broadcast(std::initializer_list<Argument> arguments);
@@ -115,6 +144,10 @@ Broadcast broadcast(std::initializer_list<Argument> arguments);
 // Number of worker threads for a `threads` argument: 0 is one per core, as
 // qe_tables --threads.
 int thread_count(int threads);
+// thread_count for `jobs` jobs of parallel_for, which takes at most one
+// thread per job: 1 for one job (and none), without asking the system for
+// its number of cores.
+int thread_count(int threads, std::size_t jobs);
 
 // Elements per job of for_blocks: large enough that handing out a job costs
 // nothing beside it, small enough that two threads share a short array.
@@ -129,6 +162,10 @@ bool python_signal_raised();
 // Notes the interpreter's main thread, the one whose signals are looked at
 // (called once, when the module is imported).
 void remember_main_thread();
+// Looks up the numpy objects the conversions use, kept for the
+// interpreter's life (called once, when the module is imported, so that no
+// call imports numpy again).
+void remember_numpy();
 constexpr std::chrono::milliseconds signal_interval{20};
 
 // work() with the GIL released, stopped between two jobs of qe_tables'
@@ -153,11 +190,21 @@ void interruptible(const Work& work) {
 // thread_count(threads) threads by qe_tables' parallel_for, with the GIL
 // released and a signal checked between blocks.  body must not touch Python
 // objects.
+//
+// One element runs on the calling thread with the GIL held: it takes less
+// time than releasing the GIL and starting the loop would.  One block runs
+// on one thread whatever `threads` says (parallel_for takes at most one
+// thread per job), without asking the system for its number of cores.
 template <class Body>
 void for_blocks(py::ssize_t size, int threads, const Body& body) {
+    if (size == 1) {
+        body(0, 1);
+        return;
+    }
     const long blocks = static_cast<long>((size + block_size - 1) / block_size);
+    const int workers = blocks > 1 ? thread_count(threads) : 1;
     interruptible([&] {
-        compute::parallel_for(blocks, thread_count(threads), [&](int, long block) {
+        compute::parallel_for(blocks, workers, [&](int, long block) {
             const py::ssize_t begin = static_cast<py::ssize_t>(block) * block_size;
             body(begin, std::min(size, begin + block_size));
         });

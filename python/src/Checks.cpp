@@ -67,9 +67,9 @@ void check_energies(const char* name, const double* e, pybind11::ssize_t size, b
     }
 }
 
-void check_verified_energies(const compute::CrossSectionModel& model, const char* name, const double* e,
-                             pybind11::ssize_t size) {
-    const double highest = model.capabilities().highest_energy;
+void check_verified_energies(const compute::CrossSectionModel& model, const compute::Capabilities& can,
+                             const char* name, const double* e, pybind11::ssize_t size) {
+    const double highest = can.highest_energy;
     for (pybind11::ssize_t i = 0; i < size; ++i) {
         if (e[i] <= highest) continue;
         throw_value_error(element_name(name, i, size) + ": " + number_text(e[i]) + " GeV: nuclear='" +

@@ -50,9 +50,10 @@ void check_elements(const char* name, const double* x, pybind11::ssize_t size, c
 // Energies (GeV): 0 (when allow_zero, as --emin) or 1e-6 to 1e6 GeV.
 void check_energies(const char* name, const double* e, pybind11::ssize_t size, bool allow_zero = true);
 // Energies at most the highest the model's cross-sections are verified at
-// (Capabilities::highest_energy; e.g. 100 GeV for the Fermi gas).
-void check_verified_energies(const compute::CrossSectionModel& model, const char* name, const double* e,
-                             pybind11::ssize_t size);
+// (Capabilities::highest_energy of can, the model's capabilities; e.g.
+// 100 GeV for the Fermi gas).
+void check_verified_energies(const compute::CrossSectionModel& model, const compute::Capabilities& can,
+                             const char* name, const double* e, pybind11::ssize_t size);
 // "nuclear='rfg'" (names joined by " or "): the nuclear models that have a
 // capability, for a refusal that points to them.
 std::string nuclear_keyword_with(bool (*has)(const compute::Capabilities&));

@@ -16,6 +16,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -60,6 +61,19 @@ qekit::ValueError dsigma_or_zero(const compute::CrossSectionModel& model, double
     return d;
 }
 
+// The values of a muon variable (T or cos), in the order of the flattened
+// array; its shape appended to `shape`.
+std::vector<double> points(py::handle value, const char* keyword, std::vector<py::ssize_t>& shape) {
+    const Broadcast b = broadcast({{keyword, value}});
+    shape.insert(shape.end(), b.shape.begin(), b.shape.end());
+    return std::vector<double>(b.data(0), b.data(0) + b.size);
+}
+
+// The names of the form factors, compute::form_factor_names as the keys of
+// form_factors' dict, made once (bind_model) and kept for the
+// interpreter's life.
+std::array<py::handle, compute::form_factor_count> form_factor_keys;
+
 // The C++ side of qekit.IntegrationError (never thrown; the type pybind11 names).
 struct IntegrationFailure {};
 
@@ -85,7 +99,11 @@ void report_failures(const std::vector<std::string>& failures, std::size_t total
 
 class Model {
 public:
-    explicit Model(const ModelConfig& config) : config_(config), model_(compute::make_cross_section_model(config)) {}
+    explicit Model(const ModelConfig& config)
+        : config_(config),
+          model_(compute::make_cross_section_model(config)),
+          capabilities_(model_->capabilities()),
+          moment_(compute::proton_moment_of(config.gmp)) {}
 
     const ModelConfig& config() const { return config_; }
     const compute::CrossSectionModel& model() const { return *model_; }
@@ -95,13 +113,13 @@ public:
         const Broadcast b = broadcast({{"Q2", Q2}, {"e_nu", e_nu}});
         const bool band = flag(band_flag, "band");
         const int threads = thread_argument(thread_number);
-        if (band && !model_->capabilities().band) refuse_band();
+        if (band && !capabilities_.band) refuse_band();
         if (band) check_band();
         check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
         check_energies("e_nu", b.data(1), b.size);
-        check_verified_energies(*model_, "e_nu", b.data(1), b.size);
-        DoubleArray out = b.result();
-        DoubleArray err = b.result();
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(1), b.size);
+        Values out = b.result();
+        Values err = band ? b.result() : Values();  // the errors only with the band
         const double* x = b.data(0);
         const double* e = b.data(1);
         double* y = out.mutable_data();
@@ -111,7 +129,7 @@ public:
             for (py::ssize_t i = begin; i < end; ++i) {
                 const qekit::ValueError d = dsigma_or_zero(model, x[i], e[i], band);
                 y[i] = d.value;
-                dy[i] = d.error;
+                if (band) dy[i] = d.error;
             }
         });
         if (band) return py::make_tuple(result(out), result(err));
@@ -123,12 +141,12 @@ public:
     py::object dsigma_dq2qe(Numbers Q2qe, Numbers e_nu, Integer thread_number) const {
         const Broadcast b = broadcast({{"Q2qe", Q2qe}, {"e_nu", e_nu}});
         const int threads = thread_argument(thread_number);
-        if (!model_->capabilities().q2qe)
+        if (!capabilities_.q2qe)
             throw_value_error("dsigma_dq2qe needs " +
                               nuclear_keyword_with([](const compute::Capabilities& c) { return c.q2qe; }));
         check_elements("Q2qe", b.data(0), b.size, compute::q2_low_range);
         check_energies("e_nu", b.data(1), b.size);
-        check_verified_energies(*model_, "e_nu", b.data(1), b.size);
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(1), b.size);
         return result(map(b, threads, [](const compute::CrossSectionModel& model, double x, double e) {
             return model.dsigma_dQ2QE(x, e, rfg::E_B_miniboone, 1e-6);
         }));
@@ -143,17 +161,17 @@ public:
         const int threads = thread_argument(thread_number);
         const bool accept_nan = flag(accept_nan_flag, "accept_nan");
         const Method method = method_of(method_name);
-        const compute::Capabilities can = model_->capabilities();
+        const compute::Capabilities& can = capabilities_;
         if (band && !can.band) refuse_band();
         if (!can.offers(method))
             throw_value_error("method='" + method_name + "' is a free-nucleon rule: nuclear='" + config_.nuclear +
                               "' integrates adaptively");
         if (band) check_band();
         check_energies("e_nu", b.data(0), b.size);
-        check_verified_energies(*model_, "e_nu", b.data(0), b.size);
-        DoubleArray out = b.result();
-        DoubleArray err = b.result();
-        if (b.size == 0) return band ? py::object(py::make_tuple(out, err)) : py::object(std::move(out));
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(0), b.size);
+        Values out = b.result();
+        Values err = b.result();
+        if (b.size == 0) return band ? py::object(py::make_tuple(result(out), result(err))) : result(out);
         // The engine's sigma on these energies, as qe_tables' sigma table
         // takes them: the same doubles, 0 at and below the threshold, nan
         // where an integral misses its method's accuracy.
@@ -161,7 +179,7 @@ public:
         request.models = {config_};
         request.methods = {method};
         request.rtol = rtol;
-        request.threads = thread_count(threads);
+        request.threads = thread_count(threads, static_cast<std::size_t>(b.size));
         request.energies.assign(b.data(0), b.data(0) + b.size);
         request.band = band;
         compute::SigmaValues values;
@@ -183,15 +201,15 @@ public:
         check_elements("Q2", b.data(0), b.size, compute::q2_low_range);
         constexpr std::size_t n_columns = compute::form_factor_count;
         constexpr std::size_t F_A_err = compute::F_A_err_index;
-        std::vector<DoubleArray> columns;
+        std::vector<Values> columns;
+        columns.reserve(n_columns);  // out points into them
         std::vector<double*> out;
         for (std::size_t k = 0; k < n_columns; ++k) {
             columns.push_back(b.result());
             out.push_back(columns.back().mutable_data());
         }
         const double* x = b.data(0);
-        // mu_p G_E^p/G_M^p in units of the moment that normalises G_M^p.
-        const double moment = compute::proton_moment_of(config_.gmp);
+        const double moment = moment_;
         const Elastic& nucleon = model_->nucleon();
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
@@ -201,7 +219,7 @@ public:
         });
         py::dict values;
         for (std::size_t k = 0; k < n_columns; ++k)
-            if (k != F_A_err || band) values[compute::form_factor_names()[k]] = result(columns[k]);
+            if (k != F_A_err || band) values[form_factor_keys[k]] = result(columns[k]);
         return values;
     }
 
@@ -211,11 +229,11 @@ public:
         const Broadcast b = broadcast({{"e_nu", e_nu}});
         const int threads = thread_argument(thread_number);
         check_energies("e_nu", b.data(0), b.size);
-        DoubleArray lo = b.result(), hi = b.result();
+        Values lo = b.result(), hi = b.result();
         const double* e = b.data(0);
         double* near = lo.mutable_data();
         double* far = hi.mutable_data();
-        check_verified_energies(*model_, "e_nu", b.data(0), b.size);
+        check_verified_energies(*model_, capabilities_, "e_nu", b.data(0), b.size);
         const compute::CrossSectionModel& model = *model_;
         for_blocks(b.size, threads, [&](py::ssize_t begin, py::ssize_t end) {
             for (py::ssize_t i = begin; i < end; ++i) {
@@ -238,8 +256,10 @@ public:
     py::object muon(int kind, py::handle T_values, py::handle cos_values, py::handle e_nu_number,
                     py::handle flux_arrays, py::handle e_max_number, py::handle rtol_number, py::handle thread_number,
                     py::handle accept_nan_flag) const {
-        const DoubleArray T = kind == 2 ? DoubleArray(0) : real_array(T_values, "T");
-        const DoubleArray cos_theta = kind == 1 ? DoubleArray(0) : real_array(cos_values, "cos");
+        // The shape of the result: T's, then cos's, of those used.
+        std::vector<py::ssize_t> shape;
+        const std::vector<double> T_list = kind == 2 ? std::vector<double>() : points(T_values, "T", shape);
+        const std::vector<double> cos_list = kind == 1 ? std::vector<double>() : points(cos_values, "cos", shape);
         const bool averaged = !flux_arrays.is_none();
         const std::optional<double> e_nu = optional_real_number(e_nu_number, "e_nu");
         const std::optional<double> e_max = optional_real_number(e_max_number, "e_max");
@@ -269,13 +289,13 @@ public:
         const char* const energy_name = averaged ? "e_max" : "e_nu";
         const double energy = averaged ? source.e_max : source.e_nu;
         check_energies(energy_name, &energy, 1, false);
-        if (kind == 0 && !model_->capabilities().smooth_d2sigma)
+        if (kind == 0 && !capabilities_.smooth_d2sigma)
             throw_value_error(compute::double_differential_problem(*model_) + ": use " +
                               nuclear_keyword_with([](const compute::Capabilities& c) { return c.smooth_d2sigma; }) +
                               ", or dsigma_dt / dsigma_dcos");
-        check_verified_energies(*model_, energy_name, &energy, 1);
-        check_elements("T", T.data(), T.size(), compute::muon_T_range);
-        check_elements("cos", cos_theta.data(), cos_theta.size(), compute::cos_theta_range);
+        check_verified_energies(*model_, capabilities_, energy_name, &energy, 1);
+        check_elements("T", T_list.data(), static_cast<py::ssize_t>(T_list.size()), compute::muon_T_range);
+        check_elements("cos", cos_list.data(), static_cast<py::ssize_t>(cos_list.size()), compute::cos_theta_range);
         if (averaged) {
             double weight = 0.0;
             for (std::size_t i = 0; i < source.flux.size(); ++i) {
@@ -292,11 +312,13 @@ public:
             throw_value_error("e_nu: " + number_text(source.e_nu) + " GeV is not above the threshold " +
                               number_text(threshold()) + " GeV");
         }
-        const std::vector<double> T_list(T.data(), T.data() + T.size());
-        const std::vector<double> cos_list(cos_theta.data(), cos_theta.data() + cos_theta.size());
         compute::MuonValues v;
+        // One job per value: T x cos, T or cos.
+        const std::size_t jobs = kind == 0   ? T_list.size() * cos_list.size()
+                                 : kind == 1 ? T_list.size()
+                                             : cos_list.size();
         interruptible([&] {
-            const int n = thread_count(threads);
+            const int n = thread_count(threads, jobs);
             v = kind == 0   ? compute::d2sigma_dtdcos_grid(config_, T_list, cos_list, source, rtol, n)
                 : kind == 1 ? compute::dsigma_dt_values(config_, T_list, source, rtol, n)
                             : compute::dsigma_dcos_values(config_, cos_list, source, rtol, n);
@@ -306,10 +328,8 @@ public:
                         : kind == 1 ? "dsigma/dT"
                                     : "dsigma/dcos",
                         accept_nan);
-        std::vector<py::ssize_t> shape;
-        if (kind != 2) shape.assign(T.shape(), T.shape() + T.ndim());
-        if (kind != 1) shape.insert(shape.end(), cos_theta.shape(), cos_theta.shape() + cos_theta.ndim());
-        DoubleArray out(shape);
+        // Numbers (shape ()) give numpy.float64, as a 0-d array does.
+        Values out = shape.empty() ? Values() : Values(shape);
         std::copy(v.values.begin(), v.values.end(), out.mutable_data());
         return result(out);
     }
@@ -319,8 +339,8 @@ private:
     // released.  The model's evaluations used here are const and keep no
     // state: the threads share it.
     template <class F>
-    DoubleArray map(const Broadcast& b, int threads, F f) const {
-        DoubleArray out = b.result();
+    Values map(const Broadcast& b, int threads, F f) const {
+        Values out = b.result();
         const double* x = b.data(0);
         const double* e = b.data(1);
         double* y = out.mutable_data();
@@ -356,6 +376,10 @@ private:
     // Used through its const methods only (shared by the threads and by
     // copies of the Model); sigma integrates on copies of its own.
     std::shared_ptr<const compute::CrossSectionModel> model_;
+    compute::Capabilities capabilities_;  // the model's, asked once
+    // mu_p G_E^p/G_M^p of form_factors in units of the moment that
+    // normalises G_M^p (nuclear magnetons).
+    double moment_;
 };
 
 // The model of the keyword arguments, checked as qe_tables checks its
@@ -626,6 +650,8 @@ void bind_model(py::module_& module) {
         "An integral missed its accuracy: the message counts the values and names the first (its energy, T or "
         "cos, and the failure).  Pass accept_nan=True for nan at those values instead.";
     integration_error = error.ptr();
+    for (std::size_t k = 0; k < compute::form_factor_count; ++k)
+        form_factor_keys[k] = py::str(compute::form_factor_names()[k]).release();
     static const std::string model_doc_text = model_doc();
     py::class_<Model>(module, "Model", model_doc_text.c_str())
         .def(py::init(&model_from_keywords), py::kw_only(), "preset"_a = compute::default_model_preset().name,

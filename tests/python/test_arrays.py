@@ -112,3 +112,130 @@ def test_arguments_that_are_not_real_numbers_raise_type_error(call, keyword, bad
 def test_integer_arguments_are_numbers():
     assert_same_bits(MODEL.sigma(np.array([1, 2])), MODEL.sigma([1.0, 2.0]))
     assert_same_bits(MODEL.dsigma_dq2(0, 2), MODEL.dsigma_dq2(0.0, 2.0))
+
+
+# Every function of points, with its points as a tuple of numbers (one per
+# argument of points) and the call on them; the result as a list of arrays
+# (a tuple's items, a dict's values in order).  The points are whole numbers
+# where the function has a value there, so that Python's int is among the
+# forms of a number.
+RFG = qekit.Model(nuclear="rfg", lepton="mu")
+BAND = qekit.Model(axial="zexp_deuterium", lepton="mu")
+
+
+def parts(value):
+    if isinstance(value, dict):
+        return list(value.values())
+    return list(value) if isinstance(value, tuple) else [value]
+
+
+POINT_FUNCTIONS = {
+    "dsigma_dq2": ((1, 2), lambda Q2, e: MODEL.dsigma_dq2(Q2, e)),
+    "dsigma_dq2 threads=3": ((1, 2), lambda Q2, e: MODEL.dsigma_dq2(Q2, e, threads=3)),
+    "dsigma_dq2 band": ((1, 2), lambda Q2, e: BAND.dsigma_dq2(Q2, e, band=True)),
+    "dsigma_dq2 rfg": ((1, 2), lambda Q2, e: RFG.dsigma_dq2(Q2, e)),
+    "dsigma_dq2qe": ((1, 2), lambda Q2, e: RFG.dsigma_dq2qe(Q2, e)),
+    "sigma": ((2,), lambda e: MODEL.sigma(e)),
+    "sigma band": ((2,), lambda e: BAND.sigma(e, band=True)),
+    "sigma rfg": ((2,), lambda e: RFG.sigma(e)),
+    "form_factors": ((1,), lambda Q2: MODEL.form_factors(Q2)),
+    "form_factors band": ((1,), lambda Q2: BAND.form_factors(Q2, band=True)),
+    "q2_range": ((2,), lambda e: MODEL.q2_range(e)),
+    "q2_range rfg": ((2,), lambda e: RFG.q2_range(e)),
+    "d2sigma_dtdcos": ((1, 0.5), lambda T, cos: qekit.d2sigma_dtdcos(RFG, T, cos, e_nu=2.0)),
+    "dsigma_dt": ((1,), lambda T: qekit.dsigma_dt(RFG, T, e_nu=2.0)),
+    "dsigma_dcos": ((1,), lambda cos: qekit.dsigma_dcos(RFG, cos, e_nu=2.0)),
+}
+
+# The forms of a number that give a number: a float, an int, numpy's float64
+# and float32 scalars, a 0-d array, a float subclass.  The forms of whole
+# numbers are named "int".
+NUMBER_FORMS = {
+    "float": float,
+    "int": int,
+    "numpy.float64": np.float64,
+    "numpy.float32": np.float32,
+    "0-d array": lambda x: np.array(float(x)),
+    "0-d int array": lambda x: np.array(int(x)),
+    "float subclass": type("Real", (float,), {}),
+}
+# The forms of one point that give arrays of shape (1,).
+ONE_POINT_FORMS = {
+    "list": lambda x: [float(x)],
+    "tuple of int": lambda x: (int(x),),
+    "list of numpy.float64": lambda x: [np.float64(x)],
+    "list of a 0-d array": lambda x: [np.array(float(x))],
+    "array": lambda x: np.array([float(x)]),
+    "int array": lambda x: np.array([int(x)]),
+}
+
+
+@pytest.mark.parametrize("name", POINT_FUNCTIONS)
+def test_every_form_of_one_point_gives_the_value_of_an_array(name):
+    points, f = POINT_FUNCTIONS[name]
+    # The point in the middle of arrays of three (the muon grid's cell [1, 1]).
+    arrays = [np.array([0.5 * x, float(x), 0.5 + 0.25 * x]) for x in points]
+    whole = parts(f(*arrays))
+    expected = [w[(1,) * w.ndim] for w in whole]
+    assert any(e != 0.0 for e in expected)  # a point inside the kinematic range
+    whole_numbers = all(float(x).is_integer() for x in points)
+    for form, make in NUMBER_FORMS.items():
+        if "int" in form and not whole_numbers:
+            continue
+        values = parts(f(*[make(x) for x in points]))
+        # numpy.float64 for numbers, as numpy's ufuncs give for scalars.
+        assert [type(v) for v in values] == [np.float64] * len(expected), form
+        assert_same_bits(values, expected)
+    for form, make in ONE_POINT_FORMS.items():
+        if "int" in form and not whole_numbers:
+            continue
+        values = parts(f(*[make(x) for x in points]))
+        one = (1,) * (2 if name == "d2sigma_dtdcos" else 1)
+        assert all(type(v) is np.ndarray and v.shape == one for v in values), form
+        assert_same_bits([v.item() for v in values], expected)
+
+
+@pytest.mark.parametrize("given", [
+    [1, 0.5, np.float64(2.5)],
+    (3, 2),
+    [np.array(1.5), 2],
+    [np.float32(0.1), 1.0],          # numpy reads it as float32's value
+    [2**63, 1.0],                    # beyond the int64s: numpy reads a float
+    [-(2**63), 1.0],                 # the int64 at the bottom end
+    [],
+], ids=["mixed", "int tuple", "with a 0-d array", "with float32", "uint64 int", "lowest int64", "empty"])
+def test_sequences_are_read_as_numpy_reads_them(given):
+    # The same values, or the same refusal, as the float64 array numpy makes.
+    def outcome(value):
+        try:
+            return MODEL.q2_range(value)
+        except ValueError as error:
+            return str(error)
+    read, by_numpy = outcome(given), outcome(np.asarray(given, dtype=np.float64))
+    assert type(read) is type(by_numpy)
+    if isinstance(read, str):
+        assert read == by_numpy and read.startswith("e_nu[")
+    else:
+        assert_same_bits(read, by_numpy)
+
+
+@pytest.mark.parametrize("call, keyword, bad", [
+    (lambda x: MODEL.dsigma_dq2(x, 2.0), "Q2", -0.5),
+    (lambda x: MODEL.dsigma_dq2(1.0, x), "e_nu", 2e6),
+    (lambda x: RFG.dsigma_dq2qe(1.0, x), "e_nu", 300.0),
+    (lambda x: MODEL.sigma(x), "e_nu", -1),
+    (lambda x: MODEL.sigma(x), "e_nu", 2**63),      # numpy reads it as uint64
+    (lambda x: MODEL.form_factors(x), "Q2", float("nan")),
+    (lambda x: MODEL.q2_range(x), "e_nu", float("inf")),
+    (lambda x: qekit.dsigma_dt(RFG, x, e_nu=2.0), "T", -0.1),
+    (lambda x: qekit.dsigma_dcos(RFG, x, e_nu=2.0), "cos", 1.5),
+])
+def test_a_number_out_of_range_is_refused_as_an_array_of_one(call, keyword, bad):
+    # One element: the message names the keyword without an index.
+    messages = []
+    for form in (bad, np.float64(bad), np.array(bad), [bad]):
+        with pytest.raises(ValueError) as error:
+            call(form)
+        messages.append(str(error.value))
+    assert messages[0].startswith(keyword + ": ")
+    assert messages == [messages[0]] * 4

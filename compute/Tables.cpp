@@ -402,18 +402,21 @@ const std::array<const char*, form_factor_count>& form_factor_names() {
 }
 
 FormFactorValues form_factors_at(const Elastic& model, double moment, double Q2, bool band) {
+    // Each form factor evaluated once (F_1, xi F_2 from the Sachs ones, F_P
+    // from F_A): the same doubles as each evaluated on its own.
     const double q2 = q2_of(Q2);
-    const double GEp = model.G_E_p(q2);
-    const double GMp = model.G_M_p(q2);
+    const double GEp = model.G_E_p(q2), GEn = model.G_E_n(q2), GMp = model.G_M_p(q2), GMn = model.G_M_n(q2);
+    const Elastic::VectorFormFactors v = Elastic::vector_form_factors(q2, GEp, GEn, GMp, GMn);
+    const double FA = model.F_A(q2);
     return {GEp,
-            model.G_E_n(q2),
+            GEn,
             GMp,
-            model.G_M_n(q2),
-            model.F_1_V(q2),
-            model.cF_2_V(q2),
-            model.F_A(q2),
+            GMn,
+            v.F1,
+            v.F2,
+            FA,
             band ? qekit::F_A_band(model, q2).error : 0.0,
-            model.F_P(q2),
+            model.F_P_from(q2, FA),
             moment * GEp / GMp};
 }
 

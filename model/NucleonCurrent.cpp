@@ -68,6 +68,12 @@ Elastic::VectorFormFactors Elastic::vector_form_factors(double q2) const {
     return {dirac(q2, GEV, GMV), pauli(q2, GEV, GMV)};
 }
 
+Elastic::VectorFormFactors Elastic::vector_form_factors(double q2, double GEp, double GEn, double GMp, double GMn) {
+    const double GEV = GEp - GEn;
+    const double GMV = GMp - GMn;
+    return {dirac(q2, GEV, GMV), pauli(q2, GEV, GMV)};
+}
+
 // All four hadronic form factors at q2, the Sachs form factors met in the
 // order G_E^p, G_E^n, G_M^p, G_M^n (so a bad name is reported as by F_1_V).
 Elastic::FormFactors Elastic::form_factors(double q2) const {

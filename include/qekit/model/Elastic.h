@@ -102,6 +102,8 @@ public:
         double F1, F2;
     };
     VectorFormFactors vector_form_factors(double q2) const;
+    // The same from the four Sachs form factors at q2 (GeV^2), given.
+    static VectorFormFactors vector_form_factors(double q2, double G_E_p, double G_E_n, double G_M_p, double G_M_n);
     // F_P by pion-pole dominance from a given F_A at q2 (F_P(q2) is
     // F_P_from(q2, F_A(q2))); F_P_from(q2, 1) is the ratio F_P/F_A.
     double F_P_from(double q2, double F_A) const;

@@ -265,7 +265,7 @@ class FitResult:
 def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2min: float = 0.0,
         q2max: float = HIGHEST_Q2, rtol: float = 1e-7, nuclear: Optional[str] = None,
         prior_width: Optional[float] = None, prior_scale: Optional[str] = None,
-        errors: str = "profile") -> FitResult:
+        errors: str = "profile", threads: int = 0) -> FitResult:
     """Fit the parameters `free` ("m_A" in 0.2 to 5 GeV, "norm" in 0.05 to
     20) to the datasets named, their chi2 summed, each compared as its
     experiment prescribes; as qe_tables fit, with the same rule for the model.
@@ -298,6 +298,13 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     faster; error, error_minus and error_plus are then None), as qe_tables
     fit --errors.
 
+    threads: threads for the predictions of the Fermi gas (its cells, and
+    the points of its tabulation when p_F, E_B or kappa is free; 0: one per
+    core), as qe_tables fit --threads; every result is the same for any
+    number.  A fit that frees a parameter of the gas tabulates its
+    predictions in that parameter and m_A and interpolates them (the header
+    of qe_tables fit says how, and how close the checks came).
+
     "lattice2026" (qekit.FormFactorDataset in the result's terms) compares the
     model's F_A/g_A at its points with the lattice-QCD average's, any axial
     form factor (m_A of the dipole or the z-expansion coefficients); q2min and
@@ -308,7 +315,7 @@ def fit(datasets: Sequence[str], free: Sequence[str] = ("m_A",), model=None, q2m
     p-value is nan.  The GIL is released while the
     fit runs; Ctrl-C (any signal handler's exception) stops it and is raised.
     """
-    raw = _fit(datasets, free, model, nuclear, q2min, q2max, rtol, prior_width, prior_scale, errors)
+    raw = _fit(datasets, free, model, nuclear, q2min, q2max, rtol, prior_width, prior_scale, errors, threads)
     if raw["errors"] == "hessian":
         for p in raw["parameters"]:
             p.update(error=None, error_minus=None, error_plus=None)

@@ -300,9 +300,10 @@ py::dict report_dict(const fit::FitReport& report) {
 // report as plain values.
 py::dict fit(py::handle dataset_names, py::handle free_names, py::handle model, py::handle nuclear_name,
              py::handle q2min, py::handle q2max, py::handle rtol_number, py::handle prior_width_number,
-             py::handle prior_scale_name, py::handle errors_name) {
+             py::handle prior_scale_name, py::handle errors_name, py::handle thread_number) {
     fit::FitRequest request = fit_request(dataset_names, free_names, model, nuclear_name, q2min, q2max, rtol_number,
                                           prior_width_number, prior_scale_name, errors_name);
+    request.threads = thread_count(thread_argument(thread_number));
     // An exception a signal handler raised (KeyboardInterrupt for Ctrl-C),
     // fetched while the fit ran and raised once it has stopped.
     PyObject *signal_type = nullptr, *signal_value = nullptr, *signal_trace = nullptr;
@@ -355,7 +356,7 @@ void bind_confront(py::module_& module) {
         },
         "name"_a, "q2min"_a, "q2max"_a, "One dataset as plain values (use qekit.load_dataset).");
     module.def("_fit", &fit, "datasets"_a, "free"_a, "model"_a, "nuclear"_a, "q2min"_a, "q2max"_a, "rtol"_a,
-               "prior_width"_a, "prior_scale"_a, "errors"_a, "A fit as plain values (use qekit.fit).");
+               "prior_width"_a, "prior_scale"_a, "errors"_a, "threads"_a, "A fit as plain values (use qekit.fit).");
 }
 
 }  // namespace qekit_python

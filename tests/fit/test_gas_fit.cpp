@@ -4,6 +4,7 @@
 // nucleon.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "qekit/confront/Datasets.h"
 #include "qekit/confront/FermiGasFit.h"
 #include "qekit/confront/FitSetup.h"
+#include "qekit/confront/GasGrid.h"
 #include "qekit/fit/Fitter.h"
 #include "qekit/fit/Json.h"
 #include "qekit/fit/Setup.h"
@@ -81,6 +83,49 @@ TEST(GasParameterFit, RecoversTheGasOfItsQ2QEPseudoData) {
         const double want = k.free == "kappa" ? k.truth.kappa : k.truth.E_B;
         EXPECT_NEAR(r.parameters[0].value, want, 1e-3 * want) << k.free;
         EXPECT_LT(r.chi2, 1e-4);
+    }
+}
+
+// The tabulated predictions (GasGrid.h) against the gas rebuilt at every
+// step: MiniBooNE's own Q2_QE bins below 0.3 GeV^2 with the flux below 1
+// GeV, kappa free, and p_F.  The fits must agree within a twentieth of each
+// error, the tabulation's checks must find it within 3e-3 of a bin's error
+// (the onsets of blocking below kappa = 1 are the largest), and it must say
+// what it did.
+TEST(GasParameterFit, TabulatedPredictionsFitAsTheGasRebuiltAtEveryStep) {
+    Dataset d = restrict_q2(
+        load_dataset(*find_dataset("miniboone2010"), std::string(QEKIT_NEUTRINO_DIR) + "/miniboone2010"), 0.0, 0.3);
+    std::vector<FluxSegment> low;
+    for (const FluxSegment& s : d.flux.segments)
+        if (s.e_hi <= 1.0) low.push_back(s);
+    d.flux.segments = low;
+    rfg::Parameters start_gas;
+    start_gas.kappa = 1.007;
+    const compute::ModelConfig start = gas_config(1.2, start_gas);
+    for (const std::vector<std::string>& free : {std::vector<std::string>{"kappa"}, std::vector<std::string>{"p_F"}}) {
+        const fit::ParameterSet parameters = fit_parameters(free, start.m_A, start.gas);
+        confront::GasFitOptions direct;
+        direct.direct = true;
+        confront::GasFitOptions tabulated;
+        tabulated.summary = std::make_shared<confront::GasGridSummary>();
+        tabulated.threads = 2;
+        const FitResult a =
+            Fitter({{&d, fermi_gas_model(start, d, parameters.place("m_A"), gas_indices(parameters), direct)}},
+                   parameters)
+                .fit(false);
+        const FitResult b =
+            Fitter({{&d, fermi_gas_model(start, d, parameters.place("m_A"), gas_indices(parameters), tabulated)}},
+                   parameters)
+                .fit(false);
+        for (std::size_t i = 0; i < a.parameters.size(); ++i)
+            EXPECT_NEAR(b.parameters[i].value, a.parameters[i].value, 0.05 * a.parameters[i].error_hessian)
+                << free[0] << ": " << a.parameters[i].name;
+        EXPECT_NEAR(b.chi2, a.chi2, 1e-3);
+        const confront::GasGridSummary& g = *tabulated.summary;
+        EXPECT_GT(g.points, 0u);
+        EXPECT_GT(g.checks, 0u);
+        EXPECT_LT(g.worst_in_errors, 3e-3) << free[0];
+        EXPECT_NE(g.how.find("predictions tabulated in " + free[0]), std::string::npos) << g.how;
     }
 }
 

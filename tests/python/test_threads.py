@@ -100,3 +100,20 @@ def test_a_signal_stops_a_long_call_with_keyboard_interrupt(name, threads):
     assert stopped - sent[0] < 1.0, (stopped - start, stopped - sent[0])
     # The model still works afterwards.
     assert float(MODEL.sigma(1.0)) > 0.5
+
+
+def test_a_gas_fit_is_the_same_on_any_number_of_threads():
+    # A fit that frees a parameter of the Fermi gas sets up the points of
+    # its tabulation on the threads: each point on one thread, so the fit
+    # lands on the same doubles for any number.
+    def run(threads):
+        return qekit.fit(["miniboone2010"], free=["E_B"], nuclear="rfg", q2max=0.2, rtol=1e-3, errors="hessian",
+                         threads=threads)
+    one, three = run(1), run(3)
+    assert one.parameters[0].value == three.parameters[0].value
+    assert one.chi2 == three.chi2
+    assert_same_bits(one.terms[0].prediction, three.terms[0].prediction)
+    with pytest.raises(TypeError, match="threads"):
+        run("2")
+    with pytest.raises(ValueError, match="threads"):
+        run(-1)

@@ -19,7 +19,7 @@ MODEL = qekit.Model()
 LONG_CALLS = {
     "sigma midpoint": lambda: MODEL.sigma(np.linspace(0.3, 30.0, 100), "midpoint", threads=1),
     "dsigma_dq2": lambda: MODEL.dsigma_dq2(np.linspace(0.0, 2.0, 1_500_000), 2.0, threads=1),
-    "form_factors": lambda: MODEL.form_factors(np.linspace(0.0, 2.0, 500_000), threads=1),
+    "form_factors": lambda: MODEL.form_factors(np.linspace(0.0, 2.0, 2_000_000), threads=1),
 }
 
 

@@ -22,19 +22,25 @@ using qekit::numerics::ChebyshevAxis;
 using qekit::numerics::PiecewiseChebyshev;
 
 // The widest piece and the points per piece of each gas parameter, and of
-// m_A.  At 9 points on pieces of kappa 0.02, E_B 0.02 GeV, p_F 0.03 GeV the
-// checks of MiniBooNE's cells and Q2_QE bins find the interpolation within
-// ~1e-5 of the computed predictions above kappa 1 (below it each cell's own
-// onset of blocking, between 0.966 and 1, is a kink inside a piece: ~1e-3
-// there); m_A over 0.2-5 GeV in one piece of 25 points in ln m_A (the
-// dipole's analyticity gives 2.4^-25 ~ 1e-9).
+// m_A.  On pieces of kappa 0.05, p_F 0.05 GeV, E_B 0.025 GeV, 9 points
+// interpolate MiniBooNE's cells and Q2_QE bins within ~1e-4 relative (the
+// rules' own noise, as the nodes move with the parameters) where the
+// predictions are smooth; a piece whose check finds more than
+// check_tolerance of a bin's error (each cell's own onset of blocking, at
+// kappa between 0.966 and 1, is a kink inside a piece) is halved, down to
+// a sixteenth.  m_A spans 0.2-5 GeV in one piece of 21 points in ln m_A:
+// the dipole's poles at m_A^2 = -Q2 lie pi/2 off the real axis of ln m_A,
+// and the cells' interpolation error measured at 13 masses is 1e-5
+// relative, 7e-6 of a cell's error (5e-3 at 13 points, 3e-7 at 25).
 struct AxisRule {
     const char* name;
     double widest;
     int nodes;
 };
-constexpr AxisRule gas_axes[] = {{"p_F", 0.03, 9}, {"E_B", 0.02, 9}, {"kappa", 0.02, 9}};
-constexpr int m_A_nodes = 25;
+constexpr AxisRule gas_axes[] = {{"p_F", 0.05, 7}, {"E_B", 0.025, 9}, {"kappa", 0.025, 7}};
+constexpr double halvings = 16.0;  // the narrowest piece: widest / halvings
+constexpr int m_A_nodes = 21;
+constexpr double check_tolerance = 2e-3;  // of a bin's error
 
 // A gas parameter of the fit: its name, place and axis.
 struct FreeGas {
@@ -91,6 +97,7 @@ std::vector<FreeGas> free_gas(const ModelConfig& config, const GasIndex& index) 
         axis.hi = choice->hi;
         axis.kinks = onsets(config.gas, name, axis.lo, axis.hi, config.isign);
         axis.widest = rule.widest;
+        axis.narrowest = rule.widest / halvings;
         axis.nodes = rule.nodes;
         rfg::Parameters p = config.gas;
         out.push_back({rule.name, *place, member(p, name), axis});
@@ -114,7 +121,9 @@ std::string describe(const std::vector<FreeGas>& gas, const ChebyshevAxis* m_A) 
              ": pieces of at most " + number(g.axis.widest) + unit;
         for (double kink : g.axis.kinks)
             if (kink > g.axis.lo && kink < g.axis.hi) s += ", cut at " + number(kink) + " where Pauli blocking sets in";
-        s += "; " + std::to_string(g.axis.nodes) + " Chebyshev-Lobatto points each)";
+        s += "; " + std::to_string(g.axis.nodes) + " Chebyshev-Lobatto points each, halved down to " +
+             number(g.axis.narrowest) + unit + " where a check finds more than " + number(check_tolerance) +
+             " of a bin's error)";
     }
     if (m_A)
         s += " and m_A (" + number(m_A->lo) + " to " + number(m_A->hi) + " GeV: " + std::to_string(m_A->nodes) +
@@ -141,22 +150,34 @@ std::vector<std::vector<std::vector<double>>> in_parallel(const std::vector<std:
     return out;
 }
 
-// The largest deviations of a check, into the summary.
-void record_check(GasGridSummary& summary, const std::vector<double>& errors,
+// A check of a box: accepted when the interpolant is within check_tolerance
+// of every bin's error of the prediction computed at the check point (at
+// every m_A node); then, or when the box cannot be split any more, its
+// deviations go into the summary.
+
+bool record_check(GasGridSummary& summary, const std::vector<double>& errors,
                   const std::vector<std::vector<double>>& interpolated,
-                  const std::vector<std::vector<double>>& computed) {
-    ++summary.checks;
+                  const std::vector<std::vector<double>>& computed, bool last) {
+    double relative = 0.0, in_errors = 0.0;
     for (std::size_t k = 0; k < computed.size(); ++k) {
         double largest = 0.0;
         for (double v : computed[k]) largest = std::max(largest, std::fabs(v));
         for (std::size_t i = 0; i < computed[k].size(); ++i) {
             const double d = std::fabs(interpolated[k][i] - computed[k][i]);
             if (std::fabs(computed[k][i]) > 1e-3 * largest)
-                summary.worst_relative = std::max(summary.worst_relative, d / std::fabs(computed[k][i]));
-            if (i < errors.size() && errors[i] > 0.0)
-                summary.worst_in_errors = std::max(summary.worst_in_errors, d / errors[i]);
+                relative = std::max(relative, d / std::fabs(computed[k][i]));
+            if (i < errors.size() && errors[i] > 0.0) in_errors = std::max(in_errors, d / errors[i]);
         }
     }
+    const bool accepted = in_errors <= check_tolerance;
+    if (!accepted && !last) {
+        ++summary.refused;
+        return false;
+    }
+    ++summary.checks;
+    summary.worst_relative = std::max(summary.worst_relative, relative);
+    summary.worst_in_errors = std::max(summary.worst_in_errors, in_errors);
+    return true;
 }
 
 struct State {
@@ -232,9 +253,8 @@ ModelAt tabulated_gas_model(const ModelConfig& config, const Dataset& dataset, P
     state->grid = std::make_unique<PiecewiseChebyshev>(std::move(m_A_axis), outer, source);
     const std::vector<double> errors = cells ? dataset.cells.error : dataset.data.error;
     state->grid->set_check([summary, errors](const std::vector<std::vector<double>>& interpolated,
-                                             const std::vector<std::vector<double>>& computed) {
-        // The check point itself is a set-up, counted with the nodes.
-        record_check(*summary, errors, interpolated, computed);
+                                             const std::vector<std::vector<double>>& computed, bool last) {
+        return record_check(*summary, errors, interpolated, computed, last);
     });
     // MiniBooNE's antineutrino table is per proton of CH2: the free proton
     // does not depend on the gas, and is computed at each m_A.

@@ -163,7 +163,8 @@ void dataset_lines(const FitReport& report, const ReportedDataset& rd, const Spe
     if (!rd.gas_grid) return;
     const confront::GasGridSummary& g = *rd.gas_grid;
     notes.push_back(name + ": " + g.how + "; " + std::to_string(g.points) + " points of the gas set up; " +
-                    std::to_string(g.checks) + (g.checks == 1 ? " piece" : " pieces") +
+                    std::to_string(g.checks) + (g.checks == 1 ? " piece" : " pieces") + " kept" +
+                    (g.refused ? " (" + std::to_string(g.refused) + " halved)" : std::string()) +
                     ", each checked at a point between its nodes against the prediction computed there: largest "
                     "deviation " +
                     number(g.worst_in_errors, 2) + " of a " + (cells ? "cell" : "bin") + "'s error, " +

@@ -6,6 +6,7 @@
 // sec. 3).  q2 in GeV^2 (negative for space-like transfers); dimensionless.
 #include "FormFactorEvaluators.h"
 #include "qekit/model/Elastic.h"
+#include "qekit/model/Ye2018.h"
 
 using qekit::M2;
 using qekit::m_pi;
@@ -63,6 +64,13 @@ double Elastic::F_P(double q2) const { return pseudoscalar(q2, g_P_fact, F_A(q2)
 double Elastic::F_P_from(double q2, double FA) const { return pseudoscalar(q2, g_P_fact, FA); }
 
 Elastic::VectorFormFactors Elastic::vector_form_factors(double q2) const {
+    // Ye et al.'s four share their z: evaluated together (the same doubles).
+    namespace ev = qekit::evaluators;
+    if (eval_G_E_p == ev::G_E_p_Ye2018 && eval_G_E_n == ev::G_E_n_Ye2018 && eval_G_M_p == ev::G_M_p_Ye2018 &&
+        eval_G_M_n == ev::G_M_n_Ye2018) {
+        const qekit::ye2018::Sachs s = qekit::ye2018::sachs(-q2);
+        return vector_form_factors(q2, s.G_E_p, s.G_E_n, s.G_M_p, s.G_M_n);
+    }
     const double GEV = G_E_V(q2);
     const double GMV = G_M_V(q2);
     return {dirac(q2, GEV, GMV), pauli(q2, GEV, GMV)};

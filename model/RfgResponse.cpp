@@ -22,29 +22,39 @@ using detail::sum_w;
 //   <P.k> = (E - E_B) e_nu - p_par k_z,  <P.k'> = (E - E_B) E_mu - p_par (k_z - |q|),
 //   <(P.k)(P.k')> = <P.k><P.k'> + p_perp^2 k_x^2 / 2,
 // and k.k' = (Q2 + m^2)/2, q.k = -(Q2 + m^2)/2, q.k' = (Q2 - m^2)/2.
-std::array<double, 5> FermiGas::coefficients(const Reaction& r, double E, double Q2, double omega, double e_nu) const {
+FermiGas::Transfer FermiGas::transfer(const Reaction& r, double Q2, double omega, double e_nu) const {
+    Transfer t;
     const double m2 = r.m * r.m;
-    const double qv = std::sqrt(Q2 + omega * omega);
-    const double E_mu = e_nu - omega;
-    const double kkp = 0.5 * (Q2 + m2);
-    const double qk = -0.5 * (Q2 + m2);
-    const double qkp = 0.5 * (Q2 - m2);
-    const double kz = (e_nu * omega + 0.5 * (Q2 + m2)) / qv;
-    const double kx2 = e_nu * e_nu - kz * kz;
-    const double eps = omega - par.E_B;
-    const double D = eps * eps + r.M_i * r.M_i - r.M_f * r.M_f - qv * qv;
-    const double p_par = (2.0 * E * eps + D) / (2.0 * qv);
+    t.qv = std::sqrt(Q2 + omega * omega);
+    t.E_mu = e_nu - omega;
+    t.kkp = 0.5 * (Q2 + m2);
+    t.qk = -0.5 * (Q2 + m2);
+    t.qkp = 0.5 * (Q2 - m2);
+    t.kz = (e_nu * omega + 0.5 * (Q2 + m2)) / t.qv;
+    t.kx2 = e_nu * e_nu - t.kz * t.kz;
+    t.eps = omega - par.E_B;
+    t.D = t.eps * t.eps + r.M_i * r.M_i - r.M_f * r.M_f - t.qv * t.qv;
+    return t;
+}
+
+std::array<double, 5> FermiGas::coefficients(const Reaction& r, const Transfer& t, double E, double Q2, double omega,
+                                             double e_nu) const {
+    const double p_par = (2.0 * E * t.eps + t.D) / (2.0 * t.qv);
     const double p2 = E * E - r.M_i * r.M_i;
     const double p_perp2 = p2 - p_par * p_par;
     const double Et = E - par.E_B;
-    const double Pk = Et * e_nu - p_par * kz;
-    const double Pkp = Et * E_mu - p_par * (kz - qv);
-    const double PkPkp = Pk * Pkp + 0.5 * p_perp2 * kx2;
+    const double Pk = Et * e_nu - p_par * t.kz;
+    const double Pkp = Et * t.E_mu - p_par * (t.kz - t.qv);
+    const double PkPkp = Pk * Pkp + 0.5 * p_perp2 * t.kx2;
     const double PP = Et * Et - p2;
-    const double Pq = Et * omega - p_par * qv;
+    const double Pq = Et * omega - p_par * t.qv;
     const double M2t = M_tensor * M_tensor;
-    return {2.0 * kkp, (2.0 * PkPkp - PP * kkp) / M2t, r.eta * (Pk * qkp - qk * Pkp) / M2t,
-            (2.0 * qk * qkp + Q2 * kkp) / M2t, (Pk * qkp + qk * Pkp - Pq * kkp) / M2t};
+    return {2.0 * t.kkp, (2.0 * PkPkp - PP * t.kkp) / M2t, r.eta * (Pk * t.qkp - t.qk * Pkp) / M2t,
+            (2.0 * t.qk * t.qkp + Q2 * t.kkp) / M2t, (Pk * t.qkp + t.qk * Pkp - Pq * t.kkp) / M2t};
+}
+
+std::array<double, 5> FermiGas::coefficients(const Reaction& r, double E, double Q2, double omega, double e_nu) const {
+    return coefficients(r, transfer(r, Q2, omega, e_nu), E, Q2, omega, e_nu);
 }
 
 double FermiGas::contraction_averaged(double E, double Q2, double omega, const Responses& W, int isign,
@@ -68,11 +78,12 @@ std::array<double, 5> FermiGas::d2sigma_coefficients(const Reaction& r, double Q
     const Rule& g = rule(2);
     const double half = 0.5 * (E_hi - E_lo);
     const double mid = 0.5 * (E_hi + E_lo);
+    const Transfer t = transfer(r, Q2, omega, e_nu);
     for (size_t j = 0; j < g.x.size(); ++j) {
-        const std::array<double, 5> c = coefficients(r, mid + half * g.x[j], Q2, omega, e_nu);
+        const std::array<double, 5> c = coefficients(r, t, mid + half * g.x[j], Q2, omega, e_nu);
         for (int i = 0; i < 5; ++i) out[i] += g.w[j] * half * c[i];
     }
-    const double qv = std::sqrt(Q2 + omega * omega);
+    const double qv = t.qv;
     const double pF3 = par.p_F * par.p_F * par.p_F;
     // G_F^2 |V_ud|^2 (hbar c)^2 in 1e-38 cm^2 GeV^2: the free-nucleon model's
     // coupling (its factor on G_F^2) and unit conversion (KitConstants.h).

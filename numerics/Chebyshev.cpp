@@ -104,15 +104,14 @@ std::size_t PiecewiseChebyshev::piece_of(const std::vector<double>& ends, double
     return std::min(p == 0 ? 0 : p - 1, ends.size() - 2);
 }
 
-const std::vector<const PiecewiseChebyshev::Values*>& PiecewiseChebyshev::box(const std::vector<std::size_t>& pieces) {
-    const auto known = boxes_.find(pieces);
+const PiecewiseChebyshev::Box& PiecewiseChebyshev::box(const std::vector<double>& bounds, bool last_chance) {
+    const auto known = boxes_.find(bounds);
     if (known != boxes_.end()) return known->second;
     // The box's tensor nodes, the last axis fastest.
     std::vector<std::vector<double>> axis_nodes;
     std::size_t count = 1;
     for (std::size_t d = 0; d < outer_.size(); ++d) {
-        const std::vector<double>& e = outer_ends_[d];
-        axis_nodes.push_back(lobatto_points(e[pieces[d]], e[pieces[d] + 1], outer_[d].nodes, outer_[d].logarithmic));
+        axis_nodes.push_back(lobatto_points(bounds[2 * d], bounds[2 * d + 1], outer_[d].nodes, outer_[d].logarithmic));
         count *= axis_nodes.back().size();
     }
     std::vector<std::vector<double>> points(count, std::vector<double>(outer_.size()));
@@ -132,12 +131,11 @@ const std::vector<const PiecewiseChebyshev::Values*>& PiecewiseChebyshev::box(co
     if (check_) {
         for (std::size_t d = 0; d < outer_.size(); ++d) {
             const ChebyshevAxis& a = outer_[d];
-            const double lo = to_axis(outer_ends_[d][pieces[d]], a.logarithmic);
-            const double hi = to_axis(outer_ends_[d][pieces[d] + 1], a.logarithmic);
+            const double lo = to_axis(bounds[2 * d], a.logarithmic), hi = to_axis(bounds[2 * d + 1], a.logarithmic);
             const double u = 0.5 * (lo + hi) + 0.5 * (hi - lo) * std::cos(pi * 1.5 / (a.nodes - 1));
             check_point.push_back(a.logarithmic ? std::exp(u) : u);
-            check_l.push_back(lobatto_coefficients(outer_ends_[d][pieces[d]], outer_ends_[d][pieces[d] + 1], a.nodes,
-                                                   check_point.back(), a.logarithmic));
+            check_l.push_back(
+                lobatto_coefficients(bounds[2 * d], bounds[2 * d + 1], a.nodes, check_point.back(), a.logarithmic));
         }
         missing.push_back(check_point);
     }
@@ -151,15 +149,15 @@ const std::vector<const PiecewiseChebyshev::Values*>& PiecewiseChebyshev::box(co
             throw std::logic_error("interpolation: the source gave values for another number of inner nodes");
     for (std::size_t k = 0; k + (check_ ? 1 : 0) < missing.size(); ++k)
         table_.emplace(missing[k], std::move(computed[k]));
-    std::vector<const Values*> values;
-    for (const std::vector<double>& p : points) values.push_back(&table_.at(p));
-    const std::vector<const Values*>& built = boxes_.emplace(pieces, std::move(values)).first->second;
+    Box built;
+    for (const std::vector<double>& p : points) built.values.push_back(&table_.at(p));
     if (check_) {
         Values interpolated;
-        for (std::size_t k = 0; k < expected; ++k) interpolated.push_back(interpolate(built, check_l, {k}, {1.0}));
-        check_(interpolated, computed.back());
+        for (std::size_t k = 0; k < expected; ++k)
+            interpolated.push_back(interpolate(built.values, check_l, {k}, {1.0}));
+        built.accepted = check_(interpolated, computed.back(), last_chance) || last_chance;
     }
-    return built;
+    return boxes_.emplace(bounds, std::move(built)).first->second;
 }
 
 std::vector<double> PiecewiseChebyshev::interpolate(const std::vector<const Values*>& values,
@@ -188,14 +186,37 @@ std::vector<double> PiecewiseChebyshev::interpolate(const std::vector<const Valu
 
 const std::vector<double>& PiecewiseChebyshev::at(double x, const std::vector<double>& y) {
     if (y.size() != outer_.size()) throw std::invalid_argument("interpolation: wrong number of outer values");
-    std::vector<std::size_t> pieces(outer_.size());
-    std::vector<std::vector<double>> l(outer_.size());
-    for (std::size_t d = 0; d < outer_.size(); ++d) {
-        pieces[d] = piece_of(outer_ends_[d], y[d], "an outer");
-        const std::vector<double>& e = outer_ends_[d];
-        l[d] = lobatto_coefficients(e[pieces[d]], e[pieces[d] + 1], outer_[d].nodes, y[d], outer_[d].logarithmic);
+    const Box* found = nullptr;
+    std::vector<double> bounds(2 * outer_.size());
+    for (;;) {
+        // The box of y; one its check refuses is split in two along every
+        // axis that may still be split, and y's half is built instead.
+        bool splittable = false;
+        std::vector<std::size_t> pieces(outer_.size());
+        for (std::size_t d = 0; d < outer_.size(); ++d) {
+            const std::vector<double>& e = outer_ends_[d];
+            pieces[d] = piece_of(e, y[d], "an outer");
+            bounds[2 * d] = e[pieces[d]];
+            bounds[2 * d + 1] = e[pieces[d] + 1];
+            const ChebyshevAxis& a = outer_[d];
+            splittable |=
+                a.narrowest > 0.0 &&
+                to_axis(bounds[2 * d + 1], a.logarithmic) - to_axis(bounds[2 * d], a.logarithmic) > 2.0 * a.narrowest;
+        }
+        found = &box(bounds, !splittable);
+        if (found->accepted) break;
+        for (std::size_t d = 0; d < outer_.size(); ++d) {
+            const ChebyshevAxis& a = outer_[d];
+            const double lo = to_axis(bounds[2 * d], a.logarithmic), hi = to_axis(bounds[2 * d + 1], a.logarithmic);
+            if (!(a.narrowest > 0.0 && hi - lo > 2.0 * a.narrowest)) continue;
+            const double middle = 0.5 * (lo + hi);
+            std::vector<double>& e = outer_ends_[d];
+            e.insert(e.begin() + static_cast<std::ptrdiff_t>(pieces[d]) + 1, a.logarithmic ? std::exp(middle) : middle);
+        }
     }
-    const std::vector<const Values*>& values = box(pieces);
+    std::vector<std::vector<double>> l(outer_.size());
+    for (std::size_t d = 0; d < outer_.size(); ++d)
+        l[d] = lobatto_coefficients(bounds[2 * d], bounds[2 * d + 1], outer_[d].nodes, y[d], outer_[d].logarithmic);
     // The inner axis: the coefficients over the nodes of x's piece.
     std::vector<std::size_t> inner_index{0};
     std::vector<double> inner_l{1.0};
@@ -204,7 +225,7 @@ const std::vector<double>& PiecewiseChebyshev::at(double x, const std::vector<do
         inner_index = p.index;
         inner_l = lobatto_coefficients(p.a, p.b, inner_->nodes, x, inner_->logarithmic);
     }
-    out_ = interpolate(values, l, inner_index, inner_l);
+    out_ = interpolate(found->values, l, inner_index, inner_l);
     return out_;
 }
 

@@ -112,12 +112,14 @@ TEST(Chebyshev, AKinkInsideAPieceSpoilsTheRate) {
     // the top, y = cos(1.5 pi/11) = 0.9048, where |y - 0.4| is computed.
     int checks = 0;
     double checked = 0.0;
-    g.set_check(
-        [&](const std::vector<std::vector<double>>& interpolated, const std::vector<std::vector<double>>& computed) {
-            ++checks;
-            EXPECT_NEAR(computed.at(0).at(0), std::cos(1.5 * 3.14159265358979 / 11.0) - 0.4, 1e-12);
-            checked = std::fabs(interpolated[0][0] - computed[0][0]);
-        });
+    g.set_check([&](const std::vector<std::vector<double>>& interpolated,
+                    const std::vector<std::vector<double>>& computed, bool last) {
+        ++checks;
+        EXPECT_TRUE(last);  // narrowest 0: never split
+        EXPECT_NEAR(computed.at(0).at(0), std::cos(1.5 * 3.14159265358979 / 11.0) - 0.4, 1e-12);
+        checked = std::fabs(interpolated[0][0] - computed[0][0]);
+        return false;  // kept all the same
+    });
     double worst = 0.0;
     for (int k = 0; k <= 200; ++k) {
         const double y = -1.0 + 0.01 * k;
@@ -126,6 +128,46 @@ TEST(Chebyshev, AKinkInsideAPieceSpoilsTheRate) {
     EXPECT_GT(worst, 1e-3);
     EXPECT_EQ(checks, 1);
     EXPECT_GT(checked, 1e-4);
+}
+
+// The same kink with checks that refuse a box deviating by more than 1e-6:
+// each refused box is halved until the kink sits on an end of a piece or
+// the pieces reach their narrowest, so the error falls far below the
+// unrefined 1e-3 away from the kink, and pieces where nothing was asked for
+// are never built.
+TEST(Chebyshev, RefusedBoxesAreHalvedWhereTheKinkIs) {
+    std::size_t points = 0;
+    PiecewiseChebyshev::Source source = [&](const std::vector<std::vector<double>>& outer, const std::vector<double>&) {
+        points += outer.size();
+        std::vector<std::vector<std::vector<double>>> out;
+        for (const std::vector<double>& y : outer) out.push_back({{std::fabs(y[0] - 0.4)}});
+        return out;
+    };
+    // [-1, 1] in two pieces of 1: the kink at 0.4 lies inside the upper one;
+    // halving gives [0, 0.5] and [0.5, 1], then [0.25, 0.5], [0.375, 0.5],
+    // ... around the kink, down to pieces of 1/64.
+    ChebyshevAxis axis{-1.0, 1.0, {}, 1.0, 9, false};
+    axis.narrowest = 1.0 / 64.0;
+    PiecewiseChebyshev g(nullptr, {axis}, source);
+    g.set_check([](const std::vector<std::vector<double>>& interpolated,
+                   const std::vector<std::vector<double>>& computed,
+                   bool) { return std::fabs(interpolated[0][0] - computed[0][0]) <= 1e-6; });
+    double worst_far = 0.0;
+    for (double y : {0.1, 0.2, 0.3, 0.7, 0.9})
+        worst_far = std::max(worst_far, std::fabs(g.at(0.0, {y})[0] - std::fabs(y - 0.4)));
+    EXPECT_LT(worst_far, 1e-9);
+    // Next to the kink the pieces are the narrowest, 1/64, and the error
+    // there is that of a kink inside a piece of that width.
+    double worst_near = 0.0;
+    for (double y : {0.39, 0.395, 0.405, 0.41})
+        worst_near = std::max(worst_near, std::fabs(g.at(0.0, {y})[0] - std::fabs(y - 0.4)));
+    EXPECT_LT(worst_near, 1e-4);
+    // The same box again: no new point; the lower half of the range: new ones.
+    const std::size_t before = points;
+    g.at(0.0, {0.95});
+    EXPECT_EQ(points, before);
+    g.at(0.0, {-0.5});
+    EXPECT_GT(points, before);
 }
 
 }  // namespace

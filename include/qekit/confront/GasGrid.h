@@ -28,12 +28,15 @@ namespace confront {
 
 // What the tabulation did, for the fit's header: filled as the fit goes.
 struct GasGridSummary {
-    std::string how;         // the axes: ranges, pieces, points
-    std::size_t points = 0;  // points of the gas's parameters set up (each swept over every m_A node)
-    std::size_t checks = 0;  // pieces checked (one prediction each, at a point that is no node)
-    double worst_relative =
-        0.0;  // largest |interpolated / computed - 1| at the checks (bins above 1e-3 of the largest)
-    double worst_in_errors = 0.0;  // largest |interpolated - computed| / the bin's error at the checks
+    std::string how;          // the axes: ranges, pieces, points
+    std::size_t points = 0;   // points of the gas's parameters set up (each swept over every m_A node)
+    std::size_t checks = 0;   // pieces kept after their check (one prediction at a point that is no node)
+    std::size_t refused = 0;  // pieces their check refused, halved
+    // At the checks of the pieces kept: the largest |interpolated / computed
+    // - 1| (over bins above 1e-3 of the largest) and |interpolated -
+    // computed| / the bin's error.
+    double worst_relative = 0.0;
+    double worst_in_errors = 0.0;
 };
 
 // How a fit with a free gas parameter forms its predictions.

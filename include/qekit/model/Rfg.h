@@ -256,6 +256,14 @@ private:
     double omega_lepton(const Reaction& r, double Q2, double e_nu) const;
     double omega_pauli(const Reaction& r) const;
     Interval omega_range(const Reaction& r, double Q2, double e_nu) const;
+    // What the contraction's coefficients share at one (Q2, omega, e_nu):
+    // |q|, E_mu, the lepton products and the frame (RfgResponse.cpp).
+    struct Transfer {
+        double qv, E_mu, kkp, qk, qkp, kz, kx2, eps, D;
+    };
+    Transfer transfer(const Reaction& r, double Q2, double omega, double e_nu) const;
+    std::array<double, 5> coefficients(const Reaction& r, const Transfer& t, double E, double Q2, double omega,
+                                       double e_nu) const;
     std::array<double, 5> coefficients(const Reaction& r, double E, double Q2, double omega, double e_nu) const;
     std::array<double, 5> d2sigma_coefficients(const Reaction& r, double Q2, double omega, double e_nu) const;
     std::vector<double> omega_breaks(const Reaction& r, double Q2, Interval range) const;

@@ -57,4 +57,11 @@ double G_M_p(double Q2, const Coefficients& c = published);
 double G_E_n(double Q2, const Coefficients& c = published);
 double G_M_n(double Q2, const Coefficients& c = published);
 
+// All four at Q2 (GeV^2): z once, the four series side by side (the same
+// operations in the same order as each on its own, so the same doubles).
+struct Sachs {
+    double G_E_p, G_E_n, G_M_p, G_M_n;
+};
+Sachs sachs(double Q2, const Coefficients& c = published);
+
 }  // namespace qekit::ye2018

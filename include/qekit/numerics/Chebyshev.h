@@ -13,7 +13,9 @@
 //
 // Each axis is cut into pieces at its kinks and then into pieces no wider
 // than a stated width; a tensor product of pieces (a box) is tabulated the
-// first time a point inside it is asked for.  The axes are of two kinds: one
+// first time a point inside it is asked for, checked at a point between its
+// nodes, and halved where the check finds it wanting (a kink that is no
+// cut, e.g.).  The axes are of two kinds: one
 // optional inner axis, whose every node over its whole range comes with
 // one call of the source at a point of the outer axes (cheap to sweep: e.g.
 // the axial mass, once the nodes of a prediction are set up), and the outer
@@ -37,6 +39,7 @@ struct ChebyshevAxis {
     double widest = 1.0;        // the widest piece, in the axis's variable (ln x when logarithmic)
     int nodes = 9;              // Chebyshev-Lobatto points per piece, >= 2
     bool logarithmic = false;   // pieces and nodes in ln x (lo > 0)
+    double narrowest = 0.0;     // pieces a check refuses are halved down to this width (0: never)
 };
 
 // The ends of the pieces of an axis, ascending, lo first and hi last (in the
@@ -74,16 +77,20 @@ public:
     // inside it that is no node (on each outer axis between the second and
     // the third node from the top), at every node of the inner axis, and
     // `check` is given the interpolant and the source's values there
-    // ([inner node][component] each).
-    using Check = std::function<void(const std::vector<std::vector<double>>& interpolated,
-                                     const std::vector<std::vector<double>>& computed)>;
+    // ([inner node][component] each).  It accepts the box (true) or refuses
+    // it: the box is then split in two along every outer axis whose piece
+    // is wider than twice its `narrowest`, and the half holding the point
+    // asked for is built (and checked) in its place.  `last` says that the
+    // box cannot be split any more: it is kept whatever the check says.
+    using Check = std::function<bool(const std::vector<std::vector<double>>& interpolated,
+                                     const std::vector<std::vector<double>>& computed, bool last)>;
     void set_check(Check check) { check_ = std::move(check); }
 
     // Every node of the inner axis (empty without one).
     const std::vector<double>& inner_nodes() const { return inner_nodes_; }
     // Points of the outer axes computed so far (source calls' points).
     std::size_t outer_points() const { return table_.size(); }
-    // Boxes built so far.
+    // Boxes built so far (those refused by their check included).
     std::size_t boxes() const { return boxes_.size(); }
 
 private:
@@ -92,7 +99,12 @@ private:
         std::vector<std::size_t> index;  // of each of its nodes in inner_nodes_
     };
     using Values = std::vector<std::vector<double>>;  // [inner node][component]
-    const std::vector<const Values*>& box(const std::vector<std::size_t>& pieces);
+    struct Box {
+        std::vector<const Values*> values;  // at its tensor nodes, the last axis fastest
+        bool accepted = true;               // by its check
+    };
+    // The box of `bounds` (lo, hi of each outer axis in turn), built if new.
+    const Box& box(const std::vector<double>& bounds, bool last_chance);
     std::vector<double> interpolate(const std::vector<const Values*>& values,
                                     const std::vector<std::vector<double>>& outer_l,
                                     const std::vector<std::size_t>& inner_index,
@@ -108,7 +120,7 @@ private:
     std::vector<double> inner_nodes_;
     std::vector<std::vector<double>> outer_ends_;
     std::map<std::vector<double>, Values> table_;
-    std::map<std::vector<std::size_t>, std::vector<const Values*>> boxes_;
+    std::map<std::vector<double>, Box> boxes_;
     std::vector<double> out_;
 };
 

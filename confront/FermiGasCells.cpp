@@ -437,7 +437,15 @@ std::vector<std::vector<double>> fermi_gas_cells_axial(const rfg::FermiGas& gas,
     struct Buffer {
         CellNodes nodes;
         std::vector<rfg::AxialQuadratic> q;
+        std::vector<double> sums;
     };
+    bool dipoles = true;
+    std::vector<double> m_A, g_A;
+    for (const Elastic& a : axial) {
+        dipoles &= a.axial_is_dipole();
+        m_A.push_back(a.ret_m_A());
+        g_A.push_back(a.ret_g_A_con());
+    }
     std::vector<Buffer> buffers(static_cast<std::size_t>(n_threads));
     for_each_cell(cells.size(), n_threads, [&](int worker, std::size_t i) {
         Buffer& buf = buffers[static_cast<std::size_t>(worker)];
@@ -452,6 +460,19 @@ std::vector<std::vector<double>> fermi_gas_cells_axial(const rfg::FermiGas& gas,
             q.b *= w;
             q.c *= w;
             buf.q[j] = q;
+        }
+        if (dipoles) {
+            // Every node once, each mass's dipole written out (the same
+            // doubles as through Elastic::F_A, summed node by node as below).
+            std::vector<double>& sums = buf.sums;
+            sums.assign(axial.size(), 0.0);
+            for (std::size_t j = 0; j < count; ++j) {
+                const rfg::AxialQuadratic& q = buf.q[j];
+                for (std::size_t k = 0; k < axial.size(); ++k)
+                    sums[k] += q.at(Elastic::dipole_axial(-q.Q2, m_A[k], g_A[k]));
+            }
+            for (std::size_t k = 0; k < axial.size(); ++k) out[k][i] = sums[k];
+            return;
         }
         for (std::size_t k = 0; k < axial.size(); ++k) {
             double sum = 0.0;

@@ -22,13 +22,6 @@ double dirac(double q2, double GEV, double GMV) {
 // xi F_2^V = (G_M^V - G_E^V) / (1 + tau).
 double pauli(double q2, double GEV, double GMV) { return 1.0 / (1.0 - q2 / (4.0 * M2)) * (GMV - GEV); }
 
-// Dipole axial form factor F_A = g_A / (1 - q2/m_A^2)^2; m_A in GeV.
-double axial(double q2, double m_A, double g_A_con) {
-    const double mA2 = m_A * m_A;
-    const double base = 1.0 - q2 / mA2;
-    return g_A_con / (base * base);
-}
-
 // Pion-pole dominance: F_P = 2 M^2 F_A / (m_pi^2 - q2), times g_P_fact.
 double pseudoscalar(double q2, double g_P_fact, double FA) { return 2.0 * g_P_fact * M2 * FA / (m_pi * m_pi - q2); }
 
@@ -60,6 +53,8 @@ double Elastic::cF_2_V(double q2) const {
 }
 
 double Elastic::F_P(double q2) const { return pseudoscalar(q2, g_P_fact, F_A(q2)); }
+
+bool Elastic::axial_is_dipole() const { return eval_F_A == qekit::evaluators::F_A_dipole; }
 
 double Elastic::F_P_from(double q2, double FA) const { return pseudoscalar(q2, g_P_fact, FA); }
 
@@ -94,7 +89,7 @@ Elastic::FormFactors Elastic::form_factors(double q2) const {
 // The registry's axial evaluators.
 namespace qekit::evaluators {
 
-double F_A_dipole(const Elastic& m, double q2) { return axial(q2, m.ret_m_A(), m.ret_g_A_con()); }
+double F_A_dipole(const Elastic& m, double q2) { return Elastic::dipole_axial(q2, m.ret_m_A(), m.ret_g_A_con()); }
 
 // The configured z expansion takes Q2 = -q2.
 double F_A_z_expansion(const Elastic& m, double q2) { return m.axial_expansion()->F_A(-q2); }

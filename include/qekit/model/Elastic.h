@@ -95,6 +95,13 @@ public:
     double F_1_V(double q2) const;
     double cF_2_V(double q2) const;
     double F_A(double q2) const { return eval_F_A(*this, q2); }
+    // The dipole F_A = g_A / (1 - q2/m_A^2)^2 (q2 in GeV^2, m_A in GeV), the
+    // axial form factor of set_axial("dipole"), and whether it is this one's.
+    static double dipole_axial(double q2, double m_A, double g_A) {
+        const double base = 1.0 - q2 / (m_A * m_A);
+        return g_A / (base * base);
+    }
+    bool axial_is_dipole() const;
     double F_P(double q2) const;
     // F_1^V and xi F_2^V together, each of the four Sachs form factors
     // evaluated once (the same doubles as F_1_V and cF_2_V).

@@ -187,4 +187,18 @@ rfg::Integral free_flux_averaged_dsigma_dcos(const Elastic& nucleon, const std::
 rfg::Integral flux_averaged_d2sigma_dTdcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
                                            double T, double cos_theta, int isign, double rtol = 1e-6);
 
+// The flux averages of the gas's projections, <dsigma/dT> at T (1e-38
+// cm^2/GeV) and <dsigma/dcos> at cos theta (1e-38 cm^2), by fixed
+// Gauss-Legendre rules (MuonGasProjections.cpp): the energy outside, on the
+// flux's pieces cut where the allowed intervals of the inner variable change
+// their layout, the inner variable on those intervals cut at the kinks of
+// the struck nucleon's lower energy bound; n and 2n nodes a piece, accepted
+// when within rtol, else doubled (at most 4 times; then status GSL_ETOL, the
+// last difference as abserr).  Throws std::invalid_argument when the flux has
+// no weight below e_max.
+rfg::Integral flux_averaged_dsigma_dT(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
+                                      double T, int isign, double rtol = 1e-6);
+rfg::Integral flux_averaged_dsigma_dcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
+                                        double cos_theta, int isign, double rtol = 1e-6);
+
 }  // namespace qekit

@@ -81,18 +81,13 @@ struct Projection {
     double cos_of(double x) const { return over_cos ? x : fixed; }
 };
 
-// A smooth piece of the inner variable; root: the integrand goes as
-// sqrt(x - lo) (T from 0).
-struct Piece {
-    double lo, hi;
-    bool root;
-};
+using detail::SmoothPiece;
 
 // The inner intervals at one energy, cut at their kinks, and the layout's
 // signature: per interval 1 (its low end a clip) + 2 (its high end a clip) +
 // 4 x (its kinks).
 struct Layout {
-    std::vector<Piece> pieces;
+    std::vector<SmoothPiece> pieces;
     std::vector<int> signature;
 };
 
@@ -138,7 +133,7 @@ Layout layout_at(const Projection& p, double E, bool pieces) {
 double inner(const Projection& p, const Layout& layout, double E, int n) {
     const numerics::GaussLegendre& rule = numerics::gauss_legendre(n);
     double sum = 0.0;
-    for (const Piece& q : layout.pieces) {
+    for (const SmoothPiece& q : layout.pieces) {
         const double h = q.hi - q.lo;
         for (int i = 0; i < n; ++i) {
             const numerics::GaussLegendre::Node s = rule.node(0.0, 1.0, i);
@@ -149,6 +144,16 @@ double inner(const Projection& p, const Layout& layout, double E, int n) {
     }
     return sum;
 }
+
+}  // namespace
+
+std::vector<detail::SmoothPiece> detail::smooth_pieces(const rfg::FermiGas& gas, int isign, bool over_cos, double fixed,
+                                                       double e_nu) {
+    const Projection p{gas, isign, over_cos, fixed, gas.nucleon().ret_m_l(), lowest_omega(gas, isign)};
+    return layout_at(p, e_nu, true).pieces;
+}
+
+namespace {
 
 // The energies in [lo, hi] where the layout changes, located to locate_rtol.
 void locate(const Projection& p, double a, const std::vector<int>& sa, double b, const std::vector<int>& sb,

@@ -1,6 +1,7 @@
 // MuonInternal.h (internal to the model library): what the sources of the
 // cross-sections in the muon's variables share: the gas's lowest energy
-// transfer and a flux's linear segments below the highest energy.  GeV.
+// transfer, the smooth pieces of its allowed intervals and a flux's linear
+// segments below the highest energy.  GeV.
 #pragma once
 
 #include <vector>
@@ -14,6 +15,18 @@ namespace qekit::detail {
 // (MuonGasRegions.cpp).  The muon's T at fixed e_nu ends at
 // e_nu - m - lowest_omega.
 double lowest_omega(const rfg::FermiGas& gas, int isign);
+
+// The allowed intervals of cos theta at fixed (T = fixed, e_nu) (`over_cos`)
+// or of T at fixed (cos theta = fixed, e_nu), each cut where the lower end of
+// the struck nucleon's energy switches between the kinematic and the Pauli
+// bound (d2sigma/dT dcos bends there): pieces on which d2sigma/dT dcos is
+// smooth, except that on a piece with `root` (T from 0) it goes as
+// sqrt(T - lo) (MuonGasProjections.cpp).
+struct SmoothPiece {
+    double lo, hi;
+    bool root;
+};
+std::vector<SmoothPiece> smooth_pieces(const rfg::FermiGas& gas, int isign, bool over_cos, double fixed, double e_nu);
 
 // One piece of a flux below e_max: phi(E) = phi_lo + slope (E - lo) per GeV
 // on [lo, hi] (the slope that of the whole piece, cut at e_max or not).

@@ -62,7 +62,9 @@ constexpr int doublings = 4;
 // flux's edges), and the relative width in E to which a change is located.
 constexpr int probe_points = 64;
 constexpr double locate_rtol = 1e-13;
-// Samples across an inner interval between which a kink is bracketed.
+// Samples across an inner interval between which a kink is bracketed (two
+// kinks closer than a sample's spacing bound a sliver where e_kinematic and
+// e_pauli differ little; left uncut, their doubled rules still agree).
 constexpr int kink_samples = 16;
 // An inner interval's end within this relative distance of T's largest value
 // e_nu - m - omega_min counts as reaching it.
@@ -74,9 +76,9 @@ struct Projection {
     const rfg::FermiGas& gas;
     int isign;
     bool over_cos;
-    double fixed;  // T (GeV) or cos theta
-    double m;      // lepton mass, GeV
-    double omega_min;
+    double fixed;      // T (GeV) or cos theta
+    double m;          // lepton mass, GeV
+    double omega_min;  // the gas's lowest energy transfer, GeV (detail::lowest_omega)
     double T_of(double x) const { return over_cos ? fixed : x; }
     double cos_of(double x) const { return over_cos ? x : fixed; }
 };

@@ -84,7 +84,9 @@ std::vector<rfg::Interval> allowed_cos(const rfg::FermiGas& gas, double T, int i
 std::vector<rfg::Interval> allowed_e_nu(const rfg::FermiGas& gas, double T, double cos_theta, int isign, double e_max);
 
 // Single-differential projections, adaptive (GSL QAG 21) over the allowed
-// intervals to relative tolerance rtol:
+// intervals, each cut where the struck nucleon's lower energy bound switches
+// between the kinematic and the Pauli bound (d2sigma/dT dcos bends there), to
+// relative tolerance rtol:
 //   dsigma/dT = int dcos d2sigma/dT dcos  (1e-38 cm^2/GeV),
 //   dsigma/dcos = int dT d2sigma/dT dcos  (1e-38 cm^2).
 rfg::Integral dsigma_dT(const rfg::FermiGas& gas, double T, int isign, double e_nu, double rtol = 1e-7);

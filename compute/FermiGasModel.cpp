@@ -111,21 +111,18 @@ private:
     rfg::FermiGas gas_;
 };
 
-// Flux averages: each energy's projection to a tenth of the average's rtol.
+// Flux averages: fixed Gauss-Legendre rules, the energy outside, on pieces
+// cut where the layout of the allowed region changes (MuonGasProjections.cpp).
 rfg::Integral FermiGasModel::dsigma_dT(double T, const MuonSource& source, double rtol) const {
     const int s = isign();
     if (!source.flux_averaged()) return qekit::dsigma_dT(gas_, T, s, source.e_nu, rtol);
-    // Below e_nu = T + m the muon cannot have T; above, the integrand grows
-    // from zero with the allowed angles.
-    auto f = [&](double E) { return qekit::dsigma_dT(gas_, T, s, E, 0.1 * rtol).value; };
-    return qekit::flux_average(source.flux, source.e_max, f, {T + nucleon_.ret_m_l()}, rtol);
+    return qekit::flux_averaged_dsigma_dT(gas_, source.flux, source.e_max, T, s, rtol);
 }
 
 rfg::Integral FermiGasModel::dsigma_dcos(double cos_theta, const MuonSource& source, double rtol) const {
     const int s = isign();
     if (!source.flux_averaged()) return qekit::dsigma_dcos(gas_, cos_theta, s, source.e_nu, rtol);
-    auto f = [&](double E) { return qekit::dsigma_dcos(gas_, cos_theta, s, E, 0.1 * rtol).value; };
-    return qekit::flux_average(source.flux, source.e_max, f, {nucleon_.e_min()}, rtol);
+    return qekit::flux_averaged_dsigma_dcos(gas_, source.flux, source.e_max, cos_theta, s, rtol);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "MuonInternal.h"
 #include "RfgInternal.h"
 #include "qekit/model/MuonKinematics.h"
 #include "qekit/numerics/Gsl.h"
@@ -29,15 +30,10 @@ using PieceIntegral =
 Integral flux_weighted(const std::vector<FluxPiece>& flux, double e_max, const PieceIntegral& add_piece) {
     double total = 0.0;
     Integral num;
-    for (const FluxPiece& s : flux) {
-        const double hi = std::min(s.e_hi, e_max);
-        if (!(hi > s.e_lo)) continue;
-        const double slope = (s.e_hi > s.e_lo) ? (s.phi_hi - s.phi_lo) / (s.e_hi - s.e_lo) : 0.0;
-        const std::function<double(double)> phi = [&](double E) { return s.phi_lo + slope * (E - s.e_lo); };
-        total += 0.5 * (s.phi_lo + phi(hi)) * (hi - s.e_lo);
-        add_piece(s.e_lo, hi, phi, num);
+    for (const detail::FluxSegment& s : detail::flux_below(flux, e_max, total)) {
+        const std::function<double(double)> phi = [&](double E) { return s.phi(E); };
+        add_piece(s.lo, s.hi, phi, num);
     }
-    if (!(total > 0.0)) throw std::invalid_argument("the flux has no weight below the highest energy");
     num.value /= total;
     num.abserr /= total;
     return num;
@@ -50,6 +46,25 @@ void add_part(Integral& num, const Integral& part) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::vector<FluxSegment> flux_below(const std::vector<FluxPiece>& flux, double e_max, double& total) {
+    std::vector<FluxSegment> out;
+    total = 0.0;
+    for (const FluxPiece& s : flux) {
+        const double hi = std::min(s.e_hi, e_max);
+        if (!(hi > s.e_lo)) continue;
+        const double slope = (s.e_hi > s.e_lo) ? (s.phi_hi - s.phi_lo) / (s.e_hi - s.e_lo) : 0.0;
+        const FluxSegment segment{s.e_lo, hi, s.phi_lo, slope};
+        total += 0.5 * (s.phi_lo + segment.phi(hi)) * (hi - s.e_lo);
+        out.push_back(segment);
+    }
+    if (!(total > 0.0)) throw std::invalid_argument("the flux has no weight below the highest energy");
+    return out;
+}
+
+}  // namespace detail
 
 Integral flux_average(const std::vector<FluxPiece>& flux, double e_max, const std::function<double(double)>& f,
                       const std::vector<double>& breaks, double rtol) {

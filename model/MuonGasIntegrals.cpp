@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "MuonInternal.h"
 #include "RfgInternal.h"
 #include "qekit/model/MuonKinematics.h"
 
@@ -44,15 +45,22 @@ Integral sum_over(const std::vector<Interval>& pieces, const std::function<doubl
 
 }  // namespace
 
+// On the allowed intervals cut at their kinks (a kink inside an interval can
+// pass QAG's first error estimate unseen, 1e-5 off at cos 0.95, e_nu 1.4 GeV).
 Integral dsigma_dT(const rfg::FermiGas& gas, double T, int isign, double e_nu, double rtol) {
+    std::vector<Interval> pieces;
+    for (const detail::SmoothPiece& q : detail::smooth_pieces(gas, isign, true, T, e_nu))
+        pieces.push_back({q.lo, q.hi});
     return sum_over(
-        allowed_cos(gas, T, isign, e_nu), [&](double c) { return d2sigma_dTdcos(gas, T, c, isign, e_nu); }, rtol);
+        pieces, [&](double c) { return d2sigma_dTdcos(gas, T, c, isign, e_nu); }, rtol);
 }
 
 Integral dsigma_dcos(const rfg::FermiGas& gas, double cos_theta, int isign, double e_nu, double rtol) {
+    std::vector<Interval> pieces;
+    for (const detail::SmoothPiece& q : detail::smooth_pieces(gas, isign, false, cos_theta, e_nu))
+        pieces.push_back({q.lo, q.hi});
     return sum_over(
-        allowed_T(gas, cos_theta, isign, e_nu),
-        [&](double T) { return d2sigma_dTdcos(gas, T, cos_theta, isign, e_nu); }, rtol);
+        pieces, [&](double T) { return d2sigma_dTdcos(gas, T, cos_theta, isign, e_nu); }, rtol);
 }
 
 Integral sigma_in_cell(const rfg::FermiGas& gas, const MuonCell& cell, int isign, double e_nu, double rtol) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "MuonInternal.h"
 #include "RfgInternal.h"
 #include "qekit/model/MuonKinematics.h"
 #include "qekit/numerics/Gsl.h"
@@ -105,6 +106,8 @@ std::vector<double> root_candidates(const std::vector<double>& c) {
 }
 
 }  // namespace
+
+double detail::lowest_omega(const rfg::FermiGas& gas, int isign) { return gas_of(gas, isign).omega_min; }
 
 // At fixed (e_nu, cos theta), with A = alpha + c_E E_mu + c_p p_mu,
 // alpha = 2 Et e_nu + m^2 - M_f^2 + b, c_E = -2 (Et + e_nu), c_p = 2 e_nu cos theta,

@@ -234,6 +234,32 @@ TEST(FermiGasSupport, ForwardDsigmaDcosAboveTenGeVIsTheLimitFromInside) {
         }
 }
 
+// At fixed energy the projections bend inside their allowed interval where
+// the struck nucleon's lower energy bound switches from the kinematic to the
+// Pauli one.  At cos 0.95 near 1.4 GeV the bend lies within 4e-4 GeV of the
+// top of T, where QAG's first estimate once passed it unseen (1.2e-5 low at
+// 1.40 GeV).  Against a composite Simpson rule of 4e5 panels on the allowed
+// interval (its error at one bend ~h^2, below 1e-11 relative).
+TEST(FermiGasProjections, FixedEnergyProjectionsThroughAKinkNearAnEnd) {
+    const Elastic nucleon = dipole_nucleon();
+    const rfg::FermiGas gas(nucleon);
+    auto simpson = [](const std::function<double(double)>& f, double a, double b) {
+        const int n = 400000;
+        const double h = (b - a) / n;
+        double sum = f(a) + f(b);
+        for (int i = 1; i < n; ++i) sum += (i % 2 ? 4.0 : 2.0) * f(a + i * h);
+        return sum * h / 3.0;
+    };
+    for (double E : {1.3995, 1.40, 1.403}) {
+        double expected = 0.0;
+        for (const rfg::Interval& a : qekit::allowed_T(gas, 0.95, -1, E))
+            expected += simpson([&](double T) { return qekit::d2sigma_dTdcos(gas, T, 0.95, -1, E); }, a.lo, a.hi);
+        const rfg::Integral got = qekit::dsigma_dcos(gas, 0.95, -1, E, 1e-9);
+        EXPECT_EQ(got.status, 0);
+        EXPECT_NEAR(got.value, expected, 1e-9 * expected) << E;
+    }
+}
+
 // Free nucleon: T_0 at the ends of the angle range against Elastic's q2
 // limits (centre-of-mass frame; Q2 = 2M omega on a nucleon at rest), and at
 // any angle the invariant mass of the final nucleon.

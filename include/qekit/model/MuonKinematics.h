@@ -84,7 +84,9 @@ std::vector<rfg::Interval> allowed_cos(const rfg::FermiGas& gas, double T, int i
 std::vector<rfg::Interval> allowed_e_nu(const rfg::FermiGas& gas, double T, double cos_theta, int isign, double e_max);
 
 // Single-differential projections, adaptive (GSL QAG 21) over the allowed
-// intervals to relative tolerance rtol:
+// intervals, each cut where the struck nucleon's lower energy bound switches
+// between the kinematic and the Pauli bound (d2sigma/dT dcos bends there), to
+// relative tolerance rtol:
 //   dsigma/dT = int dcos d2sigma/dT dcos  (1e-38 cm^2/GeV),
 //   dsigma/dcos = int dT d2sigma/dT dcos  (1e-38 cm^2).
 rfg::Integral dsigma_dT(const rfg::FermiGas& gas, double T, int isign, double e_nu, double rtol = 1e-7);
@@ -186,5 +188,19 @@ rfg::Integral free_flux_averaged_dsigma_dcos(const Elastic& nucleon, const std::
 // split at the edges of allowed_e_nu; 1e-38 cm^2/GeV.
 rfg::Integral flux_averaged_d2sigma_dTdcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
                                            double T, double cos_theta, int isign, double rtol = 1e-6);
+
+// The flux averages of the gas's projections, <dsigma/dT> at T (1e-38
+// cm^2/GeV) and <dsigma/dcos> at cos theta (1e-38 cm^2), by fixed
+// Gauss-Legendre rules (MuonGasProjections.cpp): the energy outside, on the
+// flux's pieces cut where the allowed intervals of the inner variable change
+// their layout, the inner variable on those intervals cut at the kinks of
+// the struck nucleon's lower energy bound; n and 2n nodes a piece, accepted
+// when within rtol, else doubled (at most 4 times; then status GSL_ETOL, the
+// last difference as abserr).  Throws std::invalid_argument when the flux has
+// no weight below e_max.
+rfg::Integral flux_averaged_dsigma_dT(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
+                                      double T, int isign, double rtol = 1e-6);
+rfg::Integral flux_averaged_dsigma_dcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
+                                        double cos_theta, int isign, double rtol = 1e-6);
 
 }  // namespace qekit

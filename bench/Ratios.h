@@ -19,6 +19,9 @@ struct Ratio {
     std::string denominator;  // a benchmark name, or empty with `fixed` for a fixed floor
     double fixed = 0.0;       // seconds, when denominator is empty
     bool wall = false;        // wall-clock times (threads) instead of CPU times
+    // The denominator times *count when given (a count the benchmarks find
+    // as they run, e.g. the set-ups a fit needed).
+    const double* count = nullptr;
 };
 
 // Records the CPU and wall time per iteration (seconds) of every benchmark
@@ -55,6 +58,7 @@ inline int run_with_ratios(int argc, char** argv, const std::vector<Ratio>& rati
             if (bottom == times.end()) continue;
             denominator = bottom->second;
         }
+        if (r.count) denominator *= *r.count;
         if (!header) std::printf("\nRatios (CPU time unless marked wall, this run):\n");
         header = true;
         std::printf("  %-60s %8.3g\n", r.label.c_str(), top->second / denominator);

@@ -2,7 +2,9 @@
 // one prediction (nodes built and the cross-section evaluated at each) and
 // the m_A fit of the table (as qe_tables --nuclear rfg --kappa 1.007 fit
 // miniboone2010_2d, Hessian and profile errors), with the ratios of their CPU
-// times to the budgets of 1 s and 10 s printed at the end.
+// times to the budgets of 0.5 s and 2 s printed at the end, and to their
+// physical limits: the cross-section at the prediction's nodes (built
+// beforehand), and the fit's set-up (the nodes and their quadratics in F_A).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,6 +55,33 @@ void BM_Prediction137Cells(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_Prediction137Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The prediction's physical limit: d2sigma/dT dcos at each of its nodes,
+// the nodes built beforehand.
+void BM_NodeEvaluations137Cells(benchmark::State& state) {
+    const confront::Dataset d = table();
+    const compute::ModelConfig config = carbon();
+    const Elastic nucleon = config.make_elastic();
+    const rfg::FermiGas gas(nucleon, config.gas);
+    const confront::FermiGasCells cells(gas, -1, d.cells, d.flux, d.info->e_nu_max);
+    for (auto _ : state) benchmark::DoNotOptimize(cells.evaluate());
+}
+BENCHMARK(BM_NodeEvaluations137Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The m_A fit's physical limit: its set-up, the nodes and each node's
+// quadratic in F_A (every prediction after it is F_A at the nodes).
+void BM_SetUp137Cells(benchmark::State& state) {
+    const confront::Dataset d = table();
+    const compute::ModelConfig config = carbon();
+    const Elastic nucleon = config.make_elastic();
+    const rfg::FermiGas gas(nucleon, config.gas);
+    for (auto _ : state) {
+        confront::FermiGasCells cells(gas, -1, d.cells, d.flux, d.info->e_nu_max);
+        cells.prepare_axial();
+        benchmark::DoNotOptimize(cells.nodes());
+    }
+}
+BENCHMARK(BM_SetUp137Cells)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FitMA137Cells(benchmark::State& state) {
     const confront::Dataset d = table();
@@ -135,6 +164,10 @@ BENCHMARK(BM_CellResults)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     return qekit_bench::run_with_ratios(
         argc, argv,
-        {{"Fermi gas, 137 cells, one prediction / 1 s budget", "BM_Prediction137Cells/iterations:3", "", 1.0},
-         {"Fermi gas, 137 cells, m_A fit / 10 s budget", "BM_FitMA137Cells/iterations:1", "", 10.0}});
+        {{"Fermi gas, 137 cells, one prediction / 0.5 s budget", "BM_Prediction137Cells/iterations:3", "", 0.5},
+         {"Fermi gas, 137 cells, one prediction / its node evaluations", "BM_Prediction137Cells/iterations:3",
+          "BM_NodeEvaluations137Cells/iterations:3"},
+         {"Fermi gas, 137 cells, m_A fit / 2 s budget", "BM_FitMA137Cells/iterations:1", "", 2.0},
+         {"Fermi gas, 137 cells, m_A fit / its set-up (nodes and quadratics)", "BM_FitMA137Cells/iterations:1",
+          "BM_SetUp137Cells/iterations:3"}});
 }

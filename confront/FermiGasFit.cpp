@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qekit/compute/NuclearModels.h"
+#include "qekit/compute/Parallel.h"
 #include "qekit/confront/CellPredict.h"
 #include "qekit/confront/FermiGasCells.h"
 #include "qekit/model/MuonKinematics.h"
@@ -67,6 +68,14 @@ rfg::Parameters gas_at(const rfg::Parameters& configured, const GasIndex& index,
 }
 
 bool any_gas_free(const GasIndex& index) { return index.p_F || index.E_B || index.kappa; }
+
+// The folding's flux bins shared out over `threads` threads (none: in turn).
+rfg::FoldedQ2QE::ParallelFor on_threads(int threads) {
+    if (threads <= 1) return nullptr;
+    return [threads](long count, const std::function<void(long)>& job) {
+        compute::parallel_for(count, threads, [&](int, long k) { job(k); });
+    };
+}
 
 // The cell model with a gas parameter free: the nodes are rebuilt at each
 // new (p_F, E_B, kappa) and evaluated in full (no quadratics in F_A, which
@@ -160,23 +169,26 @@ ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, Place
         flux.push_back({s.e_lo, s.e_hi, 0.5 * (s.phi_lo + s.phi_hi) * (s.e_hi - s.e_lo)});
     auto state = std::make_shared<FoldedGas>(config.make_elastic());
     state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, config.gas);
-    state->fold = std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, config.isign);
+    const rfg::FoldedQ2QE::ParallelFor parallel = on_threads(options.threads);
+    state->fold =
+        std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, config.isign, rfg::E_B_miniboone, 2, parallel);
     const double m_A_configured = config.m_A;
     const int isign = config.isign;
     const rfg::Parameters configured = config.gas;
-    return [state, m_A_place, m_A_configured, gas_index, configured, flux, edges,
-            isign](const std::vector<double>& values) {
+    return [state, m_A_place, m_A_configured, gas_index, configured, flux, edges, isign,
+            parallel](const std::vector<double>& values) {
         CrossSection xs;
         const double m_A = value_at(values, m_A_place, m_A_configured);
         const rfg::Parameters p = gas_at(configured, gas_index, values);
-        xs.binned = [state, m_A, p, flux, edges, isign](const Dataset&) {
+        xs.binned = [state, m_A, p, flux, edges, isign, parallel](const Dataset&) {
             state->nucleon.set_m_A(m_A);
             const rfg::Parameters& now = state->gas->parameters();
             if (p.p_F != now.p_F || p.E_B != now.E_B || p.kappa != now.kappa) {
                 // The folding points at the gas: both anew at the fit's values.
                 state->fold.reset();
                 state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, p);
-                state->fold = std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, isign);
+                state->fold =
+                    std::make_unique<rfg::FoldedQ2QE>(*state->gas, flux, edges, isign, rfg::E_B_miniboone, 2, parallel);
             }
             return state->fold->evaluate();
         };

@@ -1,5 +1,6 @@
 // RfgFolding.cpp: dsigma/dQ2_QE of the gas averaged over a neutrino flux.
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 
 #include "RfgInternal.h"
@@ -11,7 +12,7 @@ using detail::Rule;
 using detail::sum_w;
 
 FoldedQ2QE::FoldedQ2QE(const FermiGas& g, const std::vector<FluxBin>& flux, const std::vector<double>& e, int isign,
-                       double E_B_reco, int energy_points)
+                       double E_B_reco, int energy_points, const ParallelFor& parallel)
     : gas(&g), edges(e) {
     if (edges.size() < 2) throw std::invalid_argument("Q2_QE bins need at least two edges");
     for (size_t i = 0; i + 1 < edges.size(); ++i)
@@ -22,15 +23,34 @@ FoldedQ2QE::FoldedQ2QE(const FermiGas& g, const std::vector<FluxBin>& flux, cons
         if (!std::isfinite(f.phi) || f.phi < 0.0 || !(f.e_hi > f.e_lo))
             throw std::invalid_argument("flux bins need e_lo < e_hi and a finite flux >= 0");
         phi_total += f.phi;
-        if (f.phi == 0.0) continue;
-        for (size_t j = 0; j < ge.x.size(); ++j) {
-            const double E = 0.5 * (f.e_lo + f.e_hi) + 0.5 * (f.e_hi - f.e_lo) * ge.x[j];
-            const double weight = 0.5 * ge.w[j] * f.phi;
-            for (FermiGas::BinnedNode n : g.binned_nodes(edges, isign, E, E_B_reco)) {
-                for (double& c : n.c) c *= weight;
-                nodes.push_back(n);
+    }
+    // The nodes of each flux bin, its energies' weights folded in.
+    std::vector<std::vector<FermiGas::BinnedNode>> of_bin(flux.size());
+    std::vector<std::exception_ptr> failed(flux.size());
+    auto bin_nodes = [&](long k) {
+        const FluxBin& f = flux[static_cast<size_t>(k)];
+        if (f.phi == 0.0) return;
+        try {
+            for (size_t j = 0; j < ge.x.size(); ++j) {
+                const double E = 0.5 * (f.e_lo + f.e_hi) + 0.5 * (f.e_hi - f.e_lo) * ge.x[j];
+                const double weight = 0.5 * ge.w[j] * f.phi;
+                for (FermiGas::BinnedNode n : g.binned_nodes(edges, isign, E, E_B_reco)) {
+                    for (double& c : n.c) c *= weight;
+                    of_bin[static_cast<size_t>(k)].push_back(n);
+                }
             }
+        } catch (...) {
+            failed[static_cast<size_t>(k)] = std::current_exception();
         }
+    };
+    const long count = static_cast<long>(flux.size());
+    if (parallel)
+        parallel(count, bin_nodes);
+    else
+        for (long k = 0; k < count; ++k) bin_nodes(k);
+    for (size_t k = 0; k < flux.size(); ++k) {
+        if (failed[k]) std::rethrow_exception(failed[k]);
+        nodes.insert(nodes.end(), of_bin[k].begin(), of_bin[k].end());
     }
     if (!(phi_total > 0.0)) throw std::invalid_argument("the flux is zero");
 }

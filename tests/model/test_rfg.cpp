@@ -15,9 +15,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qekit/model/MuonKinematics.h"
@@ -503,6 +505,27 @@ TEST(RfgOnePass, AxialQuadraticsAreTheCrossSectionsTheyExpand) {
             EXPECT_NEAR(swept[k][b], direct[b], 1e-12 * std::fabs(direct[b]))
                 << "m_A " << axial[k].ret_m_A() << " bin " << b;
     }
+}
+
+// The folding's flux bins set up through a caller's parallel loop (here:
+// the bins in reverse order, two threads) give the same nodes, so the same
+// doubles, as set up in turn.
+TEST(RfgMiniBooNE, FoldingSetUpInParallelGivesTheSameDoubles) {
+    const std::vector<rfg::FoldedQ2QE::FluxBin> flux = miniboone_flux();
+    const Elastic model = dipole_nucleon(1.2);
+    const rfg::FermiGas gas(model, carbon(1.007));
+    const rfg::FoldedQ2QE::ParallelFor reversed = [](long count, const std::function<void(long)>& job) {
+        std::thread other([&] {
+            for (long k = count - 1; k >= 0; k -= 2) job(k);
+        });
+        for (long k = count - 2; k >= 0; k -= 2) job(k);
+        other.join();
+    };
+    const std::vector<double> in_turn = rfg::FoldedQ2QE(gas, flux, miniboone_edges, -1).evaluate();
+    const std::vector<double> parallel =
+        rfg::FoldedQ2QE(gas, flux, miniboone_edges, -1, rfg::E_B_miniboone, 2, reversed).evaluate();
+    ASSERT_EQ(parallel.size(), in_turn.size());
+    for (std::size_t b = 0; b < in_turn.size(); ++b) EXPECT_EQ(parallel[b], in_turn[b]) << "bin " << b;
 }
 
 TEST(RfgParameters, UnphysicalValuesAreRejected) {

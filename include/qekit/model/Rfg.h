@@ -42,6 +42,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,9 +291,15 @@ public:
     struct FluxBin {
         double e_lo, e_hi, phi;
     };
-    // Throws std::invalid_argument on bad edges (not ascending) or flux (negative, empty).
+    // Runs job(k) for every k in [0, count), in any order and on any thread
+    // (e.g. a thread pool of the caller's); each job writes its own results.
+    using ParallelFor = std::function<void(long count, const std::function<void(long k)>& job)>;
+    // Throws std::invalid_argument on bad edges (not ascending) or flux
+    // (negative, empty).  With `parallel`, the nodes of the flux bins are
+    // set up through it, bin by bin, and joined in the bins' order: the
+    // same nodes as without.
     FoldedQ2QE(const FermiGas& gas, const std::vector<FluxBin>& flux, const std::vector<double>& edges, int isign,
-               double E_B_reco = E_B_miniboone, int energy_points = 2);
+               double E_B_reco = E_B_miniboone, int energy_points = 2, const ParallelFor& parallel = nullptr);
     // The flux-averaged dsigma/dQ2_QE per bin with the gas's current nucleon.
     std::vector<double> evaluate() const;
     // Flux-averaged sigma over all Q2_QE (1e-38 cm^2), from the last set-up nodes.

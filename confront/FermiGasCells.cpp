@@ -410,10 +410,18 @@ void FermiGasCells::prepare_axial() {
 std::vector<double> FermiGasCells::evaluate() const {
     std::vector<double> out(cells_.size(), 0.0);
     const Elastic& nucleon = gas_->nucleon();
+    const bool dipole = nucleon.axial_is_dipole();
+    const double m_A = nucleon.ret_m_A(), g_A = nucleon.ret_g_A_con();
     for_each_cell(cells_.size(), threads_, [&](int, std::size_t i) {
         const Cell& c = cells_[i];
         double sum = 0.0;
-        if (prepared_) {
+        if (prepared_ && dipole) {
+            // The dipole written out: the same doubles as through F_A.
+            for (std::size_t n = 0; n < c.e.size(); ++n) {
+                const double F = Elastic::dipole_axial(c.q2[n], m_A, g_A);
+                sum += c.a[n] + F * (c.b[n] + F * c.c2[n]);
+            }
+        } else if (prepared_) {
             for (std::size_t n = 0; n < c.e.size(); ++n) {
                 const double F = nucleon.F_A(c.q2[n]);
                 sum += c.a[n] + F * (c.b[n] + F * c.c2[n]);

@@ -32,6 +32,14 @@ compute::ModelConfig carbon() {
     return c;
 }
 
+// ... with the muon (a dataset's lepton), as a fit takes it.
+compute::ModelConfig carbon_muon() {
+    compute::ModelConfig c = carbon();
+    c.lepton = "mu";
+    c.m_l = confront::muon_mass;
+    return c;
+}
+
 // The points of the gas the last fit of each dataset set up.
 double cells_points = 0.0, q2qe_points = 0.0;
 
@@ -72,9 +80,7 @@ std::vector<Elastic> swept(const Elastic& nucleon) {
 
 void GasPointCells(benchmark::State& state) {
     const confront::Dataset d = shipped("miniboone2010_2d");
-    compute::ModelConfig c = carbon();
-    c.lepton = "mu";
-    c.m_l = confront::muon_mass;
+    const compute::ModelConfig c = carbon_muon();
     const Elastic nucleon = c.make_elastic();
     const std::vector<Elastic> axial = swept(nucleon);
     for (auto _ : state) {
@@ -87,9 +93,7 @@ BENCHMARK(GasPointCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void GasPointQ2QE(benchmark::State& state) {
     const confront::Dataset d = shipped("miniboone2010");
-    compute::ModelConfig c = carbon();
-    c.lepton = "mu";
-    c.m_l = confront::muon_mass;
+    const compute::ModelConfig c = carbon_muon();
     const Elastic nucleon = c.make_elastic();
     const std::vector<Elastic> axial = swept(nucleon);
     std::vector<double> edges{d.data.lo.front()};

@@ -12,6 +12,7 @@
 #include "qekit/confront/FermiGasFit.h"
 #include "qekit/model/Rfg.h"
 #include "qekit/numerics/Chebyshev.h"
+#include "qekit/numerics/Solve.h"
 
 namespace confront {
 
@@ -55,7 +56,8 @@ double& member(rfg::Parameters& p, const std::string& name) {
 }
 
 // Where the onset gap of the configured gas changes sign as one parameter
-// moves over its range (the others held): sampled, then bisected.
+// moves over its range (the others held): bracketed on 64 samples, then
+// Brent's root to 1e-13.
 std::vector<double> onsets(const rfg::Parameters& configured, const std::string& name, double lo, double hi,
                            int isign) {
     auto gap = [&](double v) {
@@ -65,22 +67,11 @@ std::vector<double> onsets(const rfg::Parameters& configured, const std::string&
     };
     std::vector<double> out;
     constexpr int samples = 64;
-    double a = lo, ga = gap(lo);
-    for (int k = 1; k <= samples; ++k) {
-        const double b = lo + (hi - lo) * k / samples, gb = gap(b);
-        if ((ga < 0.0) != (gb < 0.0)) {
-            double x0 = a, x1 = b;
-            for (int s = 0; s < 60; ++s) {
-                const double m = 0.5 * (x0 + x1);
-                if ((gap(m) < 0.0) == (ga < 0.0))
-                    x0 = m;
-                else
-                    x1 = m;
-            }
-            out.push_back(0.5 * (x0 + x1));
-        }
-        a = b;
-        ga = gb;
+    for (int k = 0; k < samples; ++k) {
+        const double a = lo + (hi - lo) * k / samples, b = lo + (hi - lo) * (k + 1) / samples;
+        if ((gap(a) < 0.0) == (gap(b) < 0.0)) continue;
+        const qekit::numerics::Root r = qekit::numerics::brent_root(gap, a, b, {1e-13, 0.0, 200});
+        out.push_back(r.status == 0 ? r.root : 0.5 * (a + b));
     }
     return out;
 }

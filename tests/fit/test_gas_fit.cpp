@@ -34,18 +34,25 @@ compute::ModelConfig gas_config(double m_A, const rfg::Parameters& gas) {
     return c;
 }
 
+// MiniBooNE 2010's Q2_QE bins below q2max (GeV^2) with the flux below e_max
+// (GeV).
+Dataset low_energy_miniboone(double q2max, double e_max) {
+    Dataset d = restrict_q2(
+        load_dataset(*find_dataset("miniboone2010"), std::string(QEKIT_NEUTRINO_DIR) + "/miniboone2010"), 0.0, q2max);
+    std::vector<FluxSegment> low;
+    for (const FluxSegment& s : d.flux.segments)
+        if (s.e_hi <= e_max) low.push_back(s);
+    d.flux.segments = low;
+    return d;
+}
+
 // MiniBooNE 2010's Q2_QE bins below 0.4 GeV^2 (where Pauli blocking and the
 // binding shape the spectrum) replaced by the gas at `truth` and m_A, folded
 // over the dataset's flux below 1.5 GeV by a FoldedQ2QE built here (10%
 // errors).  Truth and fit share the bins and the flux, so the cut keeps the
 // test's meaning and makes it short enough to run under the sanitizers too.
 Dataset pseudo_q2qe(double m_A, const rfg::Parameters& truth) {
-    Dataset d = restrict_q2(
-        load_dataset(*find_dataset("miniboone2010"), std::string(QEKIT_NEUTRINO_DIR) + "/miniboone2010"), 0.0, 0.4);
-    std::vector<FluxSegment> low;
-    for (const FluxSegment& s : d.flux.segments)
-        if (s.e_hi <= 1.5) low.push_back(s);
-    d.flux.segments = low;
+    Dataset d = low_energy_miniboone(0.4, 1.5);
     std::vector<double> edges{d.data.lo.front()};
     for (double hi : d.data.hi) edges.push_back(hi);
     std::vector<rfg::FoldedQ2QE::FluxBin> flux;
@@ -93,12 +100,7 @@ TEST(GasParameterFit, RecoversTheGasOfItsQ2QEPseudoData) {
 // (the onsets of blocking below kappa = 1 are the largest), and it must say
 // what it did.
 TEST(GasParameterFit, TabulatedPredictionsFitAsTheGasRebuiltAtEveryStep) {
-    Dataset d = restrict_q2(
-        load_dataset(*find_dataset("miniboone2010"), std::string(QEKIT_NEUTRINO_DIR) + "/miniboone2010"), 0.0, 0.3);
-    std::vector<FluxSegment> low;
-    for (const FluxSegment& s : d.flux.segments)
-        if (s.e_hi <= 1.0) low.push_back(s);
-    d.flux.segments = low;
+    const Dataset d = low_energy_miniboone(0.3, 1.0);
     rfg::Parameters start_gas;
     start_gas.kappa = 1.007;
     const compute::ModelConfig start = gas_config(1.2, start_gas);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Qag61.h"
 #include "qekit/model/MuonKinematics.h"
 #include "qekit/model/NucleonConstants.h"
 
@@ -23,17 +24,9 @@ constexpr double m_mu = 0.1056583755;  // GeV, PDG 2024
 
 Elastic dipole_nucleon() { return Elastic("one", "dipole", "zero", "dipole", "dipole", 1.05, -1.2723, m_mu, 1.0); }
 
-// GSL QAG (61 points) of f over [a, b] to relative tolerance rtol.
+// The reference integral (Qag61.h).
 double integrate(const std::function<double(double)>& f, double a, double b, double rtol) {
-    if (!(b > a)) return 0.0;
-    gsl_function g{[](double x, void* p) { return (*static_cast<const std::function<double(double)>*>(p))(x); },
-                   const_cast<std::function<double(double)>*>(&f)};
-    gsl_integration_workspace* w = gsl_integration_workspace_alloc(2000);
-    double result = 0.0, err = 0.0;
-    const int status = gsl_integration_qag(&g, a, b, 0.0, rtol, 2000, GSL_INTEG_GAUSS61, w, &result, &err);
-    gsl_integration_workspace_free(w);
-    if (status != 0) throw std::runtime_error("test integral did not converge");
-    return result;
+    return qekit_test::qag61(f, a, b, rtol);
 }
 
 // The (Q2, omega) -> (T, cos theta) Jacobian against central differences.

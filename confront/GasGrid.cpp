@@ -23,16 +23,18 @@ using qekit::numerics::ChebyshevAxis;
 using qekit::numerics::PiecewiseChebyshev;
 
 // The widest piece and the points per piece of each gas parameter, and of
-// m_A.  On pieces of kappa 0.05, p_F 0.05 GeV, E_B 0.025 GeV, 9 points
-// interpolate MiniBooNE's cells and Q2_QE bins within ~1e-4 relative (the
-// rules' own noise, as the nodes move with the parameters) where the
-// predictions are smooth; a piece whose check finds more than
-// check_tolerance of a bin's error (each cell's own onset of blocking, at
-// kappa between 0.966 and 1, is a kink inside a piece) is halved, down to
-// a sixteenth.  m_A spans 0.2-5 GeV in one piece of 21 points in ln m_A:
-// the dipole's poles at m_A^2 = -Q2 lie pi/2 off the real axis of ln m_A,
-// and the cells' interpolation error measured at 13 masses is 1e-5
-// relative, 7e-6 of a cell's error (5e-3 at 13 points, 3e-7 at 25).
+// m_A.  Where the predictions are smooth, 7 points on pieces of kappa 0.025
+// and p_F 0.05 GeV, 9 on pieces of E_B 0.025 GeV, interpolate MiniBooNE's
+// cells and Q2_QE bins within ~1e-4 relative, ~1e-4 of a bin's error: the
+// rules' own noise, as the nodes move with the parameters (measured against
+// predictions computed at kappa 0.99-1.19).  A piece whose check misses by
+// more than check_tolerance of a bin's error (each cell's own onset of
+// blocking, at kappa between 0.966 and 1, is a kink inside a piece) is
+// halved, down to a sixteenth.  m_A spans 0.2-5 GeV in one piece of 21
+// points in ln m_A: the dipole's poles at m_A^2 = -Q2 lie pi/2 off the real
+// axis of ln m_A, and the cells' interpolation error measured at 13 masses
+// is 1e-5 relative, 7e-6 of a cell's error (5e-3 with 13 points, 3e-7 with
+// 25).
 struct AxisRule {
     const char* name;
     double widest;
@@ -145,7 +147,6 @@ std::vector<std::vector<std::vector<double>>> in_parallel(const std::vector<std:
 // of every bin's error of the prediction computed at the check point (at
 // every m_A node); then, or when the box cannot be split any more, its
 // deviations go into the summary.
-
 bool record_check(GasGridSummary& summary, const std::vector<double>& errors,
                   const std::vector<std::vector<double>>& interpolated,
                   const std::vector<std::vector<double>>& computed, bool last) {

@@ -2,6 +2,7 @@
 qe_tables, and bit-for-bit comparison."""
 
 import os
+import signal
 import subprocess
 
 import numpy as np
@@ -102,3 +103,13 @@ def config(request):
 @pytest.fixture
 def model(config):
     return qekit.Model(**with_preset(config))
+
+
+@pytest.fixture
+def ctrl_c():
+    """Python's own Ctrl-C handler (KeyboardInterrupt) while the test runs: a
+    process started with SIGINT ignored (an asynchronous command of a shell
+    without job control, nohup) has none, and a SIGINT would be lost."""
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, before)

@@ -167,7 +167,7 @@ def test_the_deeper_valley_and_one_sided_limits_reach_python():
     assert (r["m_A"].lo, r["m_A"].hi, r["m_A"].pieces) == (0.2, 5.0, 1)
 
 
-def test_ctrl_c_stops_a_long_fit():
+def test_ctrl_c_stops_a_long_fit(ctrl_c):
     # Four datasets at a tight tolerance take many seconds; SIGINT 0.5 s in
     # must end the call with KeyboardInterrupt within a second of it.
     faulthandler.dump_traceback_later(300, exit=True)

@@ -76,7 +76,7 @@ ENDLESS_CALLS = {
 
 @pytest.mark.parametrize("threads", [1, 2])
 @pytest.mark.parametrize("name", ENDLESS_CALLS)
-def test_a_signal_stops_a_long_call_with_keyboard_interrupt(name, threads):
+def test_a_signal_stops_a_long_call_with_keyboard_interrupt(name, threads, ctrl_c):
     # SIGINT (Ctrl-C) 0.3 s into the call: the call must end with
     # KeyboardInterrupt within a second, not run on for its full length and
     # raise afterwards.  The timer thread is joined whatever happens.

@@ -44,35 +44,28 @@ std::vector<double> grid(double from, double to) {
     return x;
 }
 
-// Argument: -log10(rtol).
-void BM_DsigmaDT18(benchmark::State& state) {
+// The 18 values of one projection (compute::dsigma_dt_values or
+// dsigma_dcos_values) at the grid FROM:TO:18, one thread; the benchmark's
+// argument is -log10(rtol).
+template <class Values>
+void projection_18(benchmark::State& state, Values values, double from, double to) {
     const compute::MuonSource source = miniboone();
     const compute::ModelConfig config = gas();
-    const std::vector<double> T = grid(0.25, 1.95);
+    const std::vector<double> x = grid(from, to);
     const double rtol = std::pow(10.0, -static_cast<double>(state.range(0)));
     std::size_t failures = 0;
     for (auto _ : state) {
-        const compute::MuonValues v = compute::dsigma_dt_values(config, T, source, rtol, 1);
+        const compute::MuonValues v = values(config, x, source, rtol, 1, nullptr);
         failures = v.failures.size();
         benchmark::DoNotOptimize(v.values.data());
     }
     state.counters["failures"] = static_cast<double>(failures);
 }
+
+void BM_DsigmaDT18(benchmark::State& state) { projection_18(state, compute::dsigma_dt_values, 0.25, 1.95); }
 BENCHMARK(BM_DsigmaDT18)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 
-void BM_DsigmaDcos18(benchmark::State& state) {
-    const compute::MuonSource source = miniboone();
-    const compute::ModelConfig config = gas();
-    const std::vector<double> c = grid(-0.95, 0.95);
-    const double rtol = std::pow(10.0, -static_cast<double>(state.range(0)));
-    std::size_t failures = 0;
-    for (auto _ : state) {
-        const compute::MuonValues v = compute::dsigma_dcos_values(config, c, source, rtol, 1);
-        failures = v.failures.size();
-        benchmark::DoNotOptimize(v.values.data());
-    }
-    state.counters["failures"] = static_cast<double>(failures);
-}
+void BM_DsigmaDcos18(benchmark::State& state) { projection_18(state, compute::dsigma_dcos_values, -0.95, 0.95); }
 BENCHMARK(BM_DsigmaDcos18)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

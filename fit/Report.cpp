@@ -184,6 +184,18 @@ Json report_json(const FitReport& report) {
         o["unphysical"] = unphysical;
     }
     if (report.zexp) o["axial"] = axial_json(report.axial, report.axial_fitted);
+    // A dataset whose predictions were tabulated in a free gas parameter
+    // says how, and what its checks found (as its header line).
+    for (const ReportedDataset& rd : report.datasets) {
+        if (!rd.gas_grid || rd.term >= o["datasets"].size()) continue;
+        const confront::GasGridSummary& g = *rd.gas_grid;
+        o["datasets"][rd.term]["tabulation"] = {{"how", g.how},
+                                                {"points", g.points},
+                                                {"pieces", g.checks},
+                                                {"halved", g.refused},
+                                                {"largest_deviation_in_errors", g.worst_in_errors},
+                                                {"largest_relative_deviation", g.worst_relative}};
+    }
     return o;
 }
 

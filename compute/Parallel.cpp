@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,10 +37,24 @@ void parallel_for(long count, int threads, const std::function<void(int, long)>&
     long done = 0;
     std::mutex mutex;
     std::condition_variable finished_one;
+    // The exception of the lowest index that threw: every lower index was
+    // handed out before it and runs to its end, so it is the same on any
+    // number of threads.
+    std::exception_ptr failure;
+    long failed_at = count;
     auto worker = [&](int id) {
         const bool caller = !report && id == 0;  // worker 0 is the calling thread
         for (long i = next++; i < count && !stop; i = next++) {
-            job(id, i);
+            try {
+                job(id, i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (i < failed_at) {
+                    failed_at = i;
+                    failure = std::current_exception();
+                }
+                stop = true;  // no new job; the running ones finish
+            }
             if (caller && stop_check && stop_check->requested()) stop = true;
             std::lock_guard<std::mutex> lock(mutex);
             ++done;
@@ -70,6 +85,7 @@ void parallel_for(long count, int threads, const std::function<void(int, long)>&
         worker(0);
     }
     for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
     if (stop) throw Stopped();
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -342,24 +341,13 @@ void build_cell(const CellSetup& s, const CellTable& cells, std::size_t i, CellN
     }
 }
 
-// job(worker, i) for every cell i on `threads` threads; the exception of
-// the lowest cell that threw, if any, is thrown again here (a job on a
-// thread of its own must not let it escape).
+// job(worker, i) for every cell i on `threads` threads (an exception of a
+// job is thrown again by parallel_for, that of the lowest cell).
 void for_each_cell(std::size_t count, int threads, const std::function<void(int, std::size_t)>& job,
                    compute::Progress* progress = nullptr, const std::string& stage = "cells") {
-    std::vector<std::exception_ptr> failed(count);
     compute::parallel_for(
         static_cast<long>(count), std::max(1, threads),
-        [&](int worker, long i) {
-            try {
-                job(worker, static_cast<std::size_t>(i));
-            } catch (...) {
-                failed[static_cast<std::size_t>(i)] = std::current_exception();
-            }
-        },
-        progress, stage);
-    for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
+        [&](int worker, long i) { job(worker, static_cast<std::size_t>(i)); }, progress, stage);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -125,21 +124,15 @@ std::string describe(const std::vector<FreeGas>& gas, const ChebyshevAxis* m_A) 
 }
 
 // The source's values at each gas point: one set-up per point, every m_A
-// node swept; the points shared out over threads.
+// node swept; the points shared out over threads (an exception of a point
+// is thrown again by parallel_for, that of the lowest).
 template <class PerPoint>
 std::vector<std::vector<std::vector<double>>> in_parallel(const std::vector<std::vector<double>>& points, int threads,
                                                           PerPoint&& per_point) {
     std::vector<std::vector<std::vector<double>>> out(points.size());
-    std::vector<std::exception_ptr> failed(points.size());
     compute::parallel_for(static_cast<long>(points.size()), std::max(1, threads), [&](int, long k) {
-        try {
-            out[static_cast<std::size_t>(k)] = per_point(points[static_cast<std::size_t>(k)]);
-        } catch (...) {
-            failed[static_cast<std::size_t>(k)] = std::current_exception();
-        }
+        out[static_cast<std::size_t>(k)] = per_point(points[static_cast<std::size_t>(k)]);
     });
-    for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -408,6 +409,31 @@ TEST(Parallel, EveryIndexOnceWithProgressReportedFromZeroToAll) {
     long sum = 0;
     parallel_for(10, 1, [&](int, long i) { sum += i; });
     EXPECT_EQ(sum, 45);
+}
+
+// A job that throws, on a thread of its own or the caller's: parallel_for
+// throws it again after every thread has joined (no std::terminate), the
+// lowest index's exception of several, for any number of threads, and with
+// a progress receiver too.
+TEST(Parallel, TheLowestThrowingJobsExceptionIsThrownAgain) {
+    for (int threads : {1, 2, 5})
+        for (bool with_progress : {false, true}) {
+            RecordedProgress progress;
+            std::atomic<int> ran{0};
+            try {
+                parallel_for(
+                    40, threads,
+                    [&](int, long i) {
+                        ++ran;
+                        if (i == 7 || i == 23) throw std::runtime_error("job " + std::to_string(i));
+                    },
+                    with_progress ? &progress : nullptr, "work");
+                ADD_FAILURE() << "no exception, threads " << threads;
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "job 7") << "threads " << threads;
+            }
+            EXPECT_GE(ran.load(), 8);  // every index up to the first failure ran
+        }
 }
 
 TEST(RatioTable, CurvesAreEachParametrizationsRatio) {

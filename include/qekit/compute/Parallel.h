@@ -44,7 +44,9 @@ struct Stopped : std::exception {
 // on threads of their own and the calling thread reports (stage, jobs
 // finished, count) to it at the start, after every finished job (at most
 // every 100 ms otherwise) and at the end; without one, the calling thread is
-// worker 0.
+// worker 0.  A job that throws stops the hand-out (the running jobs finish)
+// and, once every thread has joined, the exception of the lowest index that
+// threw is thrown again here, the same on any number of threads.
 void parallel_for(long count, int threads, const std::function<void(int worker, long index)>& job,
                   Progress* progress = nullptr, const std::string& stage = "points");
 

@@ -34,15 +34,15 @@ Gas gas_of(const rfg::FermiGas& gas, int isign) {
     const rfg::Parameters& par = gas.parameters();
     Gas g;
     g.m = gas.nucleon().ret_m_l();
-    g.p_F = par.p_F;
+    // The struck nucleon's species (of a local gas: its densest node).
+    g.p_F = gas.fermi_momentum(isign);
     // Neutrino: n -> p; antineutrino: p -> n (Rfg.h).
     g.M_f = isign < 0 ? par.M_p : par.M_n;
     const double E_F = gas.e_fermi(isign);
     g.Et = E_F - par.E_B;
     g.b = g.Et * g.Et - g.p_F * g.p_F;
     // Below omega_P = E'_F + E_B - E_F/kappa the Pauli bound lies above E_F.
-    const double E_Ff = std::sqrt(g.p_F * g.p_F + g.M_f * g.M_f);
-    g.omega_min = std::max(0.0, E_Ff + par.E_B - E_F / par.kappa);
+    g.omega_min = gas.omega_floor(isign);
     return g;
 }
 

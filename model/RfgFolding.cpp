@@ -63,7 +63,7 @@ std::vector<double> FoldedQ2QE::evaluate() const {
     for (const FermiGas::BinnedNode& n : nodes) {
         if (n.bin < 0 || n.bin >= nbins) continue;
         if (n.Q2 != last_Q2) {
-            W = responses(gas->nucleon(), n.Q2);
+            W = gas->nucleon_responses(n.Q2);
             last_Q2 = n.Q2;
         }
         out[n.bin] += sum_w(W, n.c);
@@ -78,7 +78,7 @@ double FoldedQ2QE::evaluate_total() const {
     Responses W{};
     for (const FermiGas::BinnedNode& n : nodes) {
         if (n.Q2 != last_Q2) {
-            W = responses(gas->nucleon(), n.Q2);
+            W = gas->nucleon_responses(n.Q2);
             last_Q2 = n.Q2;
         }
         total += sum_w(W, n.c);
@@ -95,7 +95,7 @@ std::vector<std::vector<double>> FoldedQ2QE::evaluate_axial(const std::vector<El
     for (const FermiGas::BinnedNode& n : nodes) {
         if (n.bin < 0 || n.bin >= nbins) continue;
         if (n.Q2 != last_Q2) {
-            W = responses_in_F_A(gas->nucleon(), n.Q2);
+            W = gas->nucleon_responses_in_F_A(n.Q2);
             for (std::size_t k = 0; k < axial.size(); ++k) F[k] = axial[k].F_A(-n.Q2);
             last_Q2 = n.Q2;
         }

@@ -42,6 +42,7 @@ double FermiGas::kink_gap(const Reaction& r, double Q2, double omega) const {
 // below M_i at the lower end.  Where the interval holds omega_0 (see
 // kink_gap) the integrand jumps from zero there: a break point too.
 std::vector<double> FermiGas::omega_breaks(const Reaction& r, double Q2, Interval range) const {
+    if (r.sea) return sea_omega_breaks(r, Q2, range);
     if (range.empty() || e_pauli(r, range.lo) <= r.M_i) return {};
     std::function<double(double)> g = [&](double w) { return kink_gap(r, Q2, w); };
     std::vector<double> out = sign_changes({g}, range.lo, range.hi, kink_scan_points);
@@ -52,6 +53,34 @@ std::vector<double> FermiGas::omega_breaks(const Reaction& r, double Q2, Interva
             std::sort(out.begin(), out.end());
         }
     }
+    return out;
+}
+
+// A local gas's nodes each have their own kinks of the E limit, which the
+// sum over the sea smooths; what remains are the Pauli floors of the sea's
+// densest and most dilute nodes (between them the nodes open one after
+// another, within a few MeV for kappa near 1) and the jump at omega_0.
+std::vector<double> FermiGas::sea_omega_breaks(const Reaction& r, double Q2, Interval range) const {
+    std::vector<double> out;
+    if (range.empty()) return out;
+    // A sea of one Fermi momentum (a uniform density) is a global gas, with
+    // its kinks.
+    if (par.sea->k.front() == par.sea->k.back()) {
+        Reaction global = r;
+        global.sea = nullptr;
+        return omega_breaks(global, Q2, range);
+    }
+    std::vector<double> at{r.omega_P, r.omega_P_top};
+    if (par.E_B > 0.0) at.push_back((par.E_B * par.E_B - Q2) / (2.0 * par.E_B));
+    // The sea's dilute nodes absorb q only near the omega of a nucleon at
+    // rest, (M_i - E_B + omega)^2 - |q|^2 = M_f^2: their narrow bands pile
+    // up there into a cusp of the node sum.
+    const double Mt = r.M_i - par.E_B;
+    at.push_back((Q2 + r.M_f * r.M_f - Mt * Mt) / (2.0 * Mt));
+    for (double w : at)
+        if (w > range.lo && w < range.hi) out.push_back(w);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
@@ -84,7 +113,7 @@ double FermiGas::dsigma_dQ2(double Q2, int isign, double e_nu) const {
     if (!(e_nu > r.m) || !(Q2 >= 0.0)) return 0.0;
     const std::array<double, 5> c = omega_integral(r, Q2, -infinity, infinity, e_nu, omega_nodes_point);
     if (c[0] == 0.0 && c[1] == 0.0) return 0.0;
-    return sum_w(responses(*model, Q2), c);
+    return sum_w(nucleon_responses(Q2), c);
 }
 
 // dsigma/dQ2 has kinks where an end of the omega interval changes branch

@@ -15,12 +15,31 @@ namespace rfg {
 
 // The reaction's struck (initial) and outgoing (final) nucleon masses, the
 // sign of the W3 term, the lepton mass and the two Fermi energies (GeV).
+// p_i, p_f are the Fermi momenta of the struck and the outgoing nucleon's
+// species (of a local gas: the largest of its sea, which bounds the
+// kinematics); omega_P the Pauli floor (of a local gas: the smallest over
+// its sea, the other end of the sea's floors in omega_P_top).
 struct FermiGas::Reaction {
     double M_i, M_f;
     int eta;
     double m;
-    double E_F;   // sqrt(p_F^2 + M_i^2), top of the initial Fermi sea
-    double E_Ff;  // sqrt(p_F^2 + M_f^2), Fermi energy of the final-nucleon sea
+    double p_i, p_f;  // GeV
+    double E_F;       // sqrt(p_i^2 + M_i^2), top of the initial Fermi sea
+    double E_Ff;      // sqrt(p_f^2 + M_f^2), Fermi energy of the final-nucleon sea
+    double omega_P, omega_P_top;
+    const SeaSums* sea;  // null: a global gas
+};
+
+// The nodes of a local gas's sea for one reaction, in the variables of its
+// E integral (RfgLocalSea.cpp): k ascending (GeV, the sea's isoscalar k),
+// the species' factors on it, and prefix sums over the nodes s < j of
+// w_s x_s^n and w_s y_s^n (n = 0..3), w_s = share_s / p_s^3 with p_s the
+// struck species' local Fermi momentum, x_s = E_F(p_s) - M_i and
+// y_s = E'_F - M_f of the outgoing species at the node.
+struct FermiGas::SeaSums {
+    std::vector<double> k;
+    double f_i, f_f;
+    std::array<std::vector<double>, 4> X, Y;
 };
 
 namespace detail {

@@ -25,6 +25,34 @@ FermiGas::FermiGas(const Elastic& nucleon, const Parameters& p) : model(&nucleon
         throw std::invalid_argument("Pauli-blocking scale kappa must be positive");
     if (!finite(p.M_n) || !finite(p.M_p) || !(p.M_n > 0.0) || !(p.M_p > 0.0))
         throw std::invalid_argument("nucleon masses must be positive");
+    if (!finite(p.neutron_share) || !(p.neutron_share > 0.0 && p.neutron_share < 1.0))
+        throw std::invalid_argument("the neutron share N/A of the nucleus must lie between 0 and 1");
+    if (!finite(p.tem.A) || !(p.tem.A >= 0.0))
+        throw std::invalid_argument("transverse enhancement A must not be negative");
+    if (!finite(p.tem.B) || !(p.tem.B > 0.0)) throw std::invalid_argument("transverse enhancement B must be positive");
+    if (p.sea) {
+        const LocalSea& sea = *p.sea;
+        bool ascending = !sea.k.empty() && sea.k.size() == sea.share.size() && sea.k.front() > 0.0;
+        for (std::size_t j = 0; ascending && j < sea.k.size(); ++j)
+            ascending = std::isfinite(sea.k[j]) && std::isfinite(sea.share[j]) && sea.share[j] >= 0.0 &&
+                        (j == 0 || sea.k[j] >= sea.k[j - 1]);
+        if (!ascending)
+            throw std::invalid_argument(
+                "the sea of a local Fermi gas needs positive Fermi momenta in ascending order, each with a share");
+        sea_sums[0] = sea_sums_of(sea, p, -1);
+        sea_sums[1] = sea_sums_of(sea, p, +1);
+    }
+}
+
+double species_fermi_momentum(double p_F, double share, bool neutron) {
+    const double x = neutron ? share : 1.0 - share;
+    return x == 0.5 ? p_F : p_F * std::cbrt(2.0 * x);
+}
+
+// omega_P = E'_F + E_B - E_F/kappa for Fermi momenta p_i, p_f of the struck
+// and the outgoing nucleon: below it the Pauli bound exceeds E_F.
+static double pauli_floor(double p_i, double p_f, double M_i, double M_f, const Parameters& par) {
+    return std::sqrt(p_f * p_f + M_f * M_f) + par.E_B - std::sqrt(p_i * p_i + M_i * M_i) / par.kappa;
 }
 
 // Neutrino: n -> p, the V-A interference with eta = +1; antineutrino: p -> n, eta = -1.
@@ -35,16 +63,38 @@ FermiGas::Reaction FermiGas::reaction(int isign) const {
     r.M_f = neutrino ? par.M_p : par.M_n;
     r.eta = neutrino ? 1 : -1;
     r.m = model->ret_m_l();
-    r.E_F = std::sqrt(par.p_F * par.p_F + r.M_i * r.M_i);
-    r.E_Ff = std::sqrt(par.p_F * par.p_F + r.M_f * r.M_f);
+    r.sea = sea_sums[neutrino ? 0 : 1].get();
+    // A local gas's kinematics are bounded by the densest node of its sea.
+    const double p = r.sea ? par.sea->k.back() : par.p_F;
+    r.p_i = species_fermi_momentum(p, par.neutron_share, neutrino);
+    r.p_f = species_fermi_momentum(p, par.neutron_share, !neutrino);
+    r.E_F = std::sqrt(r.p_i * r.p_i + r.M_i * r.M_i);
+    r.E_Ff = std::sqrt(r.p_f * r.p_f + r.M_f * r.M_f);
+    r.omega_P = r.E_Ff + par.E_B - r.E_F / par.kappa;
+    r.omega_P_top = r.omega_P;
+    if (r.sea) {
+        // The floor of the sea's most dilute node: the floors of the nodes lie
+        // between the two (omega_P is monotonic in k).
+        const double k = par.sea->k.front();
+        const double dilute = pauli_floor(species_fermi_momentum(k, par.neutron_share, neutrino),
+                                          species_fermi_momentum(k, par.neutron_share, !neutrino), r.M_i, r.M_f, par);
+        r.omega_P_top = std::max(r.omega_P, dilute);
+        r.omega_P = std::min(r.omega_P, dilute);
+    }
     return r;
 }
 
 double FermiGas::e_fermi(int isign) const { return reaction(isign).E_F; }
+double FermiGas::fermi_momentum(int isign) const { return reaction(isign).p_i; }
+double FermiGas::final_fermi_momentum(int isign) const { return reaction(isign).p_f; }
+double FermiGas::omega_floor(int isign) const { return std::max(omega_pauli(reaction(isign)), 0.0); }
 
 double pauli_onset_gap(const Parameters& p, int isign) {
-    const double M_i = isign < 0 ? p.M_n : p.M_p, M_f = isign < 0 ? p.M_p : p.M_n;
-    const double E_F = std::sqrt(p.p_F * p.p_F + M_i * M_i), E_Ff = std::sqrt(p.p_F * p.p_F + M_f * M_f);
+    const bool neutrino = isign < 0;
+    const double M_i = neutrino ? p.M_n : p.M_p, M_f = neutrino ? p.M_p : p.M_n;
+    const double p_i = species_fermi_momentum(p.p_F, p.neutron_share, neutrino);
+    const double p_f = species_fermi_momentum(p.p_F, p.neutron_share, !neutrino);
+    const double E_F = std::sqrt(p_i * p_i + M_i * M_i), E_Ff = std::sqrt(p_f * p_f + M_f * M_f);
     return p.kappa * (E_Ff + p.E_B) - E_F;
 }
 
@@ -87,9 +137,9 @@ double FermiGas::e_low(double Q2, double omega, int isign) const {
 //   omega_+- = [a E~_F +- p_F sqrt(a^2 + b Q2)] / b,  a = (Q2 + M_f^2 - b)/2.
 Interval FermiGas::band(const Reaction& r, double Q2) const {
     const double Et = r.E_F - par.E_B;
-    const double b = Et * Et - par.p_F * par.p_F;
+    const double b = Et * Et - r.p_i * r.p_i;
     const double a = 0.5 * (Q2 + r.M_f * r.M_f - b);
-    const double s = par.p_F * std::sqrt(a * a + b * Q2);
+    const double s = r.p_i * std::sqrt(a * a + b * Q2);
     return {(a * Et - s) / b, (a * Et + s) / b};
 }
 
@@ -107,8 +157,9 @@ double FermiGas::omega_lepton(const Reaction& r, double Q2, double e_nu) const {
     return e_nu - E_mu_min;
 }
 
-// Below omega_P = E'_F + E_B - E_F/kappa the Pauli bound exceeds E_F.
-double FermiGas::omega_pauli(const Reaction& r) const { return r.E_Ff + par.E_B - r.E_F / par.kappa; }
+// Below omega_P = E'_F + E_B - E_F/kappa the Pauli bound exceeds E_F
+// (reaction()).
+double FermiGas::omega_pauli(const Reaction& r) const { return r.omega_P; }
 
 // omega in [max(omega_-, omega_P, 0), min(omega_+, omega_lepton)].
 Interval FermiGas::omega_range(const Reaction& r, double Q2, double e_nu) const {
@@ -130,7 +181,7 @@ Interval FermiGas::q2_range(int isign, double e_nu) const {
         const Interval w = omega_range(r, Q2, e_nu);
         return w.hi - w.lo;
     };
-    const double top = 2.0 * e_nu * (r.E_F + par.p_F);
+    const double top = 2.0 * e_nu * (r.E_F + r.p_i);
     const int n = support_scan_points;
     int first = -1, last = -1;
     for (int i = 0; i <= n; ++i) {

@@ -32,7 +32,7 @@ AxialQuadratic FermiGas::d2sigma_dTdcos_in_F_A(double T, double cos_theta, int i
     if (omega > w.hi && omega - w.hi <= 1e-12 * e_nu) omega = w.hi;
     if (w.empty() || !(omega >= w.lo && omega <= w.hi)) return out;
     const std::array<double, 5> c = d2sigma_coefficients(r, k.Q2, omega, e_nu);
-    const ResponsesInFA W = responses_in_F_A(*model, k.Q2);
+    const ResponsesInFA W = nucleon_responses_in_F_A(k.Q2);
     const double jacobian = 2.0 * e_nu * k.p_mu;
     out.a = jacobian * sum_w(W.constant, c);
     out.b = jacobian * sum_w(W.linear, c);

@@ -86,7 +86,7 @@ double FermiGas::dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_re
         const Integral piece = adaptive(
             [&](double om) {
                 const double Q2 = line.Q2(Q2QE, om);
-                return sum_w(responses(*model, Q2), d2sigma_coefficients(r, Q2, om, e_nu)) * line.jacobian(Q2QE, om);
+                return sum_w(nucleon_responses(Q2), d2sigma_coefficients(r, Q2, om, e_nu)) * line.jacobian(Q2QE, om);
             },
             a, b, rtol);
         if (piece.status != GSL_SUCCESS)
@@ -172,7 +172,7 @@ std::vector<double> FermiGas::sigma_in_q2qe_bins(const std::vector<double>& edge
     for (const BinnedNode& n : binned_nodes(edges, isign, e_nu, E_B_reco)) {
         if (n.bin < 0 || n.bin >= nbins) continue;
         if (n.Q2 != last_Q2) {
-            W = responses(*model, n.Q2);
+            W = nucleon_responses(n.Q2);
             last_Q2 = n.Q2;
         }
         out[n.bin] += sum_w(W, n.c);

@@ -72,19 +72,29 @@ double FermiGas::contraction_averaged(double E, double Q2, double omega, const R
 // integrate it exactly.  Returned per unit W_i, in 1e-38 cm^2/GeV^3.
 std::array<double, 5> FermiGas::d2sigma_coefficients(const Reaction& r, double Q2, double omega, double e_nu) const {
     std::array<double, 5> out{0.0, 0.0, 0.0, 0.0, 0.0};
-    const double E_lo = std::max(e_kinematic(r, Q2, omega), e_pauli(r, omega));
-    const double E_hi = r.E_F;
-    if (!(E_lo < E_hi)) return out;
-    const Rule& g = rule(2);
-    const double half = 0.5 * (E_hi - E_lo);
-    const double mid = 0.5 * (E_hi + E_lo);
-    const Transfer t = transfer(r, Q2, omega, e_nu);
-    for (size_t j = 0; j < g.x.size(); ++j) {
-        const std::array<double, 5> c = coefficients(r, t, mid + half * g.x[j], Q2, omega, e_nu);
-        for (int i = 0; i < 5; ++i) out[i] += g.w[j] * half * c[i];
+    // A local gas: the sea's nodes, each its own sphere of p_F^3 = 1 in the
+    // prefactor below (its 1/p_F^3 is in the node's weight).
+    double pF3 = 1.0;
+    Transfer t;
+    if (r.sea) {
+        t = transfer(r, Q2, omega, e_nu);
+        out = sea_integral(r, t, Q2, omega, e_nu);
+        if (out[0] == 0.0 && out[1] == 0.0) return out;
+    } else {
+        const double E_lo = std::max(e_kinematic(r, Q2, omega), e_pauli(r, omega));
+        const double E_hi = r.E_F;
+        if (!(E_lo < E_hi)) return out;
+        const Rule& g = rule(2);
+        const double half = 0.5 * (E_hi - E_lo);
+        const double mid = 0.5 * (E_hi + E_lo);
+        t = transfer(r, Q2, omega, e_nu);
+        for (size_t j = 0; j < g.x.size(); ++j) {
+            const std::array<double, 5> c = coefficients(r, t, mid + half * g.x[j], Q2, omega, e_nu);
+            for (int i = 0; i < 5; ++i) out[i] += g.w[j] * half * c[i];
+        }
+        pF3 = r.p_i * r.p_i * r.p_i;
     }
     const double qv = t.qv;
-    const double pF3 = par.p_F * par.p_F * par.p_F;
     // G_F^2 |V_ud|^2 (hbar c)^2 in 1e-38 cm^2 GeV^2: the free-nucleon model's
     // coupling (its factor on G_F^2) and unit conversion (KitConstants.h).
     const double coupling = qekit::Gfermi * qekit::Gfermi * model->ret_coupling() * qekit::hbarc2;
@@ -97,7 +107,7 @@ double FermiGas::d2sigma_dQ2domega(double Q2, double omega, int isign, double e_
     const Reaction r = reaction(isign);
     const Interval w = omega_range(r, Q2, e_nu);
     if (!(omega >= w.lo && omega <= w.hi) || w.empty()) return 0.0;
-    return sum_w(responses(*model, Q2), d2sigma_coefficients(r, Q2, omega, e_nu));
+    return sum_w(nucleon_responses(Q2), d2sigma_coefficients(r, Q2, omega, e_nu));
 }
 
 }  // namespace rfg

@@ -43,6 +43,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,16 +71,61 @@ constexpr double smallest_p_F = 0.001;
 // Binding energy assumed by MiniBooNE's Q2_QE reconstruction (GeV), PRD 81 (2010) 092005.
 constexpr double E_B_miniboone = 0.034;
 
+// The transverse enhancement of Bodek, Budd and Christy (Eur. Phys. J. C 71
+// (2011) 1726, arXiv:1106.0340): the ratio of the measured to the
+// independent-nucleon transverse quasi-elastic response of carbon,
+//   R_T(Q2) = 1 + A Q2 exp(-Q2/B),
+// put into the magnetic form factors of bound nucleons, G_M^{p,n} -> G_M^{p,n}
+// sqrt(R_T); G_E and the axial form factors are unchanged.  A = 0: none.
+struct TransverseEnhancement {
+    double A = 0.0;   // GeV^-2 (the paper's fit: 6.0)
+    double B = 0.34;  // GeV^2 (the paper's fit: 0.34)
+    bool on() const { return A != 0.0; }
+};
+
+// R_T(Q2) = 1 + A Q2 exp(-Q2/B) (Bodek, Budd, Christy 2011), Q2 in GeV^2.
+double transverse_ratio(const TransverseEnhancement& tem, double Q2);
+
+// The sea of a local Fermi gas: a radial quadrature of the nucleus's density
+// rho(r) (normalised to A), with at each node the isoscalar local Fermi
+// momentum k(r) = hbar c (3 pi^2 rho(r)/2)^(1/3) (GeV) and the node's share of
+// the nucleons (the shares sum to 1), ascending in k.  A species' local Fermi
+// momentum is k (2N/A)^(1/3) or k (2Z/A)^(1/3): one density shape for
+// protons and neutrons, as the global gas's p_F below.
+struct LocalSea {
+    std::vector<double> k;      // GeV, ascending
+    std::vector<double> share;  // of the nucleons, sum 1
+};
+
 // The nucleus.  Defaults: carbon as fitted by MiniBooNE (PRD 81 (2010) 092005)
 // with kappa = 1.  M_n, M_p are the kinematic masses of the neutron and proton
 // (for an antineutrino the struck nucleon is the proton).
+//
+// The two species fill spheres of Fermi momenta p_F (2N/A)^(1/3) (neutrons)
+// and p_F (2Z/A)^(1/3) (protons), N/A = neutron_share: equal densities of
+// nucleons, in proportion N : Z; for N = Z both are p_F.  The struck
+// nucleon comes from its species' sphere, the outgoing one must leave the
+// sphere of its own.
+//
+// With `sea` the gas is local (a local Fermi gas): at each node of the sea
+// its own global gas with the species' local Fermi momenta, E_B and kappa
+// the same everywhere, averaged with the nodes' shares; p_F is then unused.
+// The sea is not owned: it must outlive every gas built with it.
 struct Parameters {
-    double p_F = 0.220;      // GeV, Fermi momentum (initial and blocking Fermi sea)
-    double E_B = 0.034;      // GeV, binding energy of the struck nucleon
-    double kappa = 1.0;      // Pauli-blocking scale (MiniBooNE), dimensionless
-    double M_n = M_neutron;  // GeV
-    double M_p = M_proton;   // GeV
+    double p_F = 0.220;          // GeV, Fermi momentum (initial and blocking Fermi sea)
+    double E_B = 0.034;          // GeV, binding energy of the struck nucleon
+    double kappa = 1.0;          // Pauli-blocking scale (MiniBooNE), dimensionless
+    double M_n = M_neutron;      // GeV
+    double M_p = M_proton;       // GeV
+    double neutron_share = 0.5;  // N/A
+    TransverseEnhancement tem{};
+    const LocalSea* sea = nullptr;
 };
+
+// The Fermi momentum (GeV) of the neutrons (neutron = true) or the protons of
+// a sphere of isoscalar Fermi momentum p_F in a nucleus of N/A = share:
+// p_F (2 share)^(1/3), p_F (2 (1 - share))^(1/3); exactly p_F at share 1/2.
+double species_fermi_momentum(double p_F, double share, bool neutron);
 
 // kappa (E'_F + E_B) - E_F (GeV) for the reaction isign (-1 neutrino: the
 // struck nucleon a neutron, the outgoing a proton; +1 the reverse), E_F and
@@ -125,6 +171,9 @@ struct ResponsesInFA {
     Responses constant, linear, square;
 };
 ResponsesInFA responses_in_F_A(const Elastic& model, double Q2);
+// The same from given vector form factors (F1 = F_1^V, F2 = xi F_2^V), tau
+// and r = F_P/F_A.
+ResponsesInFA responses_in_F_A(const Elastic::VectorFormFactors& v, double tau, double r);
 
 // A cross-section at fixed kinematics as a + b F + c F^2 in the axial form
 // factor F = Elastic::F_A(-Q2) of the nucleon (units of the cross-section),
@@ -175,7 +224,20 @@ public:
     const Parameters& parameters() const { return par; }
     const Elastic& nucleon() const { return *model; }
 
+    // The responses of the gas's nucleon at Q2 (GeV^2) as they enter here:
+    // rfg::responses / responses_in_F_A of the nucleon, with the magnetic
+    // form factors enhanced by sqrt(R_T) when the parameters ask.
+    Responses nucleon_responses(double Q2) const;
+    ResponsesInFA nucleon_responses_in_F_A(double Q2) const;
+
     // --- Kinematics of the struck nucleon (GeV) ---------------------------
+    // The Fermi momentum of the struck nucleon's species (of a local gas: the
+    // largest of its sea), and of the outgoing nucleon's.
+    double fermi_momentum(int isign) const;
+    double final_fermi_momentum(int isign) const;
+    // The omega below which the Pauli bound blocks every struck nucleon (of
+    // a local gas: the smallest over its sea).
+    double omega_floor(int isign) const;
     // E_hi = sqrt(p_F^2 + M_i^2), the top of the Fermi sea.
     double e_fermi(int isign) const;
     // Smallest on-shell E for which energy conservation allows |cos theta_pq| <= 1.
@@ -268,13 +330,23 @@ private:
     std::array<double, 5> coefficients(const Reaction& r, double E, double Q2, double omega, double e_nu) const;
     std::array<double, 5> d2sigma_coefficients(const Reaction& r, double Q2, double omega, double e_nu) const;
     std::vector<double> omega_breaks(const Reaction& r, double Q2, Interval range) const;
+    std::vector<double> sea_omega_breaks(const Reaction& r, double Q2, Interval range) const;
     std::vector<double> q2_breaks(const Reaction& r, double e_nu, Interval support) const;
     std::array<double, 5> omega_integral(const Reaction& r, double Q2, double a, double b, double e_nu,
                                          int nodes) const;
 
+    // The E integral of a local gas at one (Q2, omega): the sea's nodes
+    // summed in closed form (RfgLocalSea.cpp).
+    struct SeaSums;
+    static std::shared_ptr<const SeaSums> sea_sums_of(const LocalSea& sea, const Parameters& p, int isign);
+    std::array<double, 5> sea_integral(const Reaction& r, const Transfer& t, double Q2, double omega,
+                                       double e_nu) const;
+
     const Elastic* model;
     Parameters par;
     Grid grid;
+    // Of a local gas, for the neutrino and the antineutrino reaction.
+    std::shared_ptr<const SeaSums> sea_sums[2];
 };
 
 // Flux-averaged dsigma/dQ2_QE in bins, per target nucleon, 1e-38 cm^2/GeV^2:

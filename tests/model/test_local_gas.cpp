@@ -1,0 +1,174 @@
+// The local Fermi gas (a sea of local Fermi momenta) against the global gas
+// it is an average of, its limits, and the transverse enhancement against
+// its definition in Sachs form factors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qekit/model/Rfg.h"
+
+namespace {
+
+constexpr double m_mu = 0.1056583755;  // GeV, PDG 2024
+
+Elastic dipole_nucleon() { return Elastic("one", "dipole", "zero", "dipole", "dipole", 1.05, -1.2723, m_mu, 1.0); }
+
+// Points (Q2, omega) over the quasi-elastic region at e_nu = 1 GeV, both
+// sides of the peak and the Pauli-blocked corner at small Q2.
+std::vector<std::pair<double, double>> region_points() {
+    std::vector<std::pair<double, double>> out;
+    for (double Q2 : {0.01, 0.05, 0.2, 0.5, 0.9})
+        for (double f : {0.0, 0.2, 0.45, 0.5, 0.55, 0.8, 1.0}) {
+            const double peak = Q2 / (2.0 * 0.939) + 0.03;
+            out.push_back({Q2, peak * (0.4 + 1.3 * f) + 0.001});
+        }
+    return out;
+}
+
+// The sea's d2sigma/dQ2 domega is the shares' average of the global gases at
+// its nodes, for every Pauli regime: kappa below, at and above 1, equal and
+// unequal species (N/A = 0.5 and 22/40, argon's), neutrinos and
+// antineutrinos.  The node sum is closed-form, so this holds to rounding.
+TEST(LocalGas, IsTheAverageOfTheGlobalGasesAtItsNodes) {
+    const Elastic nucleon = dipole_nucleon();
+    rfg::LocalSea sea;
+    sea.k = {0.09, 0.15, 0.15, 0.21, 0.26};
+    sea.share = {0.05, 0.15, 0.2, 0.35, 0.25};
+    for (double kappa : {0.97, 1.0, 1.05})
+        for (double share : {0.5, 22.0 / 40.0})
+            for (int isign : {-1, +1}) {
+                rfg::Parameters p;
+                p.kappa = kappa;
+                p.E_B = 0.027;
+                p.neutron_share = share;
+                p.sea = &sea;
+                const rfg::FermiGas local(nucleon, p);
+                std::vector<rfg::FermiGas> nodes;
+                nodes.reserve(sea.k.size());
+                for (double k : sea.k) {
+                    rfg::Parameters q = p;
+                    q.sea = nullptr;
+                    q.p_F = k;
+                    nodes.emplace_back(nucleon, q);
+                }
+                double largest = 0.0;
+                std::vector<double> got, want;
+                for (const auto& [Q2, omega] : region_points()) {
+                    double sum = 0.0;
+                    for (std::size_t j = 0; j < nodes.size(); ++j)
+                        sum += sea.share[j] * nodes[j].d2sigma_dQ2domega(Q2, omega, isign, 1.0);
+                    got.push_back(local.d2sigma_dQ2domega(Q2, omega, isign, 1.0));
+                    want.push_back(sum);
+                    largest = std::max(largest, std::fabs(sum));
+                }
+                ASSERT_GT(largest, 0.0);
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    EXPECT_NEAR(got[i], want[i], 1e-10 * largest)
+                        << "kappa " << kappa << " N/A " << share << " isign " << isign << " point " << i;
+            }
+}
+
+// A uniform density (every node at the global gas's p_F) is the global gas:
+// pointwise, and through the integrals (its kinks are the global gas's).
+TEST(LocalGas, UniformDensityIsTheGlobalGas) {
+    const Elastic nucleon = dipole_nucleon();
+    rfg::LocalSea sea;
+    sea.k.assign(7, 0.220);
+    sea.share.assign(7, 1.0 / 7.0);
+    for (double kappa : {1.0, 1.007})
+        for (int isign : {-1, +1}) {
+            rfg::Parameters global;
+            global.kappa = kappa;
+            rfg::Parameters local = global;
+            local.sea = &sea;
+            const rfg::FermiGas g(nucleon, global), l(nucleon, local);
+            for (const auto& [Q2, omega] : region_points()) {
+                const double want = g.d2sigma_dQ2domega(Q2, omega, isign, 1.0);
+                EXPECT_NEAR(l.d2sigma_dQ2domega(Q2, omega, isign, 1.0), want, 1e-12 + 1e-11 * std::fabs(want));
+            }
+            for (double Q2 : {0.02, 0.3, 0.8}) {
+                const double want = g.dsigma_dQ2(Q2, isign, 1.0);
+                EXPECT_NEAR(l.dsigma_dQ2(Q2, isign, 1.0), want, 1e-10 * want) << Q2;
+            }
+            for (double e_nu : {0.4, 1.5}) {
+                const double want = g.sigma(isign, e_nu, 1e-8).value;
+                EXPECT_NEAR(l.sigma(isign, e_nu, 1e-8).value, want, 1e-7 * want) << e_nu;
+            }
+        }
+}
+
+// p_F -> 0 with E_B = 0 and equal nucleon masses: a sea of 1-2 MeV Fermi
+// momenta scatters as the free nucleon, to the gas's physical ~2 (p_F/M)^2.
+TEST(LocalGas, DiluteSeaIsTheFreeNucleon) {
+    const Elastic nucleon = dipole_nucleon();
+    // The nodes of a Gaussian density, rho ~ exp(-r^2), central k 2 MeV: a
+    // continuum of nodes as a nucleus has (a few discrete Fermi momenta
+    // would each add the edges of their own band to the omega integrand).
+    rfg::LocalSea sea;
+    double total = 0.0;
+    for (int j = 0; j < 800; ++j) {
+        const double r = 5.0 * (j + 0.5) / 800.0;
+        sea.k.insert(sea.k.begin(), 0.002 * std::exp(-r * r / 3.0));
+        sea.share.insert(sea.share.begin(), r * r * std::exp(-r * r));
+        total += sea.share.front();
+    }
+    for (double& s : sea.share) s /= total;
+    rfg::Parameters p;
+    p.E_B = 0.0;
+    p.M_n = p.M_p = 0.939;
+    p.sea = &sea;
+    const rfg::FermiGas gas(nucleon, p);
+    for (int isign : {-1, +1})
+        for (double e_nu : {0.5, 2.0})
+            for (double Q2 : {0.1, 0.25, 0.4}) {
+                const double free = nucleon.dsigma_dq2(-Q2, isign, e_nu);
+                EXPECT_NEAR(gas.dsigma_dQ2(Q2, isign, e_nu) / free, 1.0, 2e-5) << isign << " " << e_nu << " " << Q2;
+            }
+}
+
+// R_T = 1 + A Q2 exp(-Q2/B) at the values printed for the three published
+// sets (6.0/0.34, 5.19/0.376, 6.0/0.35; the data's targets.md, section 4).
+TEST(TransverseEnhancement, RatioAtPublishedPoints) {
+    struct Row {
+        double A, B;
+        double R[5];
+    };
+    const double Q2[5] = {0.1, 0.34, 0.5, 1.0, 2.0};
+    for (const Row& row : {Row{6.0, 0.34, {1.44711, 1.75047, 1.68937, 1.31682, 1.03346}},
+                           Row{5.19, 0.376, {1.39780, 1.71439, 1.68646, 1.36319, 1.05083}},
+                           Row{6.0, 0.35, {1.45089, 1.77223, 1.71895, 1.34460, 1.03958}}})
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(rfg::transverse_ratio({row.A, row.B}, Q2[i]), row.R[i], 6e-6) << row.A << " " << Q2[i];
+}
+
+// The enhanced responses in Sachs form (Llewellyn Smith's W's with
+// G_M -> sqrt(R_T) G_M): W1 = tau R G_M^2 + (1 + tau) F_A^2,
+// W2 = (G_E^2 + tau R G_M^2)/(1 + tau) + F_A^2, W3 = 2 F_A sqrt(R) G_M, and
+// the axial-only W4 unchanged; the quadratic form in F_A the same.
+TEST(TransverseEnhancement, EnhancesTheMagneticFormFactorOnly) {
+    const Elastic nucleon = dipole_nucleon();
+    rfg::Parameters p;
+    p.tem = {6.0, 0.34};
+    const rfg::FermiGas gas(nucleon, p);
+    const double M = qekit::m_P;
+    for (double Q2 : {0.05, 0.34, 1.2}) {
+        const double tau = Q2 / (4.0 * M * M), R = rfg::transverse_ratio(p.tem, Q2);
+        const Elastic::VectorFormFactors v = nucleon.vector_form_factors(-Q2);
+        const double G_M = v.F1 + v.F2, G_E = v.F1 - tau * v.F2;
+        const double FA = -nucleon.F_A(-Q2);
+        const rfg::Responses W = gas.nucleon_responses(Q2);
+        EXPECT_NEAR(W.W1, tau * R * G_M * G_M + (1.0 + tau) * FA * FA, 1e-12 * W.W1);
+        EXPECT_NEAR(W.W2, (G_E * G_E + tau * R * G_M * G_M) / (1.0 + tau) + FA * FA, 1e-12 * W.W2);
+        EXPECT_NEAR(W.W3, 2.0 * FA * std::sqrt(R) * G_M, 1e-12 * std::fabs(W.W3));
+        EXPECT_DOUBLE_EQ(W.W5, W.W2);
+        const rfg::ResponsesInFA Q = gas.nucleon_responses_in_F_A(Q2);
+        const double F = nucleon.F_A(-Q2);
+        EXPECT_NEAR(Q.constant.W1 + F * Q.linear.W1 + F * F * Q.square.W1, W.W1, 1e-12 * W.W1);
+        EXPECT_NEAR(Q.constant.W2 + F * Q.linear.W2 + F * F * Q.square.W2, W.W2, 1e-12 * W.W2);
+        EXPECT_NEAR(Q.constant.W3 + F * Q.linear.W3 + F * F * Q.square.W3, W.W3, 1e-12 * std::fabs(W.W3));
+        EXPECT_NEAR(Q.constant.W4 + F * Q.linear.W4 + F * F * Q.square.W4, W.W4, 1e-12 * std::fabs(W.W4));
+    }
+}
+
+}  // namespace

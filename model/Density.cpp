@@ -131,7 +131,10 @@ double outer_radius(const Density& d) {
     const double zero = polynomial_zero(d);
     double lo = d.form == DensityForm::fermi ? d.a : 0.0;
     double hi = d.form == DensityForm::fermi ? d.a + fermi_cut * d.b : ho_cut * d.a;
-    while (!(tail_bound(d, hi) <= limit)) hi += hi - lo;
+    for (int k = 0; !(tail_bound(d, hi) <= limit); ++k) {
+        if (k == 64) throw std::runtime_error("nuclear density: no radius holds all but 1e-12 of the nucleons");
+        hi += hi - lo;
+    }
     if (tail_bound(d, lo) <= limit) hi = lo;
     while (hi - lo > 1e-9) {
         const double mid = 0.5 * (lo + hi);

@@ -60,7 +60,8 @@ double rms_radius(const Density& d);
 // allows; the zero of a negative polynomial factor where that comes first).
 double outer_radius(const Density& d);
 // k_F(r) = hbarc (3 pi^2 rho(r))^(1/3) (GeV) of one species of `count`
-// nucleons with this shape (rho = count shape/density_integral in fm^-3).
+// nucleons with this shape (rho = count shape/density_integral in fm^-3);
+// each call integrates the density anew (local_fermi_shells does it once).
 double local_fermi_momentum(const Density& d, int count, double r);
 
 struct Target {

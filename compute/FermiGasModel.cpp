@@ -8,6 +8,8 @@
 #include "qekit/compute/CrossSectionModel.h"
 #include "qekit/compute/Tables.h"
 #include "qekit/compute/Validate.h"
+#include "qekit/model/LocalSeas.h"
+#include "qekit/model/Nucleus.h"
 
 namespace compute {
 
@@ -36,25 +38,70 @@ public:
 
     Description description() const override {
         const rfg::Parameters& p = config().gas;
+        const bool local = config().local_gas();
+        const std::string gas = local ? "local Fermi gas" : "relativistic Fermi gas";
         Description d;
-        d.name = "the relativistic Fermi gas";
-        d.in_title = d.in_muon_title = " in a relativistic Fermi gas";
+        d.name = "the " + gas;
+        d.in_title = d.in_muon_title = " in a " + gas;
         d.target = isign() < 0 ? "neutron" : "proton";
-        d.reaction = " in a relativistic Fermi gas, per " + d.target;
-        d.nucleus = "relativistic Fermi gas";
-        d.parameters = {{"p_F", "p_F", p.p_F, "GeV"}, {"E_B", "E_B", p.E_B, "GeV"}, {"kappa", "κ", p.kappa, ""}};
+        // Carbon, the gas's nucleus unless another is named, goes unnamed.
+        const std::string of = named_target() ? std::string(" of ") + target().name : "";
+        d.in_title += of;
+        d.in_muon_title += of;
+        d.reaction = " in a " + gas + of + ", per " + d.target;
+        d.nucleus = gas + (named_target() ? std::string(" of ") + target().symbol : "");
+        if (!local) d.parameters.push_back({"p_F", "p_F", p.p_F, "GeV"});
+        d.parameters.push_back({"E_B", "E_B", p.E_B, "GeV"});
+        d.parameters.push_back({"kappa", "κ", p.kappa, ""});
+        if (p.tem.on()) {
+            d.parameters.push_back({"tem_A", "A_{TE}", p.tem.A, "GeV^{-2}"});
+            d.parameters.push_back({"tem_B", "B_{TE}", p.tem.B, "GeV^2"});
+        }
         return d;
     }
 
-    // The gas's line of a header: its numbers and its Pauli bound.
+    // The gas's lines of a header: its numbers and its Pauli bound, the
+    // target when one is named, the enhancement when on.
     std::vector<std::string> nucleus_lines() const override {
         const rfg::Parameters& p = config().gas;
+        const nucleus::Target& t = target();
         std::ostringstream line;
         line.precision(10);
-        line << "nuclear model: relativistic Fermi gas (Smith-Moniz), p_F " << p.p_F << " GeV, E_B " << p.E_B
-             << " GeV, kappa " << p.kappa << " (Pauli bound E >= kappa (E'_F - omega + E_B)), lab-frame flux factor "
-             << "1/E; per target " << (isign() < 0 ? "neutron" : "proton");
-        return {line.str()};
+        const char* per = isign() < 0 ? "neutron" : "proton";
+        if (config().local_gas()) {
+            line << "nuclear model: local Fermi gas of " << t.name << " (Z " << t.Z << ", N " << t.N
+                 << "): at each radius the Fermi momenta (3 pi^2 rho_p,n)^(1/3) of " << t.density.source
+                 << ", a charge density taken as the nucleons' point density, normalised to Z protons and N "
+                    "neutrons; central Fermi momentum "
+                 << gas_.fermi_momentum(isign()) << " GeV of the struck nucleon; E_B " << p.E_B
+                 << " GeV everywhere, kappa " << p.kappa
+                 << " (Pauli bound E >= kappa (E'_F(r) - omega + E_B) with the outgoing nucleon's local Fermi "
+                    "energy), lab-frame flux factor 1/E; per target "
+                 << per;
+        } else {
+            line << "nuclear model: relativistic Fermi gas (Smith-Moniz), p_F " << p.p_F << " GeV";
+            if (p.neutron_share != 0.5)
+                line << " (neutrons " << rfg::species_fermi_momentum(p.p_F, p.neutron_share, true) << ", protons "
+                     << rfg::species_fermi_momentum(p.p_F, p.neutron_share, false) << " GeV)";
+            line << ", E_B " << p.E_B << " GeV, kappa " << p.kappa
+                 << " (Pauli bound E >= kappa (E'_F - omega + E_B)), lab-frame flux factor "
+                 << "1/E; per target " << per;
+        }
+        std::vector<std::string> lines{line.str()};
+        if (named_target() && !config().local_gas()) {
+            std::ostringstream words;
+            words << "target " << t.name << " (Z " << t.Z << ", N " << t.N << "): p_F and E_B by default from "
+                  << t.gas_source;
+            lines.push_back(words.str());
+        }
+        if (p.tem.on()) {
+            std::ostringstream words;
+            words.precision(10);
+            words << "transverse enhancement of the bound nucleons: G_M^p,n x sqrt(1 + A Q2 exp(-Q2/B)), A " << p.tem.A
+                  << " GeV^-2, B " << p.tem.B << " GeV^2 (Bodek, Budd, Christy, Eur. Phys. J. C 71 (2011) 1726)";
+            lines.push_back(words.str());
+        }
+        return lines;
     }
 
     bool reacts(double e_nu) const override { return !gas_.q2_range(isign(), e_nu).empty(); }
@@ -87,14 +134,17 @@ public:
         }
         return row;
     }
-    std::string sigma_rule_name(Method) const override { return "rfg"; }
-    std::string sigma_rule_legend(Method) const override { return "Fermi gas"; }
+    std::string sigma_rule_name(Method) const override { return config().local_gas() ? "lfg" : "rfg"; }
+    std::string sigma_rule_legend(Method) const override {
+        return config().local_gas() ? "local Fermi gas" : "Fermi gas";
+    }
     std::vector<std::string> sigma_notes(const std::vector<Method>&, double rtol) const override {
-        return {
-            "rfg: GSL QAG (21-point Gauss-Kronrod) in Q2 between the kinks of dsigma/dQ2, 24-point Gauss-Legendre "
-            "in omega per smooth piece, the E integral exact; rtol " +
-                format_number(rtol),
-            "sigma is 0 where no nucleon of the Fermi sea can react"};
+        const bool local = config().local_gas();
+        return {std::string(local ? "lfg" : "rfg") +
+                    ": GSL QAG (21-point Gauss-Kronrod) in Q2 between the kinks of dsigma/dQ2, 24-point Gauss-Legendre "
+                    "in omega per smooth piece, the E integral exact" +
+                    (local ? " (summed over the sea's nodes in closed form)" : "") + "; rtol " + format_number(rtol),
+                "sigma is 0 where no nucleon of the Fermi sea can react"};
     }
     std::string sigma_count_note(const std::vector<Method>&, long) const override { return {}; }
 
@@ -107,6 +157,11 @@ public:
     rfg::Integral dsigma_dcos(double cos_theta, const MuonSource& source, double rtol) const override;
 
 private:
+    const nucleus::Target& target() const { return *nucleus::find_target(config().target); }
+    // Whether the nucleus is named: another than carbon, or the local gas,
+    // whose density is the target's.
+    bool named_target() const { return config().target != fields::default_target || config().local_gas(); }
+
     Elastic nucleon_;
     rfg::FermiGas gas_;
 };
@@ -127,8 +182,14 @@ rfg::Integral FermiGasModel::dsigma_dcos(double cos_theta, const MuonSource& sou
 
 }  // namespace
 
+// A local gas's sea is its target's, whoever built the configuration.
 std::unique_ptr<CrossSectionModel> make_fermi_gas_model(const ModelConfig& config) {
-    return std::make_unique<FermiGasModel>(config);
+    if (!config.local_gas() || config.gas.sea) return std::make_unique<FermiGasModel>(config);
+    const nucleus::Target* target = nucleus::find_target(config.target);
+    if (!target) throw std::invalid_argument("'" + config.target + "' is not a target nucleus");
+    ModelConfig local = config;
+    local.gas.sea = &nucleus::local_sea(*target);
+    return std::make_unique<FermiGasModel>(local);
 }
 
 }  // namespace compute

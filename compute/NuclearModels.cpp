@@ -22,6 +22,10 @@ std::vector<NuclearModelRow>& rows() {
          "the relativistic Fermi gas of Smith and Moniz with MiniBooNE's Pauli-blocking scale kappa, per target "
          "neutron (proton for antineutrinos)",
          make_fermi_gas_model},
+        {{"lfg"},
+         "the local Fermi gas: at each radius of the target nucleus a Fermi gas of its local density, per target "
+         "neutron (proton for antineutrinos)",
+         make_fermi_gas_model},
     };
     return table;
 }

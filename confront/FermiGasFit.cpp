@@ -58,16 +58,26 @@ struct CellGas {
     explicit CellGas(const Elastic& e) : nucleon(e) {}
 };
 
-// The gas's parameters at the fit's values.
+}  // namespace
+
 rfg::Parameters gas_at(const rfg::Parameters& configured, const GasIndex& index, const std::vector<double>& values) {
     rfg::Parameters p = configured;
     p.p_F = value_at(values, index.p_F, p.p_F);
     p.E_B = value_at(values, index.E_B, p.E_B);
     p.kappa = value_at(values, index.kappa, p.kappa);
+    p.tem.A = value_at(values, index.tem_A, p.tem.A);
+    p.tem.B = value_at(values, index.tem_B, p.tem.B);
     return p;
 }
 
-bool any_gas_free(const GasIndex& index) { return index.p_F || index.E_B || index.kappa; }
+bool same_numbers(const rfg::Parameters& a, const rfg::Parameters& b) {
+    return a.p_F == b.p_F && a.E_B == b.E_B && a.kappa == b.kappa && a.tem.A == b.tem.A && a.tem.B == b.tem.B &&
+           a.M_n == b.M_n && a.M_p == b.M_p && a.neutron_share == b.neutron_share && a.sea == b.sea;
+}
+
+namespace {
+
+bool any_gas_free(const GasIndex& index) { return index.any(); }
 
 // The folding's flux bins shared out over `threads` threads (none: in turn).
 rfg::FoldedQ2QE::ParallelFor on_threads(int threads) {
@@ -101,8 +111,7 @@ ModelAt fermi_gas_cell_model_free_gas(const ModelConfig& config, const Dataset& 
         const rfg::Parameters p = gas_at(c.gas, gas_index, values);
         xs.binned = [state, c, m_A, p, threads](const Dataset& d) {
             state->nucleon.set_m_A(m_A);
-            if (!state->cells || p.p_F != state->built.p_F || p.E_B != state->built.E_B ||
-                p.kappa != state->built.kappa) {
+            if (!state->cells || !same_numbers(p, state->built)) {
                 state->cells.reset();
                 state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, p);
                 state->cells = std::make_unique<FermiGasCells>(*state->gas, c.isign, d.cells, d.flux, d.info->e_nu_max,
@@ -183,7 +192,7 @@ ModelAt fermi_gas_model(const ModelConfig& config, const Dataset& dataset, Place
         xs.binned = [state, m_A, p, flux, edges, isign, parallel](const Dataset&) {
             state->nucleon.set_m_A(m_A);
             const rfg::Parameters& now = state->gas->parameters();
-            if (p.p_F != now.p_F || p.E_B != now.E_B || p.kappa != now.kappa) {
+            if (!same_numbers(p, now)) {
                 // The folding points at the gas: both anew at the fit's values.
                 state->fold.reset();
                 state->gas = std::make_unique<rfg::FermiGas>(state->nucleon, p);

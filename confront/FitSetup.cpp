@@ -71,6 +71,11 @@ const std::vector<FreeChoice>& free_choices() {
         {"kappa", "", 0.005, 0.9, 1.2, "Pauli-blocking scale of the Fermi gas"},
         {"E_B", "GeV", 0.002, 0.0, 0.1, "binding energy of the Fermi gas"},
         {"p_F", "GeV", 0.005, 0.15, 0.30, "Fermi momentum of the Fermi gas"},
+        // The transverse enhancement's (with it only): the published A are
+        // 5.2-6 GeV^-2 and B 0.34-0.38 GeV^2 (Bodek, Budd, Christy, Eur.
+        // Phys. J. C 71 (2011) 1726; the data's targets.md, section 4).
+        {"tem_A", "GeV^-2", 0.1, 0.0, 20.0, "strength A of the transverse enhancement"},
+        {"tem_B", "GeV^2", 0.01, 0.05, 2.0, "scale B of the transverse enhancement"},
     };
     return choices;
 }
@@ -87,7 +92,9 @@ const FreeChoice* find_free_choice(const std::string& name) {
     return nullptr;
 }
 
-bool is_gas_parameter(const std::string& name) { return name == "kappa" || name == "E_B" || name == "p_F"; }
+bool is_gas_parameter(const std::string& name) {
+    return name == "kappa" || name == "E_B" || name == "p_F" || name == "tem_A" || name == "tem_B";
+}
 
 ModelAt free_nucleon_zexp_at(const Elastic& base, int isign, Places a_places) {
     const qekit::ZExpansion* own = base.axial_expansion();

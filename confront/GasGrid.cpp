@@ -39,7 +39,9 @@ struct AxisRule {
     double widest;
     int nodes;
 };
-constexpr AxisRule gas_axes[] = {{"p_F", 0.05, 7}, {"E_B", 0.025, 9}, {"kappa", 0.025, 7}};
+// The transverse enhancement is smooth in its A (linear in G_M^2) and B.
+constexpr AxisRule gas_axes[] = {
+    {"p_F", 0.05, 7}, {"E_B", 0.025, 9}, {"kappa", 0.025, 7}, {"tem_A", 5.0, 7}, {"tem_B", 0.5, 7}};
 constexpr double halvings = 16.0;  // the narrowest piece: widest / halvings
 constexpr int m_A_nodes = 21;
 constexpr double check_tolerance = 2e-3;  // of a bin's error
@@ -53,7 +55,11 @@ struct FreeGas {
 };
 
 double& member(rfg::Parameters& p, const std::string& name) {
-    return name == "p_F" ? p.p_F : name == "E_B" ? p.E_B : p.kappa;
+    return name == "p_F"     ? p.p_F
+           : name == "E_B"   ? p.E_B
+           : name == "kappa" ? p.kappa
+           : name == "tem_A" ? p.tem.A
+                             : p.tem.B;
 }
 
 // Where the onset gap of the configured gas changes sign as one parameter
@@ -81,7 +87,11 @@ std::vector<FreeGas> free_gas(const ModelConfig& config, const GasIndex& index) 
     std::vector<FreeGas> out;
     for (const AxisRule& rule : gas_axes) {
         const std::string name = rule.name;
-        const Place place = name == "p_F" ? index.p_F : name == "E_B" ? index.E_B : index.kappa;
+        const Place place = name == "p_F"     ? index.p_F
+                            : name == "E_B"   ? index.E_B
+                            : name == "kappa" ? index.kappa
+                            : name == "tem_A" ? index.tem_A
+                                              : index.tem_B;
         if (!place) continue;
         const FreeChoice* choice = find_free_choice(name);
         ChebyshevAxis axis;

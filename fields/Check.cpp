@@ -198,6 +198,9 @@ std::optional<Problem> Model::validate() const {
     if (auto p = range_check(Field::E_B, gas.E_B)) return p;
     if (auto p = range_check(Field::kappa, gas.kappa)) return p;
     if (auto p = value_problem(Field::p_F, fermi_floor_problem(number_text(gas.p_F), gas.p_F))) return p;
+    if (auto p = value_problem(Field::target, check_name(target_names(), target))) return p;
+    if (auto p = range_check(Field::tem_A, gas.tem.A)) return p;
+    if (auto p = range_check(Field::tem_B, gas.tem.B)) return p;
     if (isign != -1 && isign != +1)
         return Problem{Problem::Kind::value, Field::nuclear,
                        "isign " + std::to_string(isign) + " is neither -1 (neutrino) nor +1 (antineutrino)"};
@@ -241,9 +244,27 @@ std::optional<Problem> check(const ModelRequest& s) {
             if (auto p = range_check(field, **value)) return p;
     if (s.p_F)
         if (auto p = value_problem(Field::p_F, fermi_floor_problem(number_text(*s.p_F), *s.p_F))) return p;
-    if (!c.fermi_gas())
+    if (s.target)
+        if (auto p = value_problem(Field::target, check_name(target_names(), *s.target))) return p;
+    for (const auto& [field, value] : {std::pair{Field::tem_A, &s.tem_A}, std::pair{Field::tem_B, &s.tem_B}})
+        if (*value)
+            if (auto p = range_check(field, **value)) return p;
+    if (!c.fermi_gas()) {
         for (const auto& [field, value] : gas)
             if (*value) return Problem{Problem::Kind::gas_only, field, {}};
+        for (const auto& [field, asked] :
+             {std::pair{Field::target, s.target.has_value()}, std::pair{Field::tem, s.tem.has_value()},
+              std::pair{Field::tem_A, s.tem_A.has_value()}, std::pair{Field::tem_B, s.tem_B.has_value()}})
+            if (asked) return Problem{Problem::Kind::gas_only, field, {}};
+    }
+    // The local gas's Fermi momenta are the density's.
+    if (c.local_gas() && s.p_F)
+        return Problem{Problem::Kind::value, Field::p_F,
+                       "the local Fermi gas takes its Fermi momenta from the density of its target"};
+    if (s.tem == std::optional<bool>(false))
+        for (const auto& [field, value] : {std::pair{Field::tem_A, &s.tem_A}, std::pair{Field::tem_B, &s.tem_B}})
+            if (*value)
+                return Problem{Problem::Kind::value, field, "sets the transverse enhancement, which is asked off"};
     if (auto p = axial_rules(s, c)) return p;
     return c.validate();
 }

@@ -2,7 +2,10 @@
 #include <stdexcept>
 
 #include "qekit/fields/ModelRequest.h"
+#include "qekit/fields/Table.h"
 #include "qekit/fields/Vocabulary.h"
+#include "qekit/model/LocalSeas.h"
+#include "qekit/model/Nucleus.h"
 
 namespace fields {
 
@@ -50,6 +53,14 @@ bool given(const ModelRequest& s, Field field) {
             return s.zexp_a.has_value();
         case Field::antineutrino:
             return s.antineutrino.has_value();
+        case Field::target:
+            return s.target.has_value();
+        case Field::tem:
+            return s.tem.has_value();
+        case Field::tem_A:
+            return s.tem_A.has_value();
+        case Field::tem_B:
+            return s.tem_B.has_value();
         case Field::preset:
             return true;  // always named: the default preset when not given
     }
@@ -88,9 +99,21 @@ Model resolve(const ModelRequest& s) {
     c.isign = s.antineutrino.value_or(false) ? +1 : -1;
     c.V_ud = s.V_ud.value_or(preset->V_ud);
     c.gas = preset->gas;
-    c.gas.p_F = s.p_F.value_or(preset->gas.p_F);
-    c.gas.E_B = s.E_B.value_or(preset->gas.E_B);
-    c.gas.kappa = s.kappa.value_or(preset->gas.kappa);
+    c.target = s.target.value_or(default_target);
+    // A target named gives the gas its numbers (carbon's are the preset's);
+    // a name no target has is left to check().
+    if (const nucleus::Target* t = nucleus::find_target(c.target); t && s.target) {
+        c.gas.p_F = t->p_F;
+        c.gas.E_B = t->E_B;
+        c.gas.neutron_share = static_cast<double>(t->N) / (t->Z + t->N);
+    }
+    if (const nucleus::Target* t = nucleus::find_target(c.target); t && c.local_gas())
+        c.gas.sea = &nucleus::local_sea(*t);
+    c.gas.p_F = s.p_F.value_or(c.gas.p_F);
+    c.gas.E_B = s.E_B.value_or(c.gas.E_B);
+    c.gas.kappa = s.kappa.value_or(c.gas.kappa);
+    if (s.tem.value_or(false) || s.tem_A || s.tem_B)
+        c.gas.tem = {s.tem_A.value_or(tem_paper.A), s.tem_B.value_or(tem_paper.B)};
     c.zexp.kmax = s.kmax.value_or(preset->zexp.kmax);
     c.zexp.t_cut = s.t_cut.value_or(preset->zexp.t_cut);
     c.zexp.t0 = s.t0.value_or(preset->zexp.t0);

@@ -20,7 +20,8 @@ std::vector<FieldRow> every_model_rows() {
          "Model preset the fields not given are taken from: {presets}"},
         {Field::nuclear, "nuclear", "", K::name, S::every_model, none, false, nuclear_names,
          "Nuclear correction, or {nuclear=rfg}, the relativistic Fermi gas (Smith-Moniz) per target neutron (proton "
-         "for {antineutrino}), its nucleon the free one of the other fields"},
+         "for {antineutrino}), its nucleon the free one of the other fields, or {nuclear=lfg}, the local Fermi gas "
+         "of the {target}'s density"},
         {Field::gep, "gep", "", K::name, S::every_model, none, false, gep_names, "G_E^p parametrization"},
         {Field::gen, "gen", "", K::name, S::every_model, none, false, gen_names, "G_E^n parametrization"},
         {Field::gmp, "gmp", "", K::name, S::every_model, none, false, gmp_names, "G_M^p parametrization"},
@@ -121,6 +122,31 @@ std::vector<FieldRow> gas_and_zexp_rows() {
          false,
          nullptr,
          "Pauli-blocking scale kappa of {nuclear=rfg}"},
+        {Field::target, "target", "", K::name, S::fermi_gas, none, false, target_names,
+         "Target nucleus of {nuclear=rfg} and {nuclear=lfg}: its Z and N, the defaults of {p_F} and {E_B}, and the "
+         "density of the local gas (default " +
+             std::string(default_target) + ")"},
+        {Field::tem, "tem", "", K::flag, S::fermi_gas, none, false, nullptr,
+         "Transverse enhancement of the bound nucleons' magnetic form factors, G_M -> G_M sqrt(1 + A Q^2 "
+         "exp(-Q^2/B)) (Bodek, Budd, Christy, Eur. Phys. J. C 71 (2011) 1726), with {tem_A} and {tem_B}"},
+        {Field::tem_A,
+         "tem_A",
+         "GeV^-2",
+         K::number,
+         S::fermi_gas,
+         {0.0, Bound::at_least, largest_tem_A},
+         false,
+         nullptr,
+         "A of {tem} (default " + number_text(tem_paper.A) + ", the paper's fit to carbon); sets {tem}"},
+        {Field::tem_B,
+         "tem_B",
+         "GeV^2",
+         K::number,
+         S::fermi_gas,
+         {0.0, Bound::above, largest_tem_B},
+         false,
+         nullptr,
+         "B of {tem} (default " + number_text(tem_paper.B) + "); sets {tem}"},
         {Field::kmax,
          "kmax",
          "",
@@ -245,6 +271,10 @@ std::string value_text(const Model& m, Field field) {
             return m.zexp.sum_rules ? "true" : "false";
         case Field::kmax:
             return std::to_string(m.zexp.kmax);
+        case Field::target:
+            return m.target;
+        case Field::tem:
+            return m.gas.tem.on() ? "true" : "false";
         default:
             return join(numbers_of(m, field));
     }
@@ -269,6 +299,10 @@ std::vector<double> numbers_of(const Model& m, Field field) {
             return {m.gas.E_B};
         case Field::kappa:
             return {m.gas.kappa};
+        case Field::tem_A:
+            return {m.gas.tem.A};
+        case Field::tem_B:
+            return {m.gas.tem.B};
         case Field::kmax:
             return {static_cast<double>(m.zexp.kmax)};
         case Field::t_cut:

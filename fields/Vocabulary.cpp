@@ -4,6 +4,7 @@
 
 #include "qekit/model/FormFactorRegistry.h"
 #include "qekit/model/KitConstants.h"
+#include "qekit/model/Nucleus.h"
 
 namespace fields {
 
@@ -13,6 +14,7 @@ const Vocabulary& nuclear_names() {
     static const Vocabulary v = [] {
         Vocabulary n{Field::nuclear, "nuclear correction", qekit::form_factor_names(qekit::Slot::nuclear)};
         n.names.push_back("rfg");
+        n.names.push_back("lfg");
         return n;
     }();
     return v;
@@ -37,6 +39,14 @@ const Vocabulary& axial_names() {
     // A value that is no name and ends in .json is a fit's file (names_axial_file).
     static const Vocabulary v{Field::axial, "axial form factor", qekit::form_factor_names(qekit::Slot::axial),
                               "a fit's .json file"};
+    return v;
+}
+const Vocabulary& target_names() {
+    static const Vocabulary v = [] {
+        Vocabulary t{Field::target, "target nucleus", {}};
+        for (const nucleus::Target& n : nucleus::targets()) t.names.push_back(n.name);
+        return t;
+    }();
     return v;
 }
 const Vocabulary& lepton_names() {

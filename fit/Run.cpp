@@ -144,8 +144,7 @@ void add_dataset(const confront::DatasetInfo& info, ReportedDataset& rd, const F
             const confront::GasIndex gas = gas_indices(s.parameters);
             confront::GasFitOptions options;
             options.threads = request.threads;
-            if (gas.p_F || gas.E_B || gas.kappa)
-                options.summary = rd.gas_grid = std::make_shared<confront::GasGridSummary>();
+            if (gas.any()) options.summary = rd.gas_grid = std::make_shared<confront::GasGridSummary>();
             s.terms.push_back(
                 {rd.data, confront::dataset_fit_model(rd.model, *rd.data, report.m_A_place, gas, options)});
         }

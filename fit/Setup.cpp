@@ -30,10 +30,14 @@ ParameterSet fit_parameters(const std::vector<std::string>& free, double m_A_sta
                              : name == "kappa" ? gas.kappa
                              : name == "E_B"   ? gas.E_B
                              : name == "p_F"   ? gas.p_F
+                             : name == "tem_A" ? gas.tem.A
+                             : name == "tem_B" ? gas.tem.B
                                                : 1.0;
         const compute::Field field = name == "m_A"     ? compute::Field::m_A
                                      : name == "kappa" ? compute::Field::kappa
                                      : name == "E_B"   ? compute::Field::E_B
+                                     : name == "tem_A" ? compute::Field::tem_A
+                                     : name == "tem_B" ? compute::Field::tem_B
                                                        : compute::Field::p_F;
         if (!(start >= choice->lo && start <= choice->hi))
             throw Refused(model_problem(field,
@@ -82,7 +86,8 @@ confront::Places zexp_places(const ParameterSet& parameters, std::size_t n) {
 }
 
 confront::GasIndex gas_indices(const ParameterSet& parameters) {
-    return {parameters.place("p_F"), parameters.place("E_B"), parameters.place("kappa")};
+    return {parameters.place("p_F"), parameters.place("E_B"), parameters.place("kappa"), parameters.place("tem_A"),
+            parameters.place("tem_B")};
 }
 
 std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, const ParameterSet& parameters,

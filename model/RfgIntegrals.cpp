@@ -56,10 +56,13 @@ std::vector<double> FermiGas::omega_breaks(const Reaction& r, double Q2, Interva
     return out;
 }
 
-// A local gas's nodes each have their own kinks of the E limit, which the
-// sum over the sea smooths; what remains are the Pauli floors of the sea's
-// densest and most dilute nodes (between them the nodes open one after
-// another, within a few MeV for kappa near 1) and the jump at omega_0.
+// A local gas's nodes each have their own kinks of the E limit, and their
+// own Pauli floors (within an MeV of each other for kappa near 1), which the
+// sum over the sea smooths; what remains are the jump at omega_0 and the
+// cusp where the sea's dilute nodes absorb q, near the omega of a nucleon
+// at rest, (M_i - E_B + omega)^2 - |q|^2 = M_f^2: their narrow bands pile up
+// there.  Cutting at the floors as well changes dsigma/dQ2 by less than
+// 1e-6 and costs sigma a third more evaluations (measured, C12 to Pb208).
 std::vector<double> FermiGas::sea_omega_breaks(const Reaction& r, double Q2, Interval range) const {
     std::vector<double> out;
     if (range.empty()) return out;
@@ -70,17 +73,12 @@ std::vector<double> FermiGas::sea_omega_breaks(const Reaction& r, double Q2, Int
         global.sea = nullptr;
         return omega_breaks(global, Q2, range);
     }
-    std::vector<double> at{r.omega_P, r.omega_P_top};
-    if (par.E_B > 0.0) at.push_back((par.E_B * par.E_B - Q2) / (2.0 * par.E_B));
-    // The sea's dilute nodes absorb q only near the omega of a nucleon at
-    // rest, (M_i - E_B + omega)^2 - |q|^2 = M_f^2: their narrow bands pile
-    // up there into a cusp of the node sum.
     const double Mt = r.M_i - par.E_B;
-    at.push_back((Q2 + r.M_f * r.M_f - Mt * Mt) / (2.0 * Mt));
+    std::vector<double> at{(Q2 + r.M_f * r.M_f - Mt * Mt) / (2.0 * Mt)};
+    if (par.E_B > 0.0) at.push_back((par.E_B * par.E_B - Q2) / (2.0 * par.E_B));
     for (double w : at)
         if (w > range.lo && w < range.hi) out.push_back(w);
     std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
@@ -142,7 +140,10 @@ std::vector<double> FermiGas::q2_breaks(const Reaction& r, double e_nu, Interval
     auto lepton = [&](double Q2) { return Q2 + r.m * r.m - 2.0 * e_nu * r.m; };  // X = Y
     auto kink_lo = [&](double Q2) { return kink_gap(r, Q2, omega_range(r, Q2, e_nu).lo); };
     auto kink_hi = [&](double Q2) { return kink_gap(r, Q2, omega_range(r, Q2, e_nu).hi); };
-    const std::vector<std::function<double(double)>> fs{lower, upper, lepton, kink_lo, kink_hi};
+    // A local gas's E limits bend at other points for every node: the sum
+    // over its sea has no kink there.
+    std::vector<std::function<double(double)>> fs{lower, upper, lepton, kink_lo, kink_hi};
+    if (r.sea) fs.resize(3);
     const double margin = edge_margin * support.hi;
     auto interior = [&](double x) { return x > support.lo + margin && x < support.hi - margin; };
     std::vector<double> out;

@@ -18,7 +18,7 @@ namespace rfg {
 // p_i, p_f are the Fermi momenta of the struck and the outgoing nucleon's
 // species (of a local gas: the largest of its sea, which bounds the
 // kinematics); omega_P the Pauli floor (of a local gas: the smallest over
-// its sea, the other end of the sea's floors in omega_P_top).
+// its sea).
 struct FermiGas::Reaction {
     double M_i, M_f;
     int eta;
@@ -26,7 +26,7 @@ struct FermiGas::Reaction {
     double p_i, p_f;  // GeV
     double E_F;       // sqrt(p_i^2 + M_i^2), top of the initial Fermi sea
     double E_Ff;      // sqrt(p_f^2 + M_f^2), Fermi energy of the final-nucleon sea
-    double omega_P, omega_P_top;
+    double omega_P;
     const SeaSums* sea;  // null: a global gas
 };
 

@@ -71,14 +71,12 @@ FermiGas::Reaction FermiGas::reaction(int isign) const {
     r.E_F = std::sqrt(r.p_i * r.p_i + r.M_i * r.M_i);
     r.E_Ff = std::sqrt(r.p_f * r.p_f + r.M_f * r.M_f);
     r.omega_P = r.E_Ff + par.E_B - r.E_F / par.kappa;
-    r.omega_P_top = r.omega_P;
     if (r.sea) {
         // The floor of the sea's most dilute node: the floors of the nodes lie
         // between the two (omega_P is monotonic in k).
         const double k = par.sea->k.front();
         const double dilute = pauli_floor(species_fermi_momentum(k, par.neutron_share, neutrino),
                                           species_fermi_momentum(k, par.neutron_share, !neutrino), r.M_i, r.M_f, par);
-        r.omega_P_top = std::max(r.omega_P, dilute);
         r.omega_P = std::min(r.omega_P, dilute);
     }
     return r;

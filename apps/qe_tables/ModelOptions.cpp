@@ -119,6 +119,16 @@ CLI::Option* ModelOptions::add_field(CLI::App& app, const fields::FieldRow& row)
             return app.add_option(name, zexp_a_, help)
                 ->check(
                     CLI::Validator([](std::string& text) { return zexp_coefficients_problem(text); }, "A1[,A2...]"));
+        case Field::target:
+            return app.add_option(name, target_, help)
+                ->check(vocabulary_check(row.vocabulary()))
+                ->capture_default_str();
+        case Field::tem:
+            return app.add_flag(name, tem_, help);
+        case Field::tem_A:
+            return number(tem_A_)->capture_default_str();
+        case Field::tem_B:
+            return number(tem_B_)->capture_default_str();
     }
     throw std::logic_error("a model field without its option");
 }
@@ -197,6 +207,18 @@ void ModelOptions::take(fields::ModelRequest& s, fields::Field field) const {
             return;
         case Field::zexp_a:
             s.zexp_a = zexp_coefficients(zexp_a_);
+            return;
+        case Field::target:
+            s.target = target_;
+            return;
+        case Field::tem:
+            s.tem = tem_;
+            return;
+        case Field::tem_A:
+            s.tem_A = tem_A_;
+            return;
+        case Field::tem_B:
+            s.tem_B = tem_B_;
             return;
     }
 }

@@ -35,8 +35,15 @@ std::string fermi_gas_mismatch(const compute::ModelConfig& config, const Dataset
 // not fitted (no place, or one past the values) is held at the
 // configuration's value.
 struct GasIndex {
-    Place p_F, E_B, kappa;
+    Place p_F, E_B, kappa, tem_A, tem_B;
+    bool any() const { return p_F || E_B || kappa || tem_A || tem_B; }
 };
+
+// The gas of `configured` at the fit's values of its free parameters.
+rfg::Parameters gas_at(const rfg::Parameters& configured, const GasIndex& index, const std::vector<double>& values);
+
+// Whether two gases have the same numbers (their set-ups are the same).
+bool same_numbers(const rfg::Parameters& a, const rfg::Parameters& b);
 
 // The fit's model of one dataset: the Fermi gas (fermi_gas_model) when
 // `config` is one, else the free nucleon (free_nucleon_at).

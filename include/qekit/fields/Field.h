@@ -30,7 +30,11 @@ enum class Field {
     sum_rules,
     zexp_a,
     preset,
-    antineutrino
+    antineutrino,
+    target,
+    tem,
+    tem_A,
+    tem_B
 };
 
 // The field's keyword: its name in a configuration and in Python ("m_A").

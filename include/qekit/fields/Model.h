@@ -15,6 +15,9 @@
 
 namespace fields {
 
+// The nucleus of a Fermi gas when none is named: carbon, as MiniBooNE's gas.
+inline constexpr const char* default_target = "C12";
+
 // The fields of Elastic plus the neutrino/antineutrino choice.  The defaults
 // are the testkit configuration, the preset "original"; a face resolves its
 // model from a preset through fields::resolve (ModelRequest.h).  nuclear "rfg" is
@@ -37,6 +40,9 @@ struct Model {
     std::string axial = original_preset.axial;    // axial form factor (Elastic::set_axial)
     double V_ud = original_preset.V_ud;           // |V_ud|; 0 keeps the original factor 0.9737 on G_F^2
     rfg::Parameters gas = original_preset.gas;    // p_F, E_B, kappa of nuclear "rfg" (carbon)
+    // The nucleus of the Fermi gases (nucleus::find_target): its numbers are
+    // the defaults of gas, its density the local gas's sea.
+    std::string target = default_target;
     // The general z expansion of axial "zexp": its shape and its free
     // coefficients a_1..a_N (N = zexp.free_count()); no covariance.
     qekit::ZExpansionShape zexp = original_preset.zexp;
@@ -47,7 +53,9 @@ struct Model {
     std::vector<double> zexp_cov;
     std::string axial_source;
 
-    bool fermi_gas() const { return nuclear == "rfg"; }
+    // A Fermi gas, global ("rfg") or local ("lfg").
+    bool fermi_gas() const { return nuclear == "rfg" || nuclear == "lfg"; }
+    bool local_gas() const { return nuclear == "lfg"; }
     bool general_zexp() const { return axial == "zexp"; }
 
     Elastic make_elastic() const;

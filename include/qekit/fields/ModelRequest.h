@@ -36,6 +36,11 @@ struct ModelRequest {
     std::optional<std::string> lepton;  // "e", "mu", "tau"
     std::optional<bool> antineutrino;
     std::optional<double> V_ud, p_F, E_B, kappa;
+    // The nucleus of a Fermi gas, and the transverse enhancement of its
+    // nucleons (on with tem, or with A or B given).
+    std::optional<std::string> target;
+    std::optional<bool> tem;
+    std::optional<double> tem_A, tem_B;
     // The general z expansion (axial "zexp").
     std::optional<int> kmax;
     std::optional<double> t_cut, t0;

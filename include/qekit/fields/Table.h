@@ -23,6 +23,12 @@ constexpr double largest_mass = 100.;      // GeV, m_A and m_l
 constexpr double largest_fermi_momentum = 1.0;  // GeV
 constexpr double largest_binding = 0.5;         // GeV
 constexpr double largest_kappa = 2.0;
+// The transverse enhancement: the published A are 5-6 GeV^-2 and B 0.34-0.38
+// GeV^2 (the data's targets.md, section 4); the ranges leave room for fits.
+constexpr double largest_tem_A = 100.0;  // GeV^-2
+constexpr double largest_tem_B = 10.0;   // GeV^2
+// Bodek, Budd, Christy, Eur. Phys. J. C 71 (2011) 1726: the fit to carbon.
+constexpr rfg::TransverseEnhancement tem_paper{6.0, 0.34};
 // The cut t_cut of a general z expansion: above 0 and at most 100 GeV^2 (the
 // physical one is (3 m_pi)^2 = 0.16-0.18 GeV^2); its expansion point t0 lies
 // within +-100 GeV^2 (and below t_cut).

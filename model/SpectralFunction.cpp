@@ -94,22 +94,22 @@ std::string max_problem(const Axis& x, const AxisNames& a) {
     return "";
 }
 
-// Centre i (from 0) of an axis, after centre i - 1 (`previous`).
+// Centre i (from 0) of an axis, after centre i - 1 (`previous`).  The
+// message is made only for a problem: the checks run over every number.
 std::string centre_problem(const Axis& x, int i, double c, double previous, const AxisNames& a) {
+    const bool finite = std::isfinite(c), rising = i == 0 || c > previous;
+    if (finite && rising && c >= x.lower(i) && c < x.upper(i)) return "";
     const std::string which =
         std::string(a.centre) + " centre " + std::to_string(i + 1) + ", " + a.symbol + " = " + num(c) + " " + a.unit;
-    if (!std::isfinite(c)) return which + ", is not finite";
-    if (i > 0 && !(c > previous)) return which + ", does not follow " + with_unit(previous, a) + " upwards";
-    if (!(c >= x.lower(i) && c < x.upper(i)))
-        return which + ", is outside its bin [" + num(x.lower(i)) + ", " + num(x.upper(i)) + ") " + a.unit;
-    return "";
+    if (!finite) return which + ", is not finite";
+    if (!rising) return which + ", does not follow " + with_unit(previous, a) + " upwards";
+    return which + ", is outside its bin [" + num(x.lower(i)) + ", " + num(x.upper(i)) + ") " + a.unit;
 }
 
 std::string value_problem(double s, double p, double E) {
+    if (std::isfinite(s) && s >= 0.0) return "";
     const std::string which = "S = " + num(s) + " MeV^-4 at p = " + num(p) + " MeV/c, E = " + num(E) + " MeV";
-    if (!std::isfinite(s)) return which + " is not finite";
-    if (s < 0.0) return which + " is negative";
-    return "";
+    return which + (std::isfinite(s) ? " is negative" : " is not finite");
 }
 
 // sum_p sum_E 4 pi p^2 Delta p Delta E S (Benhar et al. 1994: int d^3p dE S).
@@ -221,10 +221,13 @@ int read_count(Words& w, const std::string& word, const AxisNames& a, const std:
 // (e, E or Fortran's D).  strtod alone would also take hexadecimal, "inf" and
 // "nan", and would stop at a NUL byte inside the word.  A number too small for
 // a double is read as the nearest one, possibly 0 (S so small is no nucleon).
-double read_number(Words& w, const std::string& what) {
-    std::string word = w.expect(what);
+// `what()` says what was expected; it is called only for a message.
+template <class What>
+double read_number(Words& w, const What& what) {
+    std::string word;
+    if (!w.next(word)) fail(w.name(), w.line(), "expected " + what() + ", found the end of the file");
     const auto refuse = [&](const char* why) {
-        fail(w.name(), w.line(), "expected " + what + ", found " + shown(word) + ", " + why);
+        fail(w.name(), w.line(), "expected " + what() + ", found " + shown(word) + ", " + why);
     };
     if (word.find_first_not_of("0123456789+-.eEdD") != std::string::npos ||
         word.find_first_of("0123456789") == std::string::npos) {
@@ -233,15 +236,20 @@ double read_number(Words& w, const std::string& what) {
         refuse(bare == "inf" || bare == "infinity" || bare.rfind("nan", 0) == 0 ? "not a finite number"
                                                                                 : "not a number");
     }
-    std::string text = word;
-    for (char& c : text)
+    for (char& c : word)
         if (c == 'd' || c == 'D') c = 'e';
     char* end = nullptr;
-    const double x = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) refuse("not a number");
+    const double x = std::strtod(word.c_str(), &end);
+    if (end != word.c_str() + word.size()) refuse("not a number");
     if (!std::isfinite(x)) refuse("not a finite number");
     return x;
 }
+
+// What a header number is, for read_number.
+struct Named {
+    const char* text;
+    std::string operator()() const { return text; }
+};
 
 // Fails at the current line when `problem` is not empty.
 void check(const Words& w, const std::string& problem) {
@@ -252,24 +260,26 @@ void check(const Words& w, const std::string& problem) {
 void read_blocks(Words& w, SpectralFunction::Grid& g) {
     const Axis E{g.E_min, g.E_max, g.n_E}, P{g.p_min, g.p_max, g.n_p};
     const double tolerance = energy_agreement * E.delta();
-    const std::string of_E = " of " + std::to_string(g.n_E), of_p = " of " + std::to_string(g.n_p);
+    const auto block = [&](int ip) { return "block " + std::to_string(ip + 1) + " of " + std::to_string(g.n_p); };
+    const auto pair = [&](int ip, int iE) {
+        return "pair " + std::to_string(iE + 1) + " of " + std::to_string(g.n_E) + " in block " +
+               std::to_string(ip + 1);
+    };
     for (int ip = 0; ip < g.n_p; ++ip) {
-        const std::string block = "block " + std::to_string(ip + 1);
-        const double p = read_number(w, "the momentum of " + block + of_p + " (MeV/c)");
+        const double p = read_number(w, [&] { return "the momentum of " + block(ip) + " (MeV/c)"; });
         check(w, centre_problem(P, ip, p, ip > 0 ? g.p.back() : 0.0, momentum_names));
         g.p.push_back(p);
         for (int iE = 0; iE < g.n_E; ++iE) {
-            const std::string pair = "pair " + std::to_string(iE + 1) + of_E + " in " + block;
-            const double e = read_number(w, "the energy of " + pair + " (MeV)");
+            const double e = read_number(w, [&] { return "the energy of " + pair(ip, iE) + " (MeV)"; });
             if (ip == 0) {
                 check(w, centre_problem(E, iE, e, iE > 0 ? g.E.back() : 0.0, energy_names));
                 g.E.push_back(e);
             } else if (!(std::fabs(e - g.E[iE]) <= tolerance)) {
                 fail(w.name(), w.line(),
-                     "the energy of " + pair + ", E = " + num(e) + " MeV, differs from " + num(g.E[iE]) +
+                     "the energy of " + pair(ip, iE) + ", E = " + num(e) + " MeV, differs from " + num(g.E[iE]) +
                          " MeV, that of pair " + std::to_string(iE + 1) + " in block 1");
             }
-            const double s = read_number(w, "S of " + pair + " (MeV^-4)");
+            const double s = read_number(w, [&] { return "S of " + pair(ip, iE) + " (MeV^-4)"; });
             check(w, value_problem(s, p, g.E[iE]));
             g.S.push_back(s);
         }
@@ -303,13 +313,13 @@ SpectralFunction SpectralFunction::parse(std::istream& in, const std::string& na
     Grid g;
     g.n_E = read_count(w, word, energy_names, "the number of energy bins");
     g.n_p = read_count(w, w.expect("the number of momentum bins n_p"), momentum_names, "the number of momentum bins");
-    g.E_min = read_number(w, "E_min, the lower energy edge (MeV)");
+    g.E_min = read_number(w, Named{"E_min, the lower energy edge (MeV)"});
     check(w, min_problem(g.E_min, energy_names, false));
-    g.p_min = read_number(w, "p_min, the lower momentum edge (MeV/c)");
+    g.p_min = read_number(w, Named{"p_min, the lower momentum edge (MeV/c)"});
     check(w, min_problem(g.p_min, momentum_names, true));
-    g.E_max = read_number(w, "E_max, the upper energy edge (MeV)");
+    g.E_max = read_number(w, Named{"E_max, the upper energy edge (MeV)"});
     check(w, max_problem(Axis{g.E_min, g.E_max, g.n_E}, energy_names));
-    g.p_max = read_number(w, "p_max, the upper momentum edge (MeV/c)");
+    g.p_max = read_number(w, Named{"p_max, the upper momentum edge (MeV/c)"});
     check(w, max_problem(Axis{g.p_min, g.p_max, g.n_p}, momentum_names));
     read_blocks(w, g);
     const int last = w.line();

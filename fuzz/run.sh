@@ -8,7 +8,8 @@ seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 for kind in data_file:data ratio_data:ratio plot_list:plot flux:flux binned:binned covariance:covariance cells:cells \
-    form_factor_points:form_factor_points axial_fit:axial; do
+    form_factor_points:form_factor_points axial_fit:axial \
+    spectral_function:spectral_function; do
   target=${kind%%:*} seeds=fuzz/corpus/${kind##*:}
   work=$(mktemp -d)  # new inputs found go here, the seed corpus stays as committed
   echo "fuzz_${target}: ${seconds} s"

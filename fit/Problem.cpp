@@ -15,6 +15,7 @@ std::string message(const Problem& p, const Spelling& spelling) {
     std::string detail = p.detail;
     replace_all(detail, "{gas}", spelling.model->fermi_gas);
     replace_all(detail, "{zexp}", spelling.model->zexp);
+    replace_all(detail, "{tem}", spelling.model->field(compute::Field::tem));
     if (!p.leads) return detail;
     std::string subject = spelling.subject(p);
     if (p.with) {

@@ -94,11 +94,15 @@ std::optional<Problem> gas_free_mismatch(const compute::ModelConfig& config, con
                                          const std::string& dataset) {
     for (std::size_t i = 0; i < parameters.size(); ++i)
         if (confront::is_gas_parameter(parameters[i].name) &&
-            !compute::has_nucleus_parameter(config, parameters[i].name))
+            !compute::has_nucleus_parameter(config, parameters[i].name)) {
+            if (config.fermi_gas() && parameters[i].name.rfind("tem_", 0) == 0)
+                return problem(Field::free, ": a parameter of the transverse enhancement; give {tem}",
+                               parameters[i].name);
             return problem(Field::free,
                            ": a parameter of the Fermi gas ({gas}); " + dataset +
                                " is fitted with nuclear correction " + config.nuclear,
                            parameters[i].name);
+        }
     return std::nullopt;
 }
 

@@ -68,6 +68,40 @@ TEST(Resolve, TheModernPresetTakesTheGAOfAPublishedZExpansion) {
     EXPECT_EQ(resolve(s).g_A, -1.3);
 }
 
+// A target named gives the gas its numbers (the data's targets.md, 2.2:
+// argon's isoscalar 0.251 GeV split as 0.242 and 0.259 GeV for protons and
+// neutrons, E_B 29.5 MeV), which numbers given still override; the local
+// gas takes the target's sea; the enhancement is on with its flag or with
+// A or B, the paper's values (Bodek, Budd, Christy 2011) for the rest.
+TEST(Resolve, TheTargetAndTheEnhancementSetTheGas) {
+    ModelRequest s;
+    s.nuclear = "rfg";
+    const Model carbon = resolve(s);
+    EXPECT_EQ(carbon.target, "C12");
+    EXPECT_EQ(carbon.gas.p_F, 0.220);
+    EXPECT_EQ(carbon.gas.E_B, 0.034);
+    EXPECT_EQ(carbon.gas.neutron_share, 0.5);
+    EXPECT_EQ(carbon.gas.sea, nullptr);
+    EXPECT_FALSE(carbon.gas.tem.on());
+    s.target = "Ar40";
+    const Model argon = resolve(s);
+    EXPECT_EQ(argon.gas.p_F, 0.251);
+    EXPECT_EQ(argon.gas.E_B, 0.0295);
+    EXPECT_NEAR(rfg::species_fermi_momentum(argon.gas.p_F, argon.gas.neutron_share, false), 0.242, 5e-4);
+    EXPECT_NEAR(rfg::species_fermi_momentum(argon.gas.p_F, argon.gas.neutron_share, true), 0.259, 5e-4);
+    s.E_B = 0.025;
+    EXPECT_EQ(resolve(s).gas.E_B, 0.025);
+    s.nuclear = "lfg";
+    s.tem_B = 0.376;
+    const Model local = resolve(s);
+    ASSERT_NE(local.gas.sea, nullptr);
+    EXPECT_EQ(local.gas.tem.A, 6.0);
+    EXPECT_EQ(local.gas.tem.B, 0.376);
+    s.tem_B.reset();
+    s.tem = true;
+    EXPECT_EQ(resolve(s).gas.tem.B, 0.34);
+}
+
 // The model the command line's options give, through ModelOptions as
 // qe_tables parses them.
 compute::ModelConfig from_options(std::vector<std::string> words) {

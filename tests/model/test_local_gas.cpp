@@ -1,11 +1,15 @@
 // The local Fermi gas (a sea of local Fermi momenta) against the global gas
 // it is an average of, its limits, and the transverse enhancement against
 // its definition in Sachs form factors.
+#include <gsl/gsl_integration.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "qekit/model/LocalSeas.h"
+#include "qekit/model/Nucleus.h"
 #include "qekit/model/Rfg.h"
 
 namespace {
@@ -125,6 +129,90 @@ TEST(LocalGas, DiluteSeaIsTheFreeNucleon) {
                 const double free = nucleon.dsigma_dq2(-Q2, isign, e_nu);
                 EXPECT_NEAR(gas.dsigma_dQ2(Q2, isign, e_nu) / free, 1.0, 2e-5) << isign << " " << e_nu << " " << Q2;
             }
+}
+
+struct OmegaArgs {
+    const rfg::FermiGas* gas;
+    double Q2, e_nu;
+    int isign;
+};
+
+double d2sigma_at(double omega, void* p) {
+    const auto* a = static_cast<const OmegaArgs*>(p);
+    return a->gas->d2sigma_dQ2domega(a->Q2, omega, a->isign, a->e_nu);
+}
+
+// dsigma/dQ2 of the local gases of carbon and argon (their de Vries
+// densities' seas) against GSL's adaptive integral over omega of the
+// pointwise cross-section (split where the dilute nodes pile up, at the
+// omega of a nucleon at rest), over the Pauli region, the peak and the
+// tail; the fixed rule of the gas is good to a few 1e-5 (measured 3e-5 for
+// carbon, 7e-5 for argon, at Q2 = 0.005 GeV^2 and 3 GeV).
+TEST(LocalGas, DsigmaDQ2OfARealSeaIsItsOmegaIntegral) {
+    const Elastic nucleon = dipole_nucleon();
+    gsl_integration_workspace* w = gsl_integration_workspace_alloc(2000);
+    for (const char* name : {"C12", "Ar40"}) {
+        const nucleus::Target& t = *nucleus::find_target(name);
+        rfg::Parameters p;
+        p.E_B = t.E_B;
+        p.neutron_share = static_cast<double>(t.N) / (t.Z + t.N);
+        p.sea = &nucleus::local_sea(t);
+        const rfg::FermiGas gas(nucleon, p);
+        for (int isign : {-1, +1})
+            for (double e_nu : {0.4, 1.0, 3.0})
+                for (double Q2 : {0.005, 0.05, 0.3, 0.8}) {
+                    const rfg::Interval range = gas.omega_range(Q2, isign, e_nu);
+                    if (range.empty()) continue;
+                    const double M_i = isign < 0 ? p.M_n : p.M_p, M_f = isign < 0 ? p.M_p : p.M_n;
+                    const double Mt = M_i - p.E_B, at_rest = (Q2 + M_f * M_f - Mt * Mt) / (2.0 * Mt);
+                    // and where the nodes' Pauli floors open, E'_F + E_B - E_F of the
+                    // sea's most dilute and densest nodes.
+                    auto floor = [&](double k) {
+                        const double p_i = rfg::species_fermi_momentum(k, p.neutron_share, isign < 0);
+                        const double p_f = rfg::species_fermi_momentum(k, p.neutron_share, isign > 0);
+                        return std::sqrt(p_f * p_f + M_f * M_f) + p.E_B - std::sqrt(p_i * p_i + M_i * M_i);
+                    };
+                    std::vector<double> points{range.lo};
+                    for (double x : {at_rest, floor(p.sea->k.front()), floor(p.sea->k.back())})
+                        if (x > range.lo && x < range.hi) points.push_back(x);
+                    std::sort(points.begin() + 1, points.end());
+                    points.push_back(range.hi);
+                    OmegaArgs args{&gas, Q2, e_nu, isign};
+                    gsl_function f{d2sigma_at, &args};
+                    double want = 0.0, error = 0.0;
+                    // The sea's nodes make the integrand rough at ~1e-9: GSL may
+                    // stop at its roundoff limit, its error estimate still small.
+                    gsl_integration_qagp(&f, points.data(), points.size(), 0.0, 1e-8, 2000, w, &want, &error);
+                    ASSERT_LT(error, 1e-5 * want) << name << " isign " << isign << " E " << e_nu << " Q2 " << Q2;
+                    EXPECT_NEAR(gas.dsigma_dQ2(Q2, isign, e_nu), want, 1e-4 * want + error)
+                        << name << " isign " << isign << " E " << e_nu << " Q2 " << Q2;
+                }
+    }
+    gsl_integration_workspace_free(w);
+}
+
+// Far above the quasi-elastic threshold, at Q2 well beyond Pauli blocking
+// (2 p_F |q|) and with no binding, the local gas of carbon is its free
+// nucleon smeared by Fermi motion: dsigma/dQ2 within the ~<p^2>/M^2 ~ 3e-2
+// that the motion moves it, and the global gas at the sea's average
+// <k^3>^(1/3) = 0.213 GeV (the data's targets.md, 3.3) closer still.
+TEST(LocalGas, FarAboveThresholdIsTheFreeNucleon) {
+    const Elastic nucleon = dipole_nucleon();
+    const nucleus::Target& carbon = *nucleus::find_target("C12");
+    rfg::Parameters p;
+    p.E_B = 0.0;
+    p.sea = &nucleus::local_sea(carbon);
+    rfg::Parameters global = p;
+    global.sea = nullptr;
+    global.p_F = 0.213;
+    const rfg::FermiGas local(nucleon, p), average(nucleon, global);
+    for (int isign : {-1, +1})
+        for (double Q2 : {1.0, 1.5, 2.5}) {
+            const double free = nucleon.dsigma_dq2(-Q2, isign, 10.0);
+            const double lfg = local.dsigma_dQ2(Q2, isign, 10.0);
+            EXPECT_NEAR(lfg / free, 1.0, 3e-2) << isign << " " << Q2;
+            EXPECT_NEAR(lfg / average.dsigma_dQ2(Q2, isign, 10.0), 1.0, 5e-3) << isign << " " << Q2;
+        }
 }
 
 // R_T = 1 + A Q2 exp(-Q2/B) at the values printed for the three published

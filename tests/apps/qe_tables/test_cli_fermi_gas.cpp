@@ -119,6 +119,16 @@ TEST(CliFermiGas, UsageErrorsAreOneLineWithStatusTwo) {
           Case{{"--nuclear", "rfg", "--eb", "0.2", "fit", "miniboone2010", "--free", "E_B"},
                "--eb 0.2: the fit starts E_B inside its range 0 to 0.1 GeV"},
           Case{{"--nuclear", "rfg", "sigma", "--method", "midpoint"}, "--nuclear rfg integrates"},
+          // The local gas's Fermi momenta are its density's; the target and
+          // the enhancement belong to the gases.
+          Case{{"--nuclear", "lfg", "--pf", "0.25", "sigma"},
+               "--pf: the local Fermi gas takes its Fermi momenta from the density of its target"},
+          Case{{"--nuclear", "lfg", "fit", "miniboone2010", "--free", "m_A,p_F"},
+               "--free p_F: a parameter of the Fermi gas"},
+          Case{{"--tem-a", "5", "sigma"}, "--tem-a applies to --nuclear rfg only"},
+          Case{{"--nuclear", "rfg", "--target", "C13", "sigma"}, "--target: 'C13' is not a target nucleus"},
+          Case{{"--nuclear", "rfg", "fit", "miniboone2010", "--free", "m_A,tem_B"},
+               "--free tem_B: a parameter of the transverse enhancement; give --tem"},
           Case{{"--nuclear", "rfg", "sigma", "--emax", "1000"}, "verified up to 100 GeV"},
           Case{{"--nuclear", "rfg", "--lepton", "mu", "dsigma", "--energy", "0.1"},
                "below the threshold of the Fermi gas"}}) {

@@ -3,6 +3,8 @@
 // MiniBooNE's kappa, Phys. Rev. Lett. 100 (2008) 032301) around the free
 // nucleon of the configuration with the correction "one"; per target neutron
 // (proton for antineutrinos).
+#include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "qekit/compute/CrossSectionModel.h"
@@ -28,6 +30,7 @@ public:
 
     Capabilities capabilities() const override {
         Capabilities c;
+        c.band = true;
         c.sigma_rules = {Method::adaptive};
         c.q2qe = true;
         c.smooth_d2sigma = true;
@@ -116,13 +119,16 @@ public:
     std::string q2_range_note(const std::string& range) const override { return range + " (where the gas can react)"; }
 
     double dsigma_dQ2(double Q2, double e_nu) const override { return gas_.dsigma_dQ2(Q2, isign(), e_nu); }
+    qekit::ValueError dsigma_dQ2_band(double Q2, double e_nu) const override {
+        return {dsigma_dQ2(Q2, e_nu), band([&](const rfg::FermiGas& g) { return g.dsigma_dQ2(Q2, isign(), e_nu); })};
+    }
     double dsigma_dQ2QE(double Q2QE, double e_nu, double E_B_reco, double rtol) const override {
         return gas_.dsigma_dQ2QE(Q2QE, isign(), e_nu, E_B_reco, rtol);
     }
 
     // Adaptive in Q2 (GSL QAG 21) between the kinks of dsigma/dQ2; the
     // gas's one rule whatever is asked.
-    SigmaRow sigma(double e_nu, const std::vector<Method>& rules, double rtol, bool) override {
+    SigmaRow sigma(double e_nu, const std::vector<Method>& rules, double rtol, bool with_band) override {
         SigmaRow row;
         row.points.resize(rules.size());
         for (SigmaPoint& p : row.points) {
@@ -132,6 +138,7 @@ public:
             p.failure = "did not reach rtol " + format_number(rtol) + " (GSL status " + std::to_string(s.status) + ")";
             p.value = std::nan("");
         }
+        if (with_band) row.error = band([&](const rfg::FermiGas& g) { return g.sigma(isign(), e_nu, rtol).value; });
         return row;
     }
     std::string sigma_rule_name(Method) const override { return config().local_gas() ? "lfg" : "rfg"; }
@@ -157,6 +164,34 @@ public:
     rfg::Integral dsigma_dcos(double cos_theta, const MuonSource& source, double rtol) const override;
 
 private:
+    // The 1-sigma error of a cross-section of the gas from the covariance C
+    // of the z expansion's free coefficients a (0 without one): linear
+    // propagation, sqrt(g^T C g) with g = d(value)/da.  The cross-section is
+    // quadratic in F_A, and F_A linear in a, so the central difference over
+    // +-1 standard deviation of each a_k is its exact derivative (up to the
+    // integrals' own rounding).
+    double band(const std::function<double(const rfg::FermiGas&)>& value) const {
+        const qekit::ZExpansion* z = nucleon_.axial_expansion();
+        if (!z || !z->has_covariance()) return 0.0;
+        const std::vector<double>& a = z->free();
+        const std::size_t n = a.size();
+        std::vector<double> g(n, 0.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double step = std::sqrt(z->covariance()[k * n + k]);
+            if (!(step > 0.0)) continue;
+            double at[2];
+            for (int side = 0; side < 2; ++side) {
+                std::vector<double> shifted = a;
+                shifted[k] += side ? step : -step;
+                Elastic nucleon = nucleon_;
+                nucleon.set_axial(qekit::ZExpansion(z->shape(), shifted, z->g_A()), nucleon_.ret_axial());
+                at[side] = value(rfg::FermiGas(nucleon, gas_.parameters()));
+            }
+            g[k] = (at[1] - at[0]) / (2.0 * step);
+        }
+        return z->propagate(g);
+    }
+
     const nucleus::Target& target() const { return *nucleus::find_target(config().target); }
     // Whether the nucleus is named: another than carbon, or the local gas,
     // whose density is the target's.

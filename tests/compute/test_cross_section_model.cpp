@@ -16,6 +16,8 @@
 #include "qekit/compute/MuonTables.h"
 #include "qekit/compute/NuclearModels.h"
 #include "qekit/compute/Tables.h"
+#include "qekit/fields/ModelRequest.h"
+#include "qekit/model/Band.h"
 #include "qekit/model/MuonKinematics.h"
 #include "qekit/model/Rfg.h"
 
@@ -126,8 +128,8 @@ TEST(CrossSectionModel, CapabilitiesRefuseWhatAModelCannotCompute) {
     EXPECT_TRUE(f.band && f.offers(Method::trapezoid) && f.offers(Method::midpoint) && f.offers(Method::adaptive));
     EXPECT_FALSE(f.q2qe || f.smooth_d2sigma || f.bound_nucleus);
     EXPECT_TRUE(std::isinf(f.highest_energy));
-    EXPECT_FALSE(g.band || g.offers(Method::trapezoid) || g.offers(Method::midpoint));
-    EXPECT_TRUE(g.offers(Method::adaptive) && g.q2qe && g.smooth_d2sigma && g.bound_nucleus);
+    EXPECT_FALSE(g.offers(Method::trapezoid) || g.offers(Method::midpoint));
+    EXPECT_TRUE(g.band && g.offers(Method::adaptive) && g.q2qe && g.smooth_d2sigma && g.bound_nucleus);
     EXPECT_EQ(g.highest_energy, 100.0);
 
     MuonSource at;
@@ -137,7 +139,40 @@ TEST(CrossSectionModel, CapabilitiesRefuseWhatAModelCannotCompute) {
     EXPECT_THROW(free->d2sigma_dTdcos(0.2, 0.8, at, 1e-6), std::invalid_argument);
     EXPECT_THROW(d2sigma_dtdcos_grid(with("SinghD", -1), {0.2}, {0.8}, at, 1e-6, 1), std::invalid_argument);
     EXPECT_THROW(free->dsigma_dQ2QE(0.2, 1.0, rfg::E_B_miniboone, 1e-6), std::logic_error);
-    EXPECT_THROW(gas->dsigma_dQ2_band(0.2, 1.0), std::logic_error);
+    // A dipole F_A has no covariance: a band of zero width.
+    EXPECT_EQ(gas->dsigma_dQ2_band(0.2, 1.0).error, 0.0);
+}
+
+// The band of a gas by differences in the z expansion's coefficients: for a
+// sea of 1 MeV without binding and with equal nucleon masses it is the free
+// nucleon's, which the model computes from the analytic slope d/dF_A
+// (qekit::sigma_band, dsigma_dq2_band), to the gas's physical ~(p_F/M)^2.
+TEST(CrossSectionModel, TheGasBandIsTheFreeNucleonsInTheLimitOfNoSea) {
+    for (const bool local : {false, true}) {
+        fields::ModelRequest asked;
+        asked.nuclear = local ? "lfg" : "rfg";
+        asked.axial = "zexp_deuterium";
+        asked.E_B = 0.0;
+        ModelConfig c = fields::resolve(asked);
+        c.gas.M_n = c.gas.M_p = qekit::m_P;
+        rfg::LocalSea dilute{{0.001, 0.0012, 0.0015}, {0.3, 0.3, 0.4}};
+        if (local)
+            c.gas.sea = &dilute;
+        else
+            c.gas.p_F = 0.001;
+        const Elastic nucleon = c.make_elastic();
+        for (int isign : {-1, +1})
+            for (double e_nu : {0.6, 2.0}) {
+                const qekit::ValueError want = qekit::sigma_band(nucleon, isign, e_nu);
+                ModelConfig turned = c;
+                turned.isign = isign;
+                const SigmaRow row = make_cross_section_model(turned)->sigma(e_nu, {Method::adaptive}, 1e-8, true);
+                ASSERT_GT(want.error, 0.0);
+                EXPECT_NEAR(row.error / want.error, 1.0, 1e-4) << local << " " << isign << " " << e_nu;
+                const qekit::ValueError d = qekit::dsigma_dq2_band(nucleon, -0.3, isign, e_nu);
+                EXPECT_NEAR(make_cross_section_model(turned)->dsigma_dQ2_band(0.3, e_nu).error / d.error, 1.0, 1e-4);
+            }
+    }
 }
 
 // The registry: its names are the vocabulary of the nuclear field, each one
@@ -159,7 +194,7 @@ TEST(NuclearModels, NamesResolveAndUnknownOnesAreRefused) {
     EXPECT_EQ(nuclear_model_names_with([](const Capabilities& c) { return c.q2qe; }),
               (std::vector<std::string>{"rfg", "lfg"}));
     EXPECT_EQ(nuclear_model_names_with([](const Capabilities& c) { return c.band; }),
-              (std::vector<std::string>{"one", "SinghD", "Gatto"}));
+              (std::vector<std::string>{"one", "SinghD", "Gatto", "rfg", "lfg"}));
     EXPECT_EQ(find_nuclear_model("crpa"), nullptr);
     try {
         make_cross_section_model(with("crpa", -1));

@@ -157,8 +157,6 @@ GAS = qekit.Model(nuclear="rfg", lepton="mu")
 
 @pytest.mark.parametrize("call, message", [
     (lambda: GAS.sigma(1.0, "trapezoid"), "method='trapezoid' is a free-nucleon rule: nuclear='rfg' integrates adaptively"),
-    (lambda: GAS.sigma(1.0, band=True), "band=True is not available with nuclear='rfg'"),
-    (lambda: GAS.dsigma_dq2(0.1, 1.0, band=True), "band=True is not available with nuclear='rfg'"),
     (lambda: qekit.Model().dsigma_dq2qe(0.1, 1.0), "dsigma_dq2qe needs nuclear='rfg' or 'lfg'"),
 ])
 def test_bad_gas_calls_name_the_keywords(call, message):

@@ -65,8 +65,13 @@ std::vector<std::string> nuclear_model_names_with(bool (*has)(const Capabilities
     return names;
 }
 
+// TargetModel.cpp: the model per nucleus or molecule of the configured
+// target, with a compound's free protons.
+std::unique_ptr<CrossSectionModel> on_target(const ModelConfig& config,
+                                             std::unique_ptr<CrossSectionModel> (*make)(const ModelConfig&));
+
 std::unique_ptr<CrossSectionModel> make_cross_section_model(const ModelConfig& config) {
-    if (const NuclearModelRow* row = find_nuclear_model(config.nuclear)) return row->make(config);
+    if (const NuclearModelRow* row = find_nuclear_model(config.nuclear)) return on_target(config, row->make);
     std::string valid;
     for (const std::string& name : nuclear_model_names()) valid += (valid.empty() ? "" : ", ") + name;
     throw std::invalid_argument("'" + config.nuclear + "' is not a nuclear model; valid names: " + valid);

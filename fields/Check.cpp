@@ -7,6 +7,7 @@
 
 #include "qekit/fields/ModelRequest.h"
 #include "qekit/fields/Table.h"
+#include "qekit/model/Nucleus.h"
 
 namespace fields {
 
@@ -199,6 +200,10 @@ std::optional<Problem> Model::validate() const {
     if (auto p = range_check(Field::kappa, gas.kappa)) return p;
     if (auto p = value_problem(Field::p_F, fermi_floor_problem(number_text(gas.p_F), gas.p_F))) return p;
     if (auto p = value_problem(Field::target, check_name(target_names(), target))) return p;
+    if (auto p = value_problem(Field::per, check_name(per_names(), per))) return p;
+    if (per == "nucleus" && nucleus::find_compound(target))
+        return Problem{Problem::Kind::value, Field::per,
+                       "a compound " + target + " is no nucleus: its cross-sections are per nucleon or molecule"};
     if (auto p = range_check(Field::tem_A, gas.tem.A)) return p;
     if (auto p = range_check(Field::tem_B, gas.tem.B)) return p;
     if (isign != -1 && isign != +1)
@@ -246,6 +251,8 @@ std::optional<Problem> check(const ModelRequest& s) {
         if (auto p = value_problem(Field::p_F, fermi_floor_problem(number_text(*s.p_F), *s.p_F))) return p;
     if (s.target)
         if (auto p = value_problem(Field::target, check_name(target_names(), *s.target))) return p;
+    if (s.per)
+        if (auto p = value_problem(Field::per, check_name(per_names(), *s.per))) return p;
     for (const auto& [field, value] : {std::pair{Field::tem_A, &s.tem_A}, std::pair{Field::tem_B, &s.tem_B}})
         if (*value)
             if (auto p = range_check(field, **value)) return p;
@@ -253,8 +260,9 @@ std::optional<Problem> check(const ModelRequest& s) {
         for (const auto& [field, value] : gas)
             if (*value) return Problem{Problem::Kind::gas_only, field, {}};
         for (const auto& [field, asked] :
-             {std::pair{Field::target, s.target.has_value()}, std::pair{Field::tem, s.tem.has_value()},
-              std::pair{Field::tem_A, s.tem_A.has_value()}, std::pair{Field::tem_B, s.tem_B.has_value()}})
+             {std::pair{Field::target, s.target.has_value()}, std::pair{Field::per, s.per.has_value()},
+              std::pair{Field::tem, s.tem.has_value()}, std::pair{Field::tem_A, s.tem_A.has_value()},
+              std::pair{Field::tem_B, s.tem_B.has_value()}})
             if (asked) return Problem{Problem::Kind::gas_only, field, {}};
     }
     // The local gas's Fermi momenta are the density's.

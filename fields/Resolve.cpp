@@ -57,6 +57,8 @@ bool given(const ModelRequest& s, Field field) {
             return s.target.has_value();
         case Field::tem:
             return s.tem.has_value();
+        case Field::per:
+            return s.per.has_value();
         case Field::tem_A:
             return s.tem_A.has_value();
         case Field::tem_B:
@@ -102,12 +104,13 @@ Model resolve(const ModelRequest& s) {
     c.target = s.target.value_or(default_target);
     // A target named gives the gas its numbers (carbon's are the preset's);
     // a name no target has is left to check().
-    if (const nucleus::Target* t = nucleus::find_target(c.target); t && s.target) {
+    c.per = s.per.value_or("nucleon");
+    if (const nucleus::Target* t = nucleus::nucleus_of(c.target); t && s.target) {
         c.gas.p_F = t->p_F;
         c.gas.E_B = t->E_B;
         c.gas.neutron_share = static_cast<double>(t->N) / (t->Z + t->N);
     }
-    if (const nucleus::Target* t = nucleus::find_target(c.target); t && c.local_gas())
+    if (const nucleus::Target* t = nucleus::nucleus_of(c.target); t && c.local_gas())
         c.gas.sea = &nucleus::local_sea(*t);
     c.gas.p_F = s.p_F.value_or(c.gas.p_F);
     c.gas.E_B = s.E_B.value_or(c.gas.E_B);

@@ -123,9 +123,13 @@ std::vector<FieldRow> gas_and_zexp_rows() {
          nullptr,
          "Pauli-blocking scale kappa of {nuclear=rfg}"},
         {Field::target, "target", "", K::name, S::fermi_gas, none, false, target_names,
-         "Target nucleus of {nuclear=rfg} and {nuclear=lfg}: its Z and N, the defaults of {p_F} and {E_B}, and the "
-         "density of the local gas (default " +
+         "Target nucleus of {nuclear=rfg} and {nuclear=lfg}, or a compound (its nucleus and hydrogen): Z and N, "
+         "the defaults of {p_F} and {E_B}, and the density of the local gas (default " +
              std::string(default_target) + ")"},
+        {Field::per, "per", "", K::name, S::fermi_gas, none, false, per_names,
+         "What the gases' cross-sections are per: a target nucleon (neutron for neutrinos, proton for "
+         "{antineutrino}; of a compound its free protons counted), the nucleus, or a molecule of a compound "
+         "{target} (its hydrogen's free protons added for {antineutrino})"},
         {Field::tem, "tem", "", K::flag, S::fermi_gas, none, false, nullptr,
          "Transverse enhancement of the bound nucleons' magnetic form factors, G_M -> G_M sqrt(1 + A Q^2 "
          "exp(-Q^2/B)) (Bodek, Budd, Christy, Eur. Phys. J. C 71 (2011) 1726), with {tem_A} and {tem_B}"},
@@ -273,6 +277,8 @@ std::string value_text(const Model& m, Field field) {
             return std::to_string(m.zexp.kmax);
         case Field::target:
             return m.target;
+        case Field::per:
+            return m.per;
         case Field::tem:
             return m.gas.tem.on() ? "true" : "false";
         default:

@@ -45,8 +45,13 @@ const Vocabulary& target_names() {
     static const Vocabulary v = [] {
         Vocabulary t{Field::target, "target nucleus", {}};
         for (const nucleus::Target& n : nucleus::targets()) t.names.push_back(n.name);
+        for (const nucleus::Compound& c : nucleus::compounds()) t.names.push_back(c.name);
         return t;
     }();
+    return v;
+}
+const Vocabulary& per_names() {
+    static const Vocabulary v{Field::per, "normalisation", {"nucleon", "nucleus", "molecule"}};
     return v;
 }
 const Vocabulary& lepton_names() {

@@ -8,6 +8,7 @@
 #include "qekit/datapath/DataPath.h"
 #include "qekit/fit/Request.h"
 #include "qekit/fit/Setup.h"
+#include "qekit/model/Nucleus.h"
 
 namespace fit {
 
@@ -81,6 +82,17 @@ void refuse_combinations(const FitRequest& request, const ParameterSet& paramete
         if (const std::string mismatch = confront::fermi_gas_mismatch(config, *info); !mismatch.empty())
             throw Refused(model_problem(compute::Field::nuclear, ": " + mismatch, config.nuclear));
         if (const std::optional<Problem> refusal = gas_free_mismatch(config, parameters, name)) throw Refused(*refusal);
+        // A dataset's table is per its own target nucleon; a compound's free
+        // protons it combines itself.
+        if (config.fermi_gas() && nucleus::find_compound(config.target))
+            throw Refused(model_problem(compute::Field::target,
+                                        ": " + name +
+                                            " is fitted per target nucleon of its nucleus, its compound's "
+                                            "hydrogen combined by the dataset: name the nucleus",
+                                        config.target));
+        if (config.fermi_gas() && config.per != "nucleon")
+            throw Refused(
+                model_problem(compute::Field::per, ": " + name + " is fitted per target nucleon", config.per));
         if (coefficients_free && compute::capabilities_of(config).bound_nucleus)
             throw Refused(problem(
                 Field::free,

@@ -111,4 +111,9 @@ const Compound* find_compound(const std::string& name) {
     return nullptr;
 }
 
+const Target* nucleus_of(const std::string& name) {
+    if (const Compound* c = find_compound(name)) return find_target(c->nucleus);
+    return find_target(name);
+}
+
 }  // namespace nucleus

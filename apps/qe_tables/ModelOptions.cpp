@@ -123,6 +123,8 @@ CLI::Option* ModelOptions::add_field(CLI::App& app, const fields::FieldRow& row)
             return app.add_option(name, target_, help)
                 ->check(vocabulary_check(row.vocabulary()))
                 ->capture_default_str();
+        case Field::per:
+            return app.add_option(name, per_, help)->check(vocabulary_check(row.vocabulary()))->capture_default_str();
         case Field::tem:
             return app.add_flag(name, tem_, help);
         case Field::tem_A:
@@ -210,6 +212,9 @@ void ModelOptions::take(fields::ModelRequest& s, fields::Field field) const {
             return;
         case Field::target:
             s.target = target_;
+            return;
+        case Field::per:
+            s.per = per_;
             return;
         case Field::tem:
             s.tem = tem_;

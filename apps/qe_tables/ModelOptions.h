@@ -57,6 +57,7 @@ private:
     std::string zexp_sum_rules_ = "on";
     std::string zexp_a_;
     std::string target_ = fields::default_target;
+    std::string per_ = "nucleon";
     bool tem_ = false;
     double tem_A_ = fields::tem_paper.A, tem_B_ = fields::tem_paper.B;
     std::vector<std::pair<fields::Field, CLI::Option*>> options_;  // in the order of the table

@@ -13,7 +13,7 @@
 namespace fields {
 namespace {
 
-constexpr int field_count = static_cast<int>(Field::tem_B) + 1;
+constexpr int field_count = static_cast<int>(Field::per) + 1;
 
 std::string keyword_choice(Field field, const std::string& value) {
     return std::string(keyword_of(field)) + "='" + value + "'";

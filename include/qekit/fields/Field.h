@@ -34,7 +34,8 @@ enum class Field {
     target,
     tem,
     tem_A,
-    tem_B
+    tem_B,
+    per
 };
 
 // The field's keyword: its name in a configuration and in Python ("m_A").

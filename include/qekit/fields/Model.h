@@ -43,6 +43,10 @@ struct Model {
     // The nucleus of the Fermi gases (nucleus::find_target): its numbers are
     // the defaults of gas, its density the local gas's sea.
     std::string target = default_target;
+    // The gases' cross-sections per target nucleon (neutron for neutrinos,
+    // proton for antineutrinos; of a compound, its free protons counted),
+    // per nucleus, or per molecule of a compound.
+    std::string per = "nucleon";
     // The general z expansion of axial "zexp": its shape and its free
     // coefficients a_1..a_N (N = zexp.free_count()); no covariance.
     qekit::ZExpansionShape zexp = original_preset.zexp;

@@ -41,6 +41,8 @@ struct ModelRequest {
     std::optional<std::string> target;
     std::optional<bool> tem;
     std::optional<double> tem_A, tem_B;
+    // What a cross-section of a nucleus is per: "nucleon", "nucleus", "molecule".
+    std::optional<std::string> per;
     // The general z expansion (axial "zexp").
     std::optional<int> kmax;
     std::optional<double> t_cut, t0;

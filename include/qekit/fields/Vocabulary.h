@@ -28,7 +28,8 @@ const Vocabulary& gmp_names();
 const Vocabulary& gmn_names();
 const Vocabulary& axial_names();
 const Vocabulary& lepton_names();  // e, mu, tau
-const Vocabulary& target_names();  // the nuclei of nucleus::targets()
+const Vocabulary& target_names();  // the nuclei of nucleus::targets(), then the compounds
+const Vocabulary& per_names();     // nucleon, nucleus, molecule
 
 // Empty when name is in the vocabulary, otherwise a one-line message that
 // lists the valid names ("'x' is not a G_E^p parametrization; valid names:

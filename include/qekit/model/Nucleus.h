@@ -94,6 +94,8 @@ const std::vector<Target>& targets();
 const Target* find_target(const std::string& name);  // nullptr when unknown
 const std::vector<Compound>& compounds();
 const Compound* find_compound(const std::string& name);  // nullptr when unknown
+// The nucleus of a target: the target itself, or a compound's; nullptr when unknown.
+const Target* nucleus_of(const std::string& name);
 
 // The local Fermi sea of one species of a nucleus (Z protons or N neutrons with the same density shape,
 // normalised to `count`): a radial quadrature (Gauss-Legendre, `panels` panels of `nodes` points over

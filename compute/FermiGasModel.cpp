@@ -12,10 +12,19 @@
 #include "qekit/compute/Validate.h"
 #include "qekit/model/LocalSeas.h"
 #include "qekit/model/Nucleus.h"
+#include "qekit/numerics/GaussRule.h"
 
 namespace compute {
 
 namespace {
+
+// The nodes of sigma's rule over a local gas's sea (sigma_with); none for a
+// global gas.
+constexpr int sea_sigma_nodes = 4;
+qekit::numerics::GaussRule sea_rule(const rfg::Parameters& p) {
+    if (!p.sea) return {};
+    return qekit::numerics::gauss_rule_of_measure(p.sea->k, p.sea->share, sea_sigma_nodes);
+}
 
 class FermiGasModel final : public CrossSectionModel {
 public:
@@ -120,7 +129,9 @@ public:
 
     double dsigma_dQ2(double Q2, double e_nu) const override { return gas_.dsigma_dQ2(Q2, isign(), e_nu); }
     qekit::ValueError dsigma_dQ2_band(double Q2, double e_nu) const override {
-        return {dsigma_dQ2(Q2, e_nu), band([&](const rfg::FermiGas& g) { return g.dsigma_dQ2(Q2, isign(), e_nu); })};
+        return {dsigma_dQ2(Q2, e_nu), band([&](const Elastic& n) {
+                    return rfg::FermiGas(n, gas_.parameters()).dsigma_dQ2(Q2, isign(), e_nu);
+                })};
     }
     double dsigma_dQ2QE(double Q2QE, double e_nu, double E_B_reco, double rtol) const override {
         return gas_.dsigma_dQ2QE(Q2QE, isign(), e_nu, E_B_reco, rtol);
@@ -132,13 +143,13 @@ public:
         SigmaRow row;
         row.points.resize(rules.size());
         for (SigmaPoint& p : row.points) {
-            const rfg::Integral s = gas_.sigma(isign(), e_nu, rtol);
+            const rfg::Integral s = sigma_with(nucleon_, e_nu, rtol);
             p.value = s.value;
             if (s.status == 0) continue;
             p.failure = "did not reach rtol " + format_number(rtol) + " (GSL status " + std::to_string(s.status) + ")";
             p.value = std::nan("");
         }
-        if (with_band) row.error = band([&](const rfg::FermiGas& g) { return g.sigma(isign(), e_nu, rtol).value; });
+        if (with_band) row.error = band([&](const Elastic& n) { return sigma_with(n, e_nu, rtol).value; });
         return row;
     }
     std::string sigma_rule_name(Method) const override { return config().local_gas() ? "lfg" : "rfg"; }
@@ -149,8 +160,11 @@ public:
         const bool local = config().local_gas();
         return {std::string(local ? "lfg" : "rfg") +
                     ": GSL QAG (21-point Gauss-Kronrod) in Q2 between the kinks of dsigma/dQ2, 24-point Gauss-Legendre "
-                    "in omega per smooth piece, the E integral exact" +
-                    (local ? " (summed over the sea's nodes in closed form)" : "") + "; rtol " + format_number(rtol),
+                    "in omega per smooth piece, the E integral exact; rtol " +
+                    format_number(rtol) +
+                    (local ? "; of the local gas, the global gases at the 4 nodes of the Gauss rule of its sea's "
+                             "measure in k (within 6e-7 of the average over all its nodes)"
+                           : ""),
                 "sigma is 0 where no nucleon of the Fermi sea can react"};
     }
     std::string sigma_count_note(const std::vector<Method>&, long) const override { return {}; }
@@ -170,7 +184,7 @@ private:
     // quadratic in F_A, and F_A linear in a, so the central difference over
     // +-1 standard deviation of each a_k is its exact derivative (up to the
     // integrals' own rounding).
-    double band(const std::function<double(const rfg::FermiGas&)>& value) const {
+    double band(const std::function<double(const Elastic&)>& value) const {
         const qekit::ZExpansion* z = nucleon_.axial_expansion();
         if (!z || !z->has_covariance()) return 0.0;
         const std::vector<double>& a = z->free();
@@ -185,11 +199,38 @@ private:
                 shifted[k] += side ? step : -step;
                 Elastic nucleon = nucleon_;
                 nucleon.set_axial(qekit::ZExpansion(z->shape(), shifted, z->g_A()), nucleon_.ret_axial());
-                at[side] = value(rfg::FermiGas(nucleon, gas_.parameters()));
+                at[side] = value(nucleon);
             }
             g[k] = (at[1] - at[0]) / (2.0 * step);
         }
         return z->propagate(g);
+    }
+
+    // sigma of the gas with `nucleon`.  A local gas's is the average of the
+    // global gases at its sea's nodes (RfgLocalSea.cpp), and sigma of a
+    // global gas is smooth in its Fermi momentum: the n-point Gauss rule of
+    // the sea's measure in k (numerics/GaussRule.h) sums n global gases,
+    // each to rtol.  Measured against the sum over all of a sea's 3200 nodes
+    // (C12 and Pb208, 0.3-3 GeV): 2 nodes 2e-4, 3 nodes 2e-5, 4 nodes within
+    // 6e-7, 5 and 6 within the nodes' own rtol; the integral over Q2 and
+    // omega of the sea's own d2sigma agrees to 5e-6 at 0.3 GeV, 1e-7 above,
+    // at four times the cost.
+    rfg::Integral sigma_with(const Elastic& nucleon, double e_nu, double rtol) const {
+        if (sea_rule_.x.empty()) {
+            if (&nucleon == &nucleon_) return gas_.sigma(isign(), e_nu, rtol);
+            return rfg::FermiGas(nucleon, gas_.parameters()).sigma(isign(), e_nu, rtol);
+        }
+        rfg::Integral total;
+        for (std::size_t j = 0; j < sea_rule_.x.size(); ++j) {
+            rfg::Parameters node = gas_.parameters();
+            node.sea = nullptr;
+            node.p_F = sea_rule_.x[j];
+            const rfg::Integral s = rfg::FermiGas(nucleon, node).sigma(isign(), e_nu, rtol);
+            total.value += sea_rule_.w[j] * s.value;
+            total.abserr += sea_rule_.w[j] * s.abserr;
+            if (total.status == 0) total.status = s.status;
+        }
+        return total;
     }
 
     const nucleus::Target& target() const { return *nucleus::find_target(config().target); }
@@ -199,6 +240,7 @@ private:
 
     Elastic nucleon_;
     rfg::FermiGas gas_;
+    qekit::numerics::GaussRule sea_rule_ = sea_rule(gas_.parameters());
 };
 
 // Flux averages: fixed Gauss-Legendre rules, the energy outside, on pieces

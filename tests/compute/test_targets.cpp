@@ -63,7 +63,9 @@ TEST(Targets, CountsOfNucleiAndCompounds) {
         const double want_sigma = c.bound * gas.sigma(config.isign, 1.0, 1e-6).value +
                                   (c.free > 0 ? c.free * sigma_adaptive(nucleon, config.isign, 1.0, 1e-6).sigma : 0.0);
         const SigmaRow row = make_cross_section_model(config)->sigma(1.0, {Method::adaptive}, 1e-6, false);
-        EXPECT_NEAR(row.points.at(0).value, want_sigma, 1e-12 * want_sigma);
+        // The local gas's sigma is the Gauss rule of its sea (within 6e-7 of
+        // its integral over the sea's d2sigma, to rtol 1e-6 each).
+        EXPECT_NEAR(row.points.at(0).value, want_sigma, (p.sea ? 3e-6 : 1e-12) * want_sigma);
         // A compound's free protons have no d2sigma/dT dcos: it is refused.
         EXPECT_EQ(model->capabilities().smooth_d2sigma, c.free == 0);
     }

@@ -84,7 +84,7 @@ public:
             line << "nuclear model: local Fermi gas of " << t.name << " (Z " << t.Z << ", N " << t.N
                  << "): at each radius the Fermi momenta (3 pi^2 rho_p,n)^(1/3) of " << t.density.source
                  << ", a charge density taken as the nucleons' point density, normalised to Z protons and N "
-                    "neutrons; central Fermi momentum "
+                    "neutrons; largest local Fermi momentum "
                  << gas_.fermi_momentum(isign()) << " GeV of the struck nucleon; E_B " << p.E_B
                  << " GeV everywhere, kappa " << p.kappa
                  << " (Pauli bound E >= kappa (E'_F(r) - omega + E_B) with the outgoing nucleon's local Fermi "

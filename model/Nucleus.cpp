@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "qekit/model/Rfg.h"
+
 namespace nucleus {
 
 namespace {
@@ -65,16 +67,11 @@ constexpr const char* neugen = "NeuGEN/GENIE default table (no Moniz value)";
 constexpr const char* neugen_ar = "NeuGEN/GENIE default table (Moniz's Ca p_F)";
 constexpr const char* neugen_fe = "NeuGEN/GENIE default table (p_F between Moniz's Ca and Ni, Ni's E_B)";
 
-// (2 Z/A)^(1/3) p_F for a species of `count` nucleons in A; p_F itself when 2 count = A.
-double species_fermi_momentum(double p_F, int count, int A) {
-    if (2 * count == A) return p_F;
-    return p_F * std::cbrt(2.0 * count / A);
-}
-
 }  // namespace
 
-double Target::p_F_proton() const { return species_fermi_momentum(p_F, Z, A()); }
-double Target::p_F_neutron() const { return species_fermi_momentum(p_F, N, A()); }
+// The gas's own split of an isoscalar p_F (rfg::species_fermi_momentum).
+double Target::p_F_proton() const { return rfg::species_fermi_momentum(p_F, static_cast<double>(N) / A(), false); }
+double Target::p_F_neutron() const { return rfg::species_fermi_momentum(p_F, static_cast<double>(N) / A(), true); }
 
 const std::vector<Target>& targets() {
     static const std::vector<Target> table{

@@ -135,6 +135,28 @@ std::vector<double> FermiGas::knot_crossings(const Reaction& r, double Q2, Inter
     return out;
 }
 
+// int_a^b dw d2sigma/dQ2domega per unit W_i over a smooth piece [a, b] of a
+// spectral level cut at the bends (a < bends < b, ascending): each part
+// with its share of the piece's nodes, at least spectral_part_nodes.
+std::array<double, 5> FermiGas::bent_piece(const Reaction& r, double Q2, double a, double b, double e_nu, int nodes,
+                                           const std::vector<double>& bends) const {
+    std::array<double, 5> out{0.0, 0.0, 0.0, 0.0, 0.0};
+    std::vector<double> parts{a};
+    parts.insert(parts.end(), bends.begin(), bends.end());
+    parts.push_back(b);
+    for (size_t k = 0; k + 1 < parts.size(); ++k) {
+        const double share = (parts[k + 1] - parts[k]) / (b - a);
+        const int n = std::min(nodes, std::max(spectral_part_nodes, static_cast<int>(std::ceil(nodes * share))));
+        const qekit::numerics::GaussLegendre& part = qekit::numerics::gauss_legendre(n);
+        for (int j = 0; j < n; ++j) {
+            const qekit::numerics::GaussLegendre::Node x = part.node(parts[k], parts[k + 1], j);
+            const std::array<double, 5> c = d2sigma_coefficients(r, Q2, x.x, e_nu);
+            for (int i = 0; i < 5; ++i) out[i] += x.w * c[i];
+        }
+    }
+    return out;
+}
+
 // int_a^b dw d2sigma/dQ2domega per unit W_i over [a, b] within the allowed
 // interval, Gauss-Legendre on each smooth piece.  A spectral sea's levels
 // each on their own interval and pieces: a node then costs one level's E
@@ -165,20 +187,8 @@ std::array<double, 5> FermiGas::omega_integral(const Reaction& r, double Q2, dou
         const auto first = std::upper_bound(knots.begin(), knots.end(), cuts[s]);
         const auto last = std::lower_bound(knots.begin(), knots.end(), cuts[s + 1]);
         if (first < last) {
-            std::vector<double> parts{cuts[s]};
-            parts.insert(parts.end(), first, last);
-            parts.push_back(cuts[s + 1]);
-            for (size_t k = 0; k + 1 < parts.size(); ++k) {
-                const double share = (parts[k + 1] - parts[k]) / (cuts[s + 1] - cuts[s]);
-                const int n =
-                    std::min(nodes, std::max(spectral_part_nodes, static_cast<int>(std::ceil(nodes * share))));
-                const qekit::numerics::GaussLegendre& part = qekit::numerics::gauss_legendre(n);
-                for (int j = 0; j < n; ++j) {
-                    const qekit::numerics::GaussLegendre::Node x = part.node(parts[k], parts[k + 1], j);
-                    const std::array<double, 5> c = d2sigma_coefficients(r, Q2, x.x, e_nu);
-                    for (int i = 0; i < 5; ++i) out[i] += x.w * c[i];
-                }
-            }
+            const std::array<double, 5> c = bent_piece(r, Q2, cuts[s], cuts[s + 1], e_nu, nodes, {first, last});
+            for (int i = 0; i < 5; ++i) out[i] += c[i];
             continue;
         }
         const double half = 0.5 * (cuts[s + 1] - cuts[s]);

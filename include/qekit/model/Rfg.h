@@ -401,6 +401,8 @@ private:
     std::vector<double> sea_omega_breaks(const Reaction& r, double Q2, Interval range) const;
     std::vector<double> spectral_omega_breaks(const Reaction& r, double Q2, Interval range) const;
     std::vector<double> knot_crossings(const Reaction& r, double Q2, Interval range) const;
+    std::array<double, 5> bent_piece(const Reaction& r, double Q2, double a, double b, double e_nu, int nodes,
+                                     const std::vector<double>& bends) const;
     std::vector<double> bend_crossings(const Reaction& r, const std::function<double(double)>& e_low,
                                        const std::vector<double>& xs) const;
     std::vector<double> q2_breaks(const Reaction& r, double e_nu, Interval support) const;

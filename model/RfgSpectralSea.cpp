@@ -50,8 +50,9 @@ double kinetic(double p, double M) { return p * p / (std::sqrt(p * p + M * M) + 
 constexpr double series_below = 0.01;
 constexpr int series_terms = 12;
 
-// G_n(p) (GeV^(n+2)), n = 0, 1, 2, for a nucleon of mass M.  Closed forms,
-// with E = sqrt(p^2 + M^2) and L = asinh(p/M):
+// G_n(p) (GeV^(n+2)), n = 0, 1, 2, for a nucleon of mass M and kinetic
+// energy x = E - M at p.  Closed forms, with E = M + x and
+// L = asinh(p/M) = log((p + E)/M) = log1p((p + x)/M):
 //   G_0 = (p E - M^2 L)/2,  G_1 = p^3/3 - M G_0,
 //   G_2 = [p E (2 p^2 + M^2) - M^4 L]/8 - 2 M p^3/3 + M^2 G_0
 // (from 1/E, x/E = 1 - M/E and x^2/E = E - 2M + M^2/E).  As series in z,
@@ -59,24 +60,36 @@ constexpr int series_terms = 12;
 // (E = M (1 + z)^(1/2)):
 //   G_0 = (p^3/M) sum_{k>=0} c_k z^k/(2k+3),  G_1 = -p^3 sum_{k>=1} c_k z^k/(2k+3),
 //   G_2 = M p^3 sum_{k>=2} (b_k + c_k) z^k/(2k+3).
-std::array<double, 3> antiderivatives(double p, double M) {
+struct Series {
+    double g0[series_terms + 1], g2[series_terms + 1];  // c_k/(2k+3), (b_k + c_k)/(2k+3)
+};
+constexpr Series series_of() {
+    Series s{};
+    double b = 1.0, c = 1.0;
+    for (int k = 0; k <= series_terms; ++k) {
+        if (k > 0) {
+            b *= (1.5 - k) / k;
+            c *= (0.5 - k) / k;
+        }
+        s.g0[k] = c / (2.0 * k + 3.0);
+        s.g2[k] = (b + c) / (2.0 * k + 3.0);
+    }
+    return s;
+}
+constexpr Series series = series_of();
+
+std::array<double, 3> antiderivatives(double p, double x, double M) {
     const double p3 = p * p * p;
     const double z = (p / M) * (p / M);
     if (z < series_below) {
-        double b = 1.0, c = 1.0, zk = 1.0;
-        std::array<double, 3> s{1.0 / 3.0, 0.0, 0.0};
-        for (int k = 1; k <= series_terms; ++k) {
-            b *= (1.5 - k) / k;
-            c *= (0.5 - k) / k;
-            zk *= z;
-            const double t = zk / (2.0 * k + 3.0);
-            s[0] += c * t;
-            s[1] -= c * t;
-            if (k >= 2) s[2] += (b + c) * t;
-        }
-        return {p3 / M * s[0], p3 * s[1], M * p3 * s[2]};
+        // Horner from the top: s0 = sum_{k>=0}, s1 = sum_{k>=1} g0 z^(k-1), s2 = sum_{k>=2} g2 z^(k-2).
+        double s1 = 0.0, s2 = 0.0;
+        for (int k = series_terms; k >= 1; --k) s1 = s1 * z + series.g0[k];
+        for (int k = series_terms; k >= 2; --k) s2 = s2 * z + series.g2[k];
+        const double s0 = series.g0[0] + z * s1;
+        return {p3 / M * s0, -p3 * z * s1, M * p3 * z * z * s2};
     }
-    const double E = std::sqrt(p * p + M * M), L = std::asinh(p / M), M2 = M * M;
+    const double E = M + x, L = std::log1p((p + x) / M), M2 = M * M;
     const double G0 = 0.5 * (p * E - M2 * L);
     const double G1 = p3 / 3.0 - M * G0;
     const double G2 = (p * E * (2.0 * p * p + M2) - M2 * M2 * L) / 8.0 - 2.0 * M * p3 / 3.0 + M2 * G0;
@@ -149,7 +162,7 @@ std::shared_ptr<const FermiGas::SpectralSums> FermiGas::spectral_sums_of(const S
     for (std::size_t k = 0; k < knots; ++k) {
         const double x = kinetic(sums->P[k], M_i);
         sums->x.push_back(x);
-        const std::array<double, 3> G = antiderivatives(sums->P[k], M_i);
+        const std::array<double, 3> G = antiderivatives(sums->P[k], x, M_i);
         for (int m = 0; m < 3; ++m) {
             sums->A[m][k] = std::pow(x, m + 1) / (m + 1);
             sums->G[m][k] = G[m];
@@ -202,13 +215,14 @@ std::array<std::array<double, 3>, 5> FermiGas::coefficients_in_x(const Reaction&
     const std::array<double, 3> PkPkp{k0 * l0 - 0.5 * P0 * P0 * t.kx2, k0 * l1 + k1 * l0 + (r.M_i - P0 * P1) * t.kx2,
                                       k1 * l1 + 0.5 * (1.0 - P1 * P1) * t.kx2};
     const std::array<double, 3> PP{T0 * T0, -2.0 * t.E_B, 0.0};
-    const double M2t = M_tensor * M_tensor;
+    constexpr double per_M2 = 1.0 / (M_tensor * M_tensor);
+    const double eta = r.eta * per_M2;
     std::array<std::array<double, 3>, 5> c{};
     c[0] = {2.0 * t.kkp, 0.0, 0.0};
-    c[3] = {(2.0 * t.qk * t.qkp + Q2 * t.kkp) / M2t, 0.0, 0.0};
-    for (int n = 0; n < 3; ++n) c[1][n] = (2.0 * PkPkp[n] - PP[n] * t.kkp) / M2t;
-    c[2] = {r.eta * (k0 * t.qkp - t.qk * l0) / M2t, r.eta * (k1 * t.qkp - t.qk * l1) / M2t, 0.0};
-    c[4] = {(k0 * t.qkp + t.qk * l0 - q0 * t.kkp) / M2t, (k1 * t.qkp + t.qk * l1 - q1 * t.kkp) / M2t, 0.0};
+    c[3] = {(2.0 * t.qk * t.qkp + Q2 * t.kkp) * per_M2, 0.0, 0.0};
+    for (int n = 0; n < 3; ++n) c[1][n] = (2.0 * PkPkp[n] - PP[n] * t.kkp) * per_M2;
+    c[2] = {eta * (k0 * t.qkp - t.qk * l0), eta * (k1 * t.qkp - t.qk * l1), 0.0};
+    c[4] = {(k0 * t.qkp + t.qk * l0 - q0 * t.kkp) * per_M2, (k1 * t.qkp + t.qk * l1 - q1 * t.kkp) * per_M2, 0.0};
     return c;
 }
 
@@ -302,7 +316,7 @@ std::array<double, 5> FermiGas::spectral_integral(const Reaction& r, const Trans
         const double p_lo = std::sqrt(x_lo * (x_lo + 2.0 * r.M_i));
         const auto above = static_cast<std::size_t>(std::upper_bound(S.P.begin(), S.P.end(), p_lo) - S.P.begin());
         const std::size_t k = std::min(std::max<std::size_t>(above, 1), intervals) - 1;
-        const std::array<double, 3> G = antiderivatives(p_lo, r.M_i);
+        const std::array<double, 3> G = antiderivatives(p_lo, x_lo, r.M_i);
         std::array<double, 3> moment;
         double xn = x_lo;
         for (int m = 0; m < 3; ++m) {

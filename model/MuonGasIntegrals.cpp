@@ -30,6 +30,47 @@ double d2sigma_dTdcos(const rfg::FermiGas& gas, double T, double cos_theta, int 
     return d2 == 0.0 ? 0.0 : 2.0 * e_nu * k.p_mu * d2;
 }
 
+bool detail::by_levels(const rfg::FermiGas& gas) { return gas.spectral_levels() > 1; }
+
+Integral detail::sum_over_levels(const rfg::FermiGas& gas, double rtol,
+                                 const std::function<Integral(const rfg::FermiGas&)>& f) {
+    Integral total;
+    std::vector<Integral> parts;
+    for (std::size_t j = 0; j < gas.spectral_levels(); ++j) {
+        parts.push_back(f(gas.spectral_level(j)));
+        total.value += parts.back().value;
+        total.abserr += parts.back().abserr;
+    }
+    for (const Integral& part : parts)
+        if (part.status != 0 && !(std::isfinite(part.abserr) && part.abserr <= rtol * std::fabs(total.value)))
+            total.status = part.status;
+    return total;
+}
+
+std::vector<Interval> detail::cut_at_bends(const rfg::FermiGas& gas, int isign, double e_nu, bool over_cos,
+                                           double fixed, const std::vector<Interval>& pieces) {
+    if (gas.spectral_levels() == 0) return pieces;
+    const double m = gas.nucleon().ret_m_l();
+    auto at = [&](double x) {
+        const MuonKinematics k = muon_kinematics(e_nu, over_cos ? fixed : x, over_cos ? x : fixed, m);
+        return std::make_pair(k.Q2, k.omega);
+    };
+    std::vector<Interval> out;
+    for (const Interval& s : pieces) {
+        std::vector<double> xs;
+        for (int i = 0; i <= bend_samples; ++i) xs.push_back(s.lo + (s.hi - s.lo) * i / bend_samples);
+        xs.back() = s.hi;
+        double lo = s.lo;
+        for (double x : gas.bends_along(isign, at, xs))
+            if (x > lo && x < s.hi) {
+                out.push_back({lo, x});
+                lo = x;
+            }
+        out.push_back({lo, s.hi});
+    }
+    return out;
+}
+
 namespace {
 
 Integral sum_over(const std::vector<Interval>& pieces, const std::function<double(double)>& f, double rtol) {
@@ -46,24 +87,36 @@ Integral sum_over(const std::vector<Interval>& pieces, const std::function<doubl
 }  // namespace
 
 // On the allowed intervals cut at their kinks (a kink inside an interval can
-// pass QAG's first error estimate unseen, 1e-5 off at cos 0.95, e_nu 1.4 GeV).
+// pass QAG's first error estimate unseen, 1e-5 off at cos 0.95, e_nu 1.4 GeV)
+// and a spectral sea's bends; its levels one by one.
 Integral dsigma_dT(const rfg::FermiGas& gas, double T, int isign, double e_nu, double rtol) {
+    if (detail::by_levels(gas))
+        return detail::sum_over_levels(gas, rtol,
+                                       [&](const rfg::FermiGas& g) { return dsigma_dT(g, T, isign, e_nu, rtol); });
     std::vector<Interval> pieces;
     for (const detail::SmoothPiece& q : detail::smooth_pieces(gas, isign, true, T, e_nu))
         pieces.push_back({q.lo, q.hi});
+    pieces = detail::cut_at_bends(gas, isign, e_nu, true, T, pieces);
     return sum_over(
         pieces, [&](double c) { return d2sigma_dTdcos(gas, T, c, isign, e_nu); }, rtol);
 }
 
 Integral dsigma_dcos(const rfg::FermiGas& gas, double cos_theta, int isign, double e_nu, double rtol) {
+    if (detail::by_levels(gas))
+        return detail::sum_over_levels(
+            gas, rtol, [&](const rfg::FermiGas& g) { return dsigma_dcos(g, cos_theta, isign, e_nu, rtol); });
     std::vector<Interval> pieces;
     for (const detail::SmoothPiece& q : detail::smooth_pieces(gas, isign, false, cos_theta, e_nu))
         pieces.push_back({q.lo, q.hi});
+    pieces = detail::cut_at_bends(gas, isign, e_nu, false, cos_theta, pieces);
     return sum_over(
         pieces, [&](double T) { return d2sigma_dTdcos(gas, T, cos_theta, isign, e_nu); }, rtol);
 }
 
 Integral sigma_in_cell(const rfg::FermiGas& gas, const MuonCell& cell, int isign, double e_nu, double rtol) {
+    if (detail::by_levels(gas))
+        return detail::sum_over_levels(
+            gas, rtol, [&](const rfg::FermiGas& g) { return sigma_in_cell(g, cell, isign, e_nu, rtol); });
     Integral total;
     const double c_lo = std::max(cell.cos_lo, -1.0), c_hi = std::min(cell.cos_hi, 1.0);
     if (!(c_hi > c_lo) || !(cell.T_hi > cell.T_lo)) return total;
@@ -74,6 +127,7 @@ Integral sigma_in_cell(const rfg::FermiGas& gas, const MuonCell& cell, int isign
             const Interval clipped{std::max(s.lo, cell.T_lo), std::min(s.hi, cell.T_hi)};
             if (!clipped.empty()) pieces.push_back(clipped);
         }
+        pieces = detail::cut_at_bends(gas, isign, e_nu, false, c, pieces);
         const Integral r = sum_over(
             pieces, [&](double T) { return d2sigma_dTdcos(gas, T, c, isign, e_nu); }, 0.1 * rtol);
         if (r.status != 0) status = r.status;

@@ -16,7 +16,10 @@
 // jumps) where the lower end of the struck nucleon's energy, e_low =
 // max(e_kinematic, e_pauli), switches between the two bounds.  Each interval
 // is cut at those kinks.  Near T = 0 it goes as p_mu ~ sqrt(T): an interval
-// starting there is integrated in u = sqrt(T).
+// starting there is integrated in u = sqrt(T).  The kinks depend on the
+// removal energy alone: a spectral sea of several removal energies has a set
+// of them per level, each bend carrying its level's share (some 300 for 80
+// levels), which are not cut; the rules' doubling below resolves them.
 //
 // The projection F(E) at fixed T or cos is then smooth in E except where the
 // layout of the inner intervals changes: an interval appears, disappears,
@@ -79,6 +82,7 @@ struct Projection {
     double fixed;      // T (GeV) or cos theta
     double m;          // lepton mass, GeV
     double omega_min;  // the gas's lowest energy transfer, GeV (detail::lowest_omega)
+    bool kinks;        // the gas has one removal energy, whose kinks are cut
     double T_of(double x) const { return over_cos ? fixed : x; }
     double cos_of(double x) const { return over_cos ? x : fixed; }
 };
@@ -93,8 +97,17 @@ struct Layout {
     std::vector<int> signature;
 };
 
-// e_kinematic - e_pauli at x (GeV): its sign changes are the kinks.
+// Whether the struck nucleons have one removal energy (a global or local
+// gas, a spectral sea of one level): then e_kinematic and e_pauli are theirs.
+bool one_removal_energy(const rfg::FermiGas& gas) {
+    const Interval E_B = gas.removal_energies();
+    return E_B.lo == E_B.hi;
+}
+
+// e_kinematic - e_pauli at x (GeV): its sign changes are the kinks (none
+// without one removal energy).
 double kink_gap(const Projection& p, double E, double x) {
+    if (!p.kinks) return 1.0;
     const MuonKinematics k = muon_kinematics(E, p.T_of(x), p.cos_of(x), p.m);
     return p.gas.e_kinematic(k.Q2, k.omega, p.isign) - p.gas.e_pauli(k.omega, p.isign);
 }
@@ -151,7 +164,8 @@ double inner(const Projection& p, const Layout& layout, double E, int n) {
 
 std::vector<detail::SmoothPiece> detail::smooth_pieces(const rfg::FermiGas& gas, int isign, bool over_cos, double fixed,
                                                        double e_nu) {
-    const Projection p{gas, isign, over_cos, fixed, gas.nucleon().ret_m_l(), lowest_omega(gas, isign)};
+    const Projection p{
+        gas, isign, over_cos, fixed, gas.nucleon().ret_m_l(), lowest_omega(gas, isign), one_removal_energy(gas)};
     return layout_at(p, e_nu, true).pieces;
 }
 
@@ -292,18 +306,27 @@ Integral flux_averaged(const Projection& p, const std::vector<FluxPiece>& flux, 
 
 // Below e_nu = T + m no neutrino gives the muon its T; a T below 0 has no
 // allowed angles (0).
+// A spectral sea of several removal energies level by level
+// (detail::sum_over_levels), each with its kinks cut.
 Integral flux_averaged_dsigma_dT(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max, double T,
                                  int isign, double rtol) {
+    if (detail::by_levels(gas))
+        return detail::sum_over_levels(
+            gas, rtol, [&](const rfg::FermiGas& g) { return flux_averaged_dsigma_dT(g, flux, e_max, T, isign, rtol); });
     const double m = gas.nucleon().ret_m_l();
-    const Projection p{gas, isign, true, T, m, detail::lowest_omega(gas, isign)};
+    const Projection p{gas, isign, true, T, m, detail::lowest_omega(gas, isign), one_removal_energy(gas)};
     return flux_averaged(p, flux, e_max, T + m, rtol);
 }
 
 // Below e_nu = m no neutrino gives a muon; |cos theta| > 1 has no allowed T (0).
 Integral flux_averaged_dsigma_dcos(const rfg::FermiGas& gas, const std::vector<FluxPiece>& flux, double e_max,
                                    double cos_theta, int isign, double rtol) {
+    if (detail::by_levels(gas))
+        return detail::sum_over_levels(gas, rtol, [&](const rfg::FermiGas& g) {
+            return flux_averaged_dsigma_dcos(g, flux, e_max, cos_theta, isign, rtol);
+        });
     const double m = gas.nucleon().ret_m_l();
-    const Projection p{gas, isign, false, cos_theta, m, detail::lowest_omega(gas, isign)};
+    const Projection p{gas, isign, false, cos_theta, m, detail::lowest_omega(gas, isign), one_removal_energy(gas)};
     return flux_averaged(p, flux, e_max, m, rtol);
 }
 

@@ -26,8 +26,22 @@ namespace {
 //   |A| <= 2 p_F |q|,  A = b - M_f^2 + 2 Et omega - Q2,  Et = E_F - E_B,  b = Et^2 - p_F^2,
 // (the mass shell (Et + omega)^2 - |p + q|^2 = M_f^2 for some direction of
 // p, |p| = p_F), and the Pauli bound with omega >= 0 asks omega >= omega_min.
+//
+// A spectral sea's levels are gases of one p_F (the top of its grid) and
+// their own E_B: both ends of a level's band and its Pauli floor rise with
+// E_B (FermiGas::band), so the union of the levels' regions is bounded by
+// the lower edge of the smallest removal energy's band (and its floor) and
+// the upper edge of the largest's: FermiGas::omega_band is that union, and
+// the edges' candidates below are those of both.  The union is the whole of
+// that hull unless the two extremes' bands leave a gap that no level fills
+// (bands narrower than the levels' spacing, at |q| of a few MeV); there the
+// cross-section is zero and the integrals see zero.
+struct Surface {
+    double Et, b;  // Et = E_F - E_B, b = Et^2 - p_F^2 (GeV, GeV^2)
+};
 struct Gas {
-    double m, p_F, M_f, Et, b, omega_min;
+    double m, p_F, M_f, omega_min;
+    std::vector<Surface> surfaces;  // one removal energy, or the smallest and the largest
 };
 
 Gas gas_of(const rfg::FermiGas& gas, int isign) {
@@ -39,8 +53,12 @@ Gas gas_of(const rfg::FermiGas& gas, int isign) {
     // Neutrino: n -> p; antineutrino: p -> n (Rfg.h).
     g.M_f = isign < 0 ? par.M_p : par.M_n;
     const double E_F = gas.e_fermi(isign);
-    g.Et = E_F - par.E_B;
-    g.b = g.Et * g.Et - g.p_F * g.p_F;
+    const Interval E_B = gas.removal_energies();
+    for (double e : {E_B.lo, E_B.hi}) {
+        const double Et = E_F - e;
+        g.surfaces.push_back({Et, Et * Et - g.p_F * g.p_F});
+        if (E_B.hi == E_B.lo) break;
+    }
     // Below omega_P = E'_F + E_B - E_F/kappa the Pauli bound lies above E_F.
     g.omega_min = gas.omega_floor(isign);
     return g;
@@ -124,20 +142,23 @@ std::vector<Interval> allowed_T(const rfg::FermiGas& gas, double cos_theta, int 
     const double T_top = e_nu - g.m - g.omega_min;
     if (!(T_top > 0.0)) return {};
     const double c = cos_theta, E = e_nu, m = g.m, pF2 = g.p_F * g.p_F;
-    const double alpha = 2.0 * g.Et * E + m * m - g.M_f * g.M_f + g.b;
-    const double cE = -2.0 * (g.Et + E), cp = 2.0 * E * c;
     std::vector<double> cuts;
-    if (m > 0.0) {
-        const double beta = 0.5 * m * (cE + cp), gamma = 0.5 * m * (cE - cp);
-        const std::vector<double> quartic{gamma * gamma - pF2 * m * m, 2.0 * alpha * gamma - 4.0 * pF2 * E * m * c,
-                                          alpha * alpha + 2.0 * beta * gamma - 4.0 * pF2 * (E * E - 0.5 * m * m),
-                                          2.0 * alpha * beta + 4.0 * pF2 * E * m * c, beta * beta - pF2 * m * m};
-        for (double x : root_candidates(quartic))
-            if (x >= 1.0) cuts.push_back(m * (x - 1.0) * (x - 1.0) / (2.0 * x));
-    } else {
-        const double d = cE + cp;
-        cuts = root_candidates(
-            {alpha * alpha - 4.0 * pF2 * E * E, 2.0 * alpha * d + 8.0 * pF2 * E * c, d * d - 4.0 * pF2});
+    for (const Surface& s : g.surfaces) {
+        const double alpha = 2.0 * s.Et * E + m * m - g.M_f * g.M_f + s.b;
+        const double cE = -2.0 * (s.Et + E), cp = 2.0 * E * c;
+        if (m > 0.0) {
+            const double beta = 0.5 * m * (cE + cp), gamma = 0.5 * m * (cE - cp);
+            const std::vector<double> quartic{gamma * gamma - pF2 * m * m, 2.0 * alpha * gamma - 4.0 * pF2 * E * m * c,
+                                              alpha * alpha + 2.0 * beta * gamma - 4.0 * pF2 * (E * E - 0.5 * m * m),
+                                              2.0 * alpha * beta + 4.0 * pF2 * E * m * c, beta * beta - pF2 * m * m};
+            for (double x : root_candidates(quartic))
+                if (x >= 1.0) cuts.push_back(m * (x - 1.0) * (x - 1.0) / (2.0 * x));
+        } else {
+            const double d = cE + cp;
+            for (double x : root_candidates(
+                     {alpha * alpha - 4.0 * pF2 * E * E, 2.0 * alpha * d + 8.0 * pF2 * E * c, d * d - 4.0 * pF2}))
+                cuts.push_back(x);
+        }
     }
     return support(0.0, T_top, cuts, [&](double T) {
         const MuonKinematics k = muon_kinematics(E, T, c, m);
@@ -153,11 +174,14 @@ std::vector<Interval> allowed_cos(const rfg::FermiGas& gas, double T, int isign,
     const double m = g.m, E = e_nu, pF2 = g.p_F * g.p_F;
     if (!(T >= 0.0) || !(E > m) || !(E - m - T >= g.omega_min)) return {};
     const double E_mu = T + m, p = std::sqrt(T * (T + 2.0 * m));
-    const double alpha = 2.0 * g.Et * E + m * m - g.M_f * g.M_f + g.b;
-    const double a0 = alpha - 2.0 * (g.Et + E) * E_mu, a1 = 2.0 * E * p;
-    const double q0 = E * E + p * p;
-    const std::vector<double> cuts =
-        root_candidates({a0 * a0 - 4.0 * pF2 * q0, 2.0 * a0 * a1 + 8.0 * pF2 * E * p, a1 * a1});
+    std::vector<double> cuts;
+    for (const Surface& s : g.surfaces) {
+        const double alpha = 2.0 * s.Et * E + m * m - g.M_f * g.M_f + s.b;
+        const double a0 = alpha - 2.0 * (s.Et + E) * E_mu, a1 = 2.0 * E * p;
+        const double q0 = E * E + p * p;
+        for (double x : root_candidates({a0 * a0 - 4.0 * pF2 * q0, 2.0 * a0 * a1 + 8.0 * pF2 * E * p, a1 * a1}))
+            cuts.push_back(x);
+    }
     return support(-1.0, 1.0, cuts, [&](double c) {
         const MuonKinematics k = muon_kinematics(E, T, c, m);
         return margin(gas, g, k.Q2, k.omega, isign);
@@ -174,10 +198,14 @@ std::vector<Interval> allowed_e_nu(const rfg::FermiGas& gas, double T, double co
     const double m = g.m, c = cos_theta, pF2 = g.p_F * g.p_F;
     const double E_mu = T + m, p = std::sqrt(T * (T + 2.0 * m));
     const double lo = E_mu + g.omega_min;
-    const double u = 2.0 * (g.Et - E_mu + p * c);
-    const double v = g.b - g.M_f * g.M_f + m * m - 2.0 * g.Et * E_mu;
-    const std::vector<double> cuts =
-        root_candidates({v * v - 4.0 * pF2 * p * p, 2.0 * u * v + 8.0 * pF2 * p * c, u * u - 4.0 * pF2});
+    std::vector<double> cuts;
+    for (const Surface& s : g.surfaces) {
+        const double u = 2.0 * (s.Et - E_mu + p * c);
+        const double v = s.b - g.M_f * g.M_f + m * m - 2.0 * s.Et * E_mu;
+        for (double x :
+             root_candidates({v * v - 4.0 * pF2 * p * p, 2.0 * u * v + 8.0 * pF2 * p * c, u * u - 4.0 * pF2}))
+            cuts.push_back(x);
+    }
     return support(lo, e_max, cuts, [&](double E) {
         const MuonKinematics k = muon_kinematics(E, T, c, m);
         return margin(gas, g, k.Q2, k.omega, isign);

@@ -4,6 +4,7 @@
 // segments below the highest energy.  GeV.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "qekit/model/MuonKinematics.h"
@@ -27,6 +28,24 @@ struct SmoothPiece {
     bool root;
 };
 std::vector<SmoothPiece> smooth_pieces(const rfg::FermiGas& gas, int isign, bool over_cos, double fixed, double e_nu);
+
+// A spectral sea of several levels (removal energies) is integrated level by
+// level (FermiGas::spectral_level), each a gas of one removal energy whose
+// kinks are cut: the sum of f over the levels, each to rtol of its own
+// value; a level's failed status counts unless its error is within rtol of
+// the sum.  Empty (value 0) for a gas of one removal energy.
+bool by_levels(const rfg::FermiGas& gas);
+rfg::Integral sum_over_levels(const rfg::FermiGas& gas, double rtol,
+                              const std::function<rfg::Integral(const rfg::FermiGas&)>& f);
+
+// Intervals of the muon's x (cos theta at fixed T when over_cos, else T at
+// fixed cos theta) cut again where a spectral sea's E limit crosses a bend
+// of its S (FermiGas::bends_along, from bend_samples samples an interval):
+// adaptive rules read the many small jumps of the second derivative there as
+// noise.  Unchanged for a global or local gas.
+constexpr int bend_samples = 128;
+std::vector<rfg::Interval> cut_at_bends(const rfg::FermiGas& gas, int isign, double e_nu, bool over_cos, double fixed,
+                                        const std::vector<rfg::Interval>& pieces);
 
 // One piece of a flux below e_max: phi(E) = phi_lo + slope (E - lo) per GeV
 // on [lo, hi] (the slope that of the whole piece, cut at e_max or not).

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "RfgInternal.h"
+#include "qekit/numerics/Quadrature.h"
 
 namespace rfg {
 
@@ -19,6 +20,7 @@ using detail::Rule;
 using detail::same_break;
 using detail::sign_changes;
 using detail::sign_changes_at;
+using detail::spectral_part_nodes;
 using detail::sum_w;
 using detail::support_scan_points;
 
@@ -43,11 +45,12 @@ double FermiGas::kink_gap(const Reaction& r, double Q2, double omega) const {
 // kink_gap) the integrand jumps from zero there: a break point too.
 std::vector<double> FermiGas::omega_breaks(const Reaction& r, double Q2, Interval range) const {
     if (r.sea) return sea_omega_breaks(r, Q2, range);
+    if (r.spectral) return spectral_omega_breaks(r, Q2, range);
     if (range.empty() || e_pauli(r, range.lo) <= r.M_i) return {};
     std::function<double(double)> g = [&](double w) { return kink_gap(r, Q2, w); };
     std::vector<double> out = sign_changes({g}, range.lo, range.hi, kink_scan_points);
-    if (par.E_B > 0.0) {
-        const double w0 = (par.E_B * par.E_B - Q2) / (2.0 * par.E_B);
+    if (r.E_B > 0.0) {
+        const double w0 = (r.E_B * r.E_B - Q2) / (2.0 * r.E_B);
         if (w0 > range.lo && w0 < range.hi) {
             out.push_back(w0);
             std::sort(out.begin(), out.end());
@@ -82,11 +85,93 @@ std::vector<double> FermiGas::sea_omega_breaks(const Reaction& r, double Q2, Int
     return out;
 }
 
+// A level of a spectral sea is a global gas in its kinematics, with its
+// kinks of the E limit and its jump at omega_0; where a nucleon at rest
+// absorbs q its lower E limit reaches p = 0 (E_lo - M_i ~ (omega - omega_r)^2),
+// where S's slope enters with |omega - omega_r|^3: a break point too.  Of the
+// whole sea: every level's.
+std::vector<double> FermiGas::spectral_omega_breaks(const Reaction& r, double Q2, Interval range) const {
+    std::vector<double> out;
+    if (range.empty()) return out;
+    if (r.level < 0) {
+        for (std::size_t j = 0; j < levels(r); ++j)
+            for (double w : spectral_omega_breaks(level(r, j), Q2, range)) out.push_back(w);
+    } else {
+        Reaction global = r;
+        global.spectral = nullptr;
+        out = omega_breaks(global, Q2, range);
+        const double Mt = r.M_i - r.E_B;
+        const double rest = (Q2 + r.M_f * r.M_f - Mt * Mt) / (2.0 * Mt);
+        if (rest > range.lo && rest < range.hi) out.push_back(rest);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// Where a level's lower E limit crosses a grid point p_k at which its S
+// bends (its slope changes there), its integrand's second derivative in omega
+// jumps: 24 Gauss-Legendre nodes across the 2 x 40 such jumps of a 40-point
+// grid (20 MeV apart) miss dsigma/dQ2 by up to 1e-5.  E_lo = E_k where the
+// kinematic bound is E_k, at the ends of the band of the sphere p_k, or the
+// Pauli bound, at omega = E'_F + E_B - E_k/kappa: each a candidate (one that
+// is no crossing only adds a cut).
+std::vector<double> FermiGas::knot_crossings(const Reaction& r, double Q2, Interval range) const {
+    std::vector<double> out;
+    const SpectralSums& S = *r.spectral;
+    const SpectralSums::Level& L = S.levels[static_cast<std::size_t>(r.level)];
+    for (std::size_t k = 1; k + 1 < S.P.size(); ++k) {
+        if (L.beta[k] == L.beta[k - 1]) continue;
+        Reaction sphere = r;
+        sphere.p_i = S.P[k];
+        sphere.E_F = r.M_i + S.x[k];
+        const Interval b = band(sphere, Q2);
+        for (double w : {b.lo, b.hi, r.E_Ff + r.E_B - sphere.E_F / par.kappa})
+            if (w > range.lo && w < range.hi) out.push_back(w);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// int_a^b dw d2sigma/dQ2domega per unit W_i over a smooth piece [a, b] of a
+// spectral level cut at the bends (a < bends < b, ascending): each part
+// with its share of the piece's nodes, at least spectral_part_nodes.
+std::array<double, 5> FermiGas::bent_piece(const Reaction& r, double Q2, double a, double b, double e_nu, int nodes,
+                                           const std::vector<double>& bends) const {
+    std::array<double, 5> out{0.0, 0.0, 0.0, 0.0, 0.0};
+    std::vector<double> parts{a};
+    parts.insert(parts.end(), bends.begin(), bends.end());
+    parts.push_back(b);
+    for (size_t k = 0; k + 1 < parts.size(); ++k) {
+        const double share = (parts[k + 1] - parts[k]) / (b - a);
+        const int n = std::min(nodes, std::max(spectral_part_nodes, static_cast<int>(std::ceil(nodes * share))));
+        const qekit::numerics::GaussLegendre& part = qekit::numerics::gauss_legendre(n);
+        for (int j = 0; j < n; ++j) {
+            const qekit::numerics::GaussLegendre::Node x = part.node(parts[k], parts[k + 1], j);
+            const std::array<double, 5> c = d2sigma_coefficients(r, Q2, x.x, e_nu);
+            for (int i = 0; i < 5; ++i) out[i] += x.w * c[i];
+        }
+    }
+    return out;
+}
+
 // int_a^b dw d2sigma/dQ2domega per unit W_i over [a, b] within the allowed
-// interval, Gauss-Legendre on each smooth piece.
+// interval, Gauss-Legendre on each smooth piece.  A spectral sea's levels
+// each on their own interval and pieces: a node then costs one level's E
+// integral, as it would on the union of the levels, and every level's kinks
+// are break points.  A level's pieces are cut again where its E limit
+// crosses a bend of S (knot_crossings); each part keeps its share of the
+// piece's nodes, at least spectral_part_nodes.
 std::array<double, 5> FermiGas::omega_integral(const Reaction& r, double Q2, double a, double b, double e_nu,
                                                int nodes) const {
     std::array<double, 5> out{0.0, 0.0, 0.0, 0.0, 0.0};
+    if (r.spectral && r.level < 0) {
+        for (std::size_t j = 0; j < levels(r); ++j) {
+            const std::array<double, 5> c = omega_integral(level(r, j), Q2, a, b, e_nu, nodes);
+            for (int i = 0; i < 5; ++i) out[i] += c[i];
+        }
+        return out;
+    }
     const Interval full = omega_range(r, Q2, e_nu);
     const Interval w{std::max(full.lo, a), std::min(full.hi, b)};
     if (w.empty()) return out;
@@ -95,7 +180,15 @@ std::array<double, 5> FermiGas::omega_integral(const Reaction& r, double Q2, dou
         if (x > w.lo && x < w.hi) cuts.push_back(x);
     cuts.push_back(w.hi);
     const Rule& g = rule(nodes);
+    const std::vector<double> knots = r.spectral ? knot_crossings(r, Q2, w) : std::vector<double>{};
     for (size_t s = 0; s + 1 < cuts.size(); ++s) {
+        const auto first = std::upper_bound(knots.begin(), knots.end(), cuts[s]);
+        const auto last = std::lower_bound(knots.begin(), knots.end(), cuts[s + 1]);
+        if (first < last) {
+            const std::array<double, 5> c = bent_piece(r, Q2, cuts[s], cuts[s + 1], e_nu, nodes, {first, last});
+            for (int i = 0; i < 5; ++i) out[i] += c[i];
+            continue;
+        }
         const double half = 0.5 * (cuts[s + 1] - cuts[s]);
         const double mid = 0.5 * (cuts[s + 1] + cuts[s]);
         for (size_t j = 0; j < g.x.size(); ++j) {
@@ -106,8 +199,9 @@ std::array<double, 5> FermiGas::omega_integral(const Reaction& r, double Q2, dou
     return out;
 }
 
-double FermiGas::dsigma_dQ2(double Q2, int isign, double e_nu) const {
-    const Reaction r = reaction(isign);
+double FermiGas::dsigma_dQ2(double Q2, int isign, double e_nu) const { return dsigma_dQ2(reaction(isign), Q2, e_nu); }
+
+double FermiGas::dsigma_dQ2(const Reaction& r, double Q2, double e_nu) const {
     if (!(e_nu > r.m) || !(Q2 >= 0.0)) return 0.0;
     const std::array<double, 5> c = omega_integral(r, Q2, -infinity, infinity, e_nu, omega_nodes_point);
     if (c[0] == 0.0 && c[1] == 0.0) return 0.0;
@@ -175,10 +269,29 @@ std::vector<double> FermiGas::q2_breaks(const Reaction& r, double e_nu, Interval
     return out;
 }
 
+// A spectral sea's sigma is the sum of its levels', each integrated over its
+// own support and cut at its own kinks (a sea of 80 levels has some 300
+// kinks, each carrying its level's share, too many to cut the union at);
+// each level to rtol of its own value, so the sum too.
 Integral FermiGas::sigma(int isign, double e_nu, double rtol) const {
-    const Interval s = q2_range(isign, e_nu);
-    if (s.empty()) return {};
     const Reaction r = reaction(isign);
+    if (!r.spectral) return sigma(r, e_nu, rtol);
+    Integral total;
+    std::vector<Integral> parts;
+    for (std::size_t j = 0; j < levels(r); ++j) {
+        parts.push_back(sigma(level(r, j), e_nu, rtol));
+        total.value += parts.back().value;
+        total.abserr += parts.back().abserr;
+    }
+    for (const Integral& part : parts)
+        if (part.status != 0 && !(std::isfinite(part.abserr) && part.abserr <= rtol * std::fabs(total.value)))
+            total.status = part.status;
+    return total;
+}
+
+Integral FermiGas::sigma(const Reaction& r, double e_nu, double rtol) const {
+    const Interval s = q2_range(r, e_nu);
+    if (s.empty()) return {};
     std::vector<double> cuts{s.lo};
     for (double x : q2_breaks(r, e_nu, s)) cuts.push_back(x);
     cuts.push_back(s.hi);
@@ -192,8 +305,7 @@ Integral FermiGas::sigma(int isign, double e_nu, double rtol) const {
     Integral total;
     std::vector<Integral> pieces;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-        const Integral piece =
-            adaptive([&](double Q2) { return dsigma_dQ2(Q2, isign, e_nu); }, cuts[i], cuts[i + 1], rtol);
+        const Integral piece = adaptive([&](double Q2) { return dsigma_dQ2(r, Q2, e_nu); }, cuts[i], cuts[i + 1], rtol);
         total.value += piece.value;
         total.abserr += piece.abserr;
         pieces.push_back(piece);

@@ -18,7 +18,11 @@ namespace rfg {
 // p_i, p_f are the Fermi momenta of the struck and the outgoing nucleon's
 // species (of a local gas: the largest of its sea, which bounds the
 // kinematics); omega_P the Pauli floor (of a local gas: the smallest over
-// its sea).
+// its sea, the other end of the sea's floors in omega_P_top).  E_B is the
+// struck nucleon's removal energy.  Of a spectral sea p_i is the top of its
+// momentum grid, E_B and omega_P those of its smallest removal energy,
+// omega_P_top of its largest, and `level` -1 for the whole sea or the one
+// level j it stands for (FermiGas::level).
 struct FermiGas::Reaction {
     double M_i, M_f;
     int eta;
@@ -26,8 +30,11 @@ struct FermiGas::Reaction {
     double p_i, p_f;  // GeV
     double E_F;       // sqrt(p_i^2 + M_i^2), top of the initial Fermi sea
     double E_Ff;      // sqrt(p_f^2 + M_f^2), Fermi energy of the final-nucleon sea
-    double omega_P;
-    const SeaSums* sea;  // null: a global gas
+    double omega_P, omega_P_top;
+    double E_B;                    // GeV
+    const SeaSums* sea;            // null: a global gas
+    const SpectralSums* spectral;  // null: no spectral sea
+    long level;
 };
 
 // The nodes of a local gas's sea for one reaction, in the variables of its
@@ -40,6 +47,27 @@ struct FermiGas::SeaSums {
     std::vector<double> k;
     double f_i, f_f;
     std::array<std::vector<double>, 4> X, Y;
+};
+
+// A spectral sea for one reaction, in the variables of its E integral
+// (RfgSpectralSea.cpp).  Knots P (GeV) from 0 to p_top, the largest momentum
+// at which a level's S is not zero (p = 0 added below a grid starting above
+// it), with the struck nucleon's kinetic energy x = E - M_i at each and the
+// antiderivatives A_n = x^(n+1)/(n+1) and G_n = int_0^p p'^2 x^n / E dp'
+// (n = 0..2, E dE = p dp: int x^n dE and int p x^n dE from E = M_i).  Per
+// level (those holding nucleons): its removal energy, S = alpha + beta p on
+// each interval with the weight 4 pi dE folded in, and R_n[k] = int S x^n dE
+// from knot k to the top.
+struct FermiGas::SpectralSums {
+    std::vector<double> P, x;
+    std::array<std::vector<double>, 3> A, G;
+    struct Level {
+        double E;  // GeV
+        std::vector<double> alpha, beta;
+        std::array<std::vector<double>, 3> R;
+    };
+    std::vector<Level> levels;
+    std::size_t lowest, highest;  // the levels of the smallest and the largest removal energy
 };
 
 namespace detail {
@@ -71,6 +99,10 @@ constexpr double same_break = 1e-9;
 
 // Nodes per smooth piece of the omega interval in dsigma/dQ2.
 constexpr int omega_nodes_point = 24;
+
+// Least Gauss-Legendre nodes on a part of a smooth piece of a spectral
+// sea's level between crossings of its S's bends (RfgIntegrals.cpp).
+constexpr int spectral_part_nodes = 3;
 
 // Largest number of subintervals of an adaptive integration.
 constexpr int gas_subintervals = 500;

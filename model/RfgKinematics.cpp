@@ -42,6 +42,12 @@ FermiGas::FermiGas(const Elastic& nucleon, const Parameters& p) : model(&nucleon
         sea_sums[0] = sea_sums_of(sea, p, -1);
         sea_sums[1] = sea_sums_of(sea, p, +1);
     }
+    if (p.spectral) {
+        if (p.sea) throw std::invalid_argument("a gas takes a local sea or a spectral function, not both");
+        // spectral_sums_of checks the sea.
+        spectral_sums[0] = spectral_sums_of(*p.spectral, p, -1);
+        spectral_sums[1] = spectral_sums_of(*p.spectral, p, +1);
+    }
 }
 
 double species_fermi_momentum(double p_F, double share, bool neutron) {
@@ -64,13 +70,25 @@ FermiGas::Reaction FermiGas::reaction(int isign) const {
     r.eta = neutrino ? 1 : -1;
     r.m = model->ret_m_l();
     r.sea = sea_sums[neutrino ? 0 : 1].get();
+    r.spectral = spectral_sums[neutrino ? 0 : 1].get();
+    r.level = -1;
+    r.E_B = par.E_B;
     // A local gas's kinematics are bounded by the densest node of its sea.
     const double p = r.sea ? par.sea->k.back() : par.p_F;
     r.p_i = species_fermi_momentum(p, par.neutron_share, neutrino);
     r.p_f = species_fermi_momentum(p, par.neutron_share, !neutrino);
+    if (r.spectral) {
+        // A spectral sea's by the top of its momentum grid (the outgoing
+        // nucleon's sphere stays that of p_F), its floors at the smallest and
+        // the largest removal energy.
+        r.p_i = r.spectral->P.back();
+        r.E_B = r.spectral->levels[r.spectral->lowest].E;
+    }
     r.E_F = std::sqrt(r.p_i * r.p_i + r.M_i * r.M_i);
     r.E_Ff = std::sqrt(r.p_f * r.p_f + r.M_f * r.M_f);
-    r.omega_P = r.E_Ff + par.E_B - r.E_F / par.kappa;
+    r.omega_P = r.E_Ff + r.E_B - r.E_F / par.kappa;
+    r.omega_P_top = r.omega_P;
+    if (r.spectral) r.omega_P_top = r.E_Ff + r.spectral->levels[r.spectral->highest].E - r.E_F / par.kappa;
     if (r.sea) {
         // The floor of the sea's most dilute node: the floors of the nodes lie
         // between the two (omega_P is monotonic in k).
@@ -80,6 +98,26 @@ FermiGas::Reaction FermiGas::reaction(int isign) const {
         r.omega_P = std::min(r.omega_P, dilute);
     }
     return r;
+}
+
+// A level of a spectral sea is a global gas of Fermi momentum p_i (the
+// grid's top) and E_B = E[j] in every bound; only its E integral weighs E
+// with S (RfgSpectralSea.cpp).
+FermiGas::Reaction FermiGas::level(const Reaction& r, std::size_t j) const {
+    Reaction out = r;
+    out.level = static_cast<long>(j);
+    out.E_B = r.spectral->levels[j].E;
+    out.omega_P = r.E_Ff + out.E_B - r.E_F / par.kappa;
+    out.omega_P_top = out.omega_P;
+    return out;
+}
+
+std::size_t FermiGas::levels(const Reaction& r) const { return r.spectral ? r.spectral->levels.size() : 0; }
+
+Interval FermiGas::removal_energies() const {
+    const SpectralSums* s = spectral_sums[0].get();
+    if (!s) return {par.E_B, par.E_B};
+    return {s->levels[s->lowest].E, s->levels[s->highest].E};
 }
 
 double FermiGas::e_fermi(int isign) const { return reaction(isign).E_F; }
@@ -105,7 +143,7 @@ double pauli_onset_gap(const Parameters& p, int isign) {
 // For Qt2 <= 0 (only below the Pauli region) the gas cannot absorb q: infinity.
 double FermiGas::e_kinematic(const Reaction& r, double Q2, double omega) const {
     const double q2v = Q2 + omega * omega;
-    const double eps = omega - par.E_B;
+    const double eps = omega - r.E_B;
     const double Qt2 = q2v - eps * eps;
     if (!(Qt2 > 0.0)) return infinity;
     const double D = eps * eps + r.M_i * r.M_i - r.M_f * r.M_f - q2v;
@@ -120,7 +158,7 @@ double FermiGas::e_kinematic(double Q2, double omega, int isign) const {
 
 // The final nucleon must leave the Fermi sea, E - E_B + omega >= E'_F, scaled
 // by MiniBooNE's kappa (PRL 100 (2008) 032301).
-double FermiGas::e_pauli(const Reaction& r, double omega) const { return par.kappa * (r.E_Ff - omega + par.E_B); }
+double FermiGas::e_pauli(const Reaction& r, double omega) const { return par.kappa * (r.E_Ff - omega + r.E_B); }
 
 double FermiGas::e_pauli(double omega, int isign) const { return e_pauli(reaction(isign), omega); }
 
@@ -133,8 +171,16 @@ double FermiGas::e_low(double Q2, double omega, int isign) const {
 // b = E~_F^2 - p_F^2) absorbs (omega, q) when
 // (E~_F + omega)^2 - |p + q|^2 = M_f^2 can hold for some direction of p:
 //   omega_+- = [a E~_F +- p_F sqrt(a^2 + b Q2)] / b,  a = (Q2 + M_f^2 - b)/2.
+// Both ends rise with E_B (at fixed direction of p, d omega/d E~_F =
+// -(E~_F + omega)/(E~_F - p cos theta_pq omega/|q|) < 0), so the union of a
+// spectral sea's levels' bands runs from the lower end of its smallest
+// removal energy to the upper end of its largest (a gap between levels,
+// possible only where the bands are narrower than the levels' spacing, is
+// left in: the levels' cross-sections are zero there).
 Interval FermiGas::band(const Reaction& r, double Q2) const {
-    const double Et = r.E_F - par.E_B;
+    if (r.spectral && r.level < 0)
+        return {band(level(r, r.spectral->lowest), Q2).lo, band(level(r, r.spectral->highest), Q2).hi};
+    const double Et = r.E_F - r.E_B;
     const double b = Et * Et - r.p_i * r.p_i;
     const double a = 0.5 * (Q2 + r.M_f * r.M_f - b);
     const double s = r.p_i * std::sqrt(a * a + b * Q2);
@@ -172,8 +218,9 @@ Interval FermiGas::omega_range(double Q2, int isign, double e_nu) const {
 // The support in Q2 from a scan of the width of omega_range over
 // [0, 2 e_nu (E_F + p_F)] (beyond it no nucleon of the sea can absorb the
 // transfer), its two edges refined by Brent on the width.
-Interval FermiGas::q2_range(int isign, double e_nu) const {
-    const Reaction r = reaction(isign);
+Interval FermiGas::q2_range(int isign, double e_nu) const { return q2_range(reaction(isign), e_nu); }
+
+Interval FermiGas::q2_range(const Reaction& r, double e_nu) const {
     if (!(e_nu > r.m)) return {0.0, 0.0};
     auto width = [&](double Q2) {
         const Interval w = omega_range(r, Q2, e_nu);

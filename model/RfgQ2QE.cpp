@@ -58,9 +58,17 @@ struct QeLine {
 // dsigma/dQ2_QE = int domega d2sigma/dQ2domega(Q2(x, omega), omega) dQ2/dx: the
 // omega range where the line Q2(x, omega) crosses the allowed region is found
 // by a scan of its distance to the region's edges (and of the kinks of the E
-// limit) over 0 <= omega <= e_nu - m, each piece integrated adaptively.
+// limit) over 0 <= omega <= e_nu - m, each piece integrated adaptively.  A
+// spectral sea's levels each so, with their own edges and kinks.
 double FermiGas::dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_reco, double rtol) const {
     const Reaction r = reaction(isign);
+    if (!r.spectral) return dsigma_dQ2QE(r, Q2QE, e_nu, E_B_reco, rtol);
+    double total = 0.0;
+    for (std::size_t j = 0; j < levels(r); ++j) total += dsigma_dQ2QE(level(r, j), Q2QE, e_nu, E_B_reco, rtol);
+    return total;
+}
+
+double FermiGas::dsigma_dQ2QE(const Reaction& r, double Q2QE, double e_nu, double E_B_reco, double rtol) const {
     if (!(e_nu > r.m) || !(Q2QE + r.m * r.m > 0.0)) return 0.0;
     const QeLine line{r.M_i - E_B_reco, (r.M_i - E_B_reco) * (r.M_i - E_B_reco) + r.m * r.m - r.M_f * r.M_f, e_nu,
                       r.m * r.m};
@@ -78,6 +86,22 @@ double FermiGas::dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_re
     const double lo = 0.0, hi = e_nu - r.m;
     std::vector<double> cuts{lo};
     for (double x : sign_changes({inside, kink}, lo, hi, edge_scan_points)) cuts.push_back(x);
+    if (r.spectral) {
+        // A level's E limit crossing the bends of its S (RfgIntegrals.cpp):
+        // uncut, QAG reads the many small jumps of the second derivative as
+        // noise and stops short of rtol (GSL_EROUND).
+        std::vector<double> xs;
+        for (int i = 0; i <= edge_scan_points; ++i) xs.push_back(lo + (hi - lo) * i / edge_scan_points);
+        const std::vector<double> bends = bend_crossings(
+            r,
+            [&](double om) {
+                const double Q2 = line.Q2(Q2QE, om);
+                return Q2 > 0.0 ? std::max(e_kinematic(r, Q2, om), e_pauli(r, om)) : infinity;
+            },
+            xs);
+        cuts.insert(cuts.end(), bends.begin(), bends.end());
+        std::sort(cuts.begin(), cuts.end());
+    }
     cuts.push_back(hi);
     double total = 0.0;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
@@ -100,63 +124,93 @@ double FermiGas::dsigma_dQ2QE(double Q2QE, int isign, double e_nu, double E_B_re
 
 // Fixed grid: Gauss-Legendre panels on the Q2 support (in sqrt(Q2)); at each Q2 node the
 // omega interval is cut at the kinks of the E limit and at the omega of every
-// bin edge, so each piece lies in one bin and is smooth.
+// bin edge, so each piece lies in one bin and is smooth.  A spectral sea's
+// levels each on their own interval and pieces, summed per bin at each Q2
+// node.
 std::vector<FermiGas::BinnedNode> FermiGas::binned_nodes(const std::vector<double>& edges, int isign, double e_nu,
                                                          double E_B_reco) const {
     std::vector<BinnedNode> out;
     const Reaction r = reaction(isign);
-    const Interval s = q2_range(isign, e_nu);
+    const Interval s = q2_range(r, e_nu);
     if (s.empty()) return out;
     const QeLine line{r.M_i - E_B_reco, (r.M_i - E_B_reco) * (r.M_i - E_B_reco) + r.m * r.m - r.M_f * r.M_f, e_nu,
                       r.m * r.m};
     const Rule gq = gauss_legendre(grid.q2_nodes);
     const Rule gw = gauss_legendre(grid.omega_nodes);
     const int nbins = static_cast<int>(edges.size()) - 1;
+    // The pieces of one reaction's interval w at Q2, each passed to add(bin,
+    // c).  A spectral level's are not cut again at the bends of S (as
+    // dsigma/dQ2's are): on a 40 x 80 grid all bins together are sigma to
+    // 1.6e-6 either way, as the fixed panels in Q2 allow, at a third of the
+    // cost.
+    auto pieces = [&](const Reaction& rr, Interval w, double Q2, double wq, auto&& add) {
+        std::vector<double> cuts{w.lo};
+        for (double x : omega_breaks(rr, Q2, w)) cuts.push_back(x);
+        if (Q2 < line.q2_top())
+            for (double x : edges) {
+                const double om = line.omega(x, Q2);
+                if (om > w.lo && om < w.hi) cuts.push_back(om);
+            }
+        cuts.push_back(w.hi);
+        std::sort(cuts.begin(), cuts.end());
+        for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+            const double a = cuts[k], b = cuts[k + 1];
+            if (!(b > a)) continue;
+            const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+            const double x = q2_qe(Q2, mid, isign, e_nu, E_B_reco);
+            int bin;
+            if (!(x >= edges.front()))
+                bin = -1;
+            else if (!(x < edges.back()))
+                bin = nbins;
+            else
+                bin = static_cast<int>(std::upper_bound(edges.begin(), edges.end(), x) - edges.begin()) - 1;
+            std::array<double, 5> c{0.0, 0.0, 0.0, 0.0, 0.0};
+            for (size_t j = 0; j < gw.x.size(); ++j) {
+                const std::array<double, 5> d = d2sigma_coefficients(rr, Q2, mid + half * gw.x[j], e_nu);
+                for (int i = 0; i < 5; ++i) c[i] += wq * half * gw.w[j] * d[i];
+            }
+            add(bin, c);
+        }
+    };
     // Panels equidistant in Q = sqrt(Q2), dQ2 = 2 Q dQ: near Q2 = 0 the
     // reconstruction hardly smears (Q2_QE ~ Q2), so the bins' edges are sharp
     // in Q2 there and need the finer panels.
     const double t_lo = std::sqrt(s.lo), t_hi = std::sqrt(s.hi);
     const double panel = (t_hi - t_lo) / grid.q2_panels;
+    std::vector<std::array<double, 5>> sums(nbins + 2);
+    std::vector<bool> hit(nbins + 2);
     for (int p = 0; p < grid.q2_panels; ++p) {
         const double mid_p = t_lo + (p + 0.5) * panel;
         for (size_t jq = 0; jq < gq.x.size(); ++jq) {
             const double t = mid_p + 0.5 * panel * gq.x[jq];
             const double Q2 = t * t;
             const double wq = 0.5 * panel * gq.w[jq] * 2.0 * t;
-            const Interval w = omega_range(r, Q2, e_nu);
-            if (w.empty()) continue;
-            std::vector<double> cuts{w.lo};
-            for (double x : omega_breaks(r, Q2, w)) cuts.push_back(x);
-            if (Q2 < line.q2_top())
-                for (double x : edges) {
-                    const double om = line.omega(x, Q2);
-                    if (om > w.lo && om < w.hi) cuts.push_back(om);
-                }
-            cuts.push_back(w.hi);
-            std::sort(cuts.begin(), cuts.end());
-            for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-                const double a = cuts[k], b = cuts[k + 1];
-                if (!(b > a)) continue;
-                const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
-                const double x = q2_qe(Q2, mid, isign, e_nu, E_B_reco);
-                int bin;
-                if (!(x >= edges.front()))
-                    bin = -1;
-                else if (!(x < edges.back()))
-                    bin = nbins;
-                else
-                    bin = static_cast<int>(std::upper_bound(edges.begin(), edges.end(), x) - edges.begin()) - 1;
-                BinnedNode node{Q2, bin, {0.0, 0.0, 0.0, 0.0, 0.0}};
-                for (size_t j = 0; j < gw.x.size(); ++j) {
-                    const std::array<double, 5> c = d2sigma_coefficients(r, Q2, mid + half * gw.x[j], e_nu);
-                    for (int i = 0; i < 5; ++i) node.c[i] += wq * half * gw.w[j] * c[i];
-                }
-                if (!out.empty() && out.back().Q2 == Q2 && out.back().bin == bin) {
-                    for (int i = 0; i < 5; ++i) out.back().c[i] += node.c[i];
-                } else {
-                    out.push_back(node);
-                }
+            if (!r.spectral) {
+                const Interval w = omega_range(r, Q2, e_nu);
+                if (w.empty()) continue;
+                pieces(r, w, Q2, wq, [&](int bin, const std::array<double, 5>& c) {
+                    if (!out.empty() && out.back().Q2 == Q2 && out.back().bin == bin) {
+                        for (int i = 0; i < 5; ++i) out.back().c[i] += c[i];
+                    } else {
+                        out.push_back({Q2, bin, c});
+                    }
+                });
+                continue;
             }
+            std::fill(sums.begin(), sums.end(), std::array<double, 5>{0.0, 0.0, 0.0, 0.0, 0.0});
+            std::fill(hit.begin(), hit.end(), false);
+            for (std::size_t j = 0; j < levels(r); ++j) {
+                const Reaction l = level(r, j);
+                const Interval w = omega_range(l, Q2, e_nu);
+                if (w.empty()) continue;
+                pieces(l, w, Q2, wq, [&](int bin, const std::array<double, 5>& c) {
+                    for (int i = 0; i < 5; ++i) sums[bin + 1][i] += c[i];
+                    hit[bin + 1] = true;
+                });
+            }
+            for (int b = 0; b < nbins + 2; ++b)
+                if (hit[b]) out.push_back({Q2, b - 1, sums[b]});
         }
     }
     return out;

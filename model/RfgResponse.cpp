@@ -32,7 +32,8 @@ FermiGas::Transfer FermiGas::transfer(const Reaction& r, double Q2, double omega
     t.qkp = 0.5 * (Q2 - m2);
     t.kz = (e_nu * omega + 0.5 * (Q2 + m2)) / t.qv;
     t.kx2 = e_nu * e_nu - t.kz * t.kz;
-    t.eps = omega - par.E_B;
+    t.E_B = r.E_B;
+    t.eps = omega - t.E_B;
     t.D = t.eps * t.eps + r.M_i * r.M_i - r.M_f * r.M_f - t.qv * t.qv;
     return t;
 }
@@ -42,7 +43,7 @@ std::array<double, 5> FermiGas::coefficients(const Reaction& r, const Transfer& 
     const double p_par = (2.0 * E * t.eps + t.D) / (2.0 * t.qv);
     const double p2 = E * E - r.M_i * r.M_i;
     const double p_perp2 = p2 - p_par * p_par;
-    const double Et = E - par.E_B;
+    const double Et = E - t.E_B;
     const double Pk = Et * e_nu - p_par * t.kz;
     const double Pkp = Et * t.E_mu - p_par * (t.kz - t.qv);
     const double PkPkp = Pk * Pkp + 0.5 * p_perp2 * t.kx2;
@@ -76,7 +77,14 @@ std::array<double, 5> FermiGas::d2sigma_coefficients(const Reaction& r, double Q
     // prefactor below (its 1/p_F^3 is in the node's weight).
     double pF3 = 1.0;
     Transfer t;
-    if (r.sea) {
+    if (r.spectral) {
+        // A spectral sea: 4 pi C sum_j dE_j int S_j c_j dE (RfgSpectralSea.cpp),
+        // 4 pi dE_j in S_j; C = 3 C / p_F^3 of the prefactor with p_F^3 = 3.
+        t = transfer(r, Q2, omega, e_nu);
+        out = spectral_integral(r, t, Q2, omega, e_nu);
+        if (out[0] == 0.0 && out[1] == 0.0) return out;
+        pF3 = 3.0;
+    } else if (r.sea) {
         t = transfer(r, Q2, omega, e_nu);
         out = sea_integral(r, t, Q2, omega, e_nu);
         if (out[0] == 0.0 && out[1] == 0.0) return out;

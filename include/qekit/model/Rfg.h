@@ -42,9 +42,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qekit/model/Elastic.h"
@@ -97,6 +99,23 @@ struct LocalSea {
     std::vector<double> share;  // of the nucleons, sum 1
 };
 
+// A hole spectral function as the gas's sea: levels of removal energy E[j] (GeV) with widths dE[j] (GeV),
+// and on an ascending momentum grid p (GeV, p[0] >= 0) the values S[j * p.size() + i] (GeV^-4) at p[i],
+// linear in p between grid points and 0 beyond the last; per nucleon: sum_j dE[j] int 4 pi p^2 S dp = 1
+// (the builder normalises). Not owned, like LocalSea.
+// Below p[0] > 0 each level's S is its value at p[0] (S is smooth and even in the vector p, flat at p = 0).
+// A struck nucleon of momentum p and removal energy E[j] (Benhar, Farina, Nakamura, Sakuda, Seki, Phys. Rev.
+// D 72 (2005) 053005, the impulse approximation) enters as the global gas's nucleon with E_B = E[j]: see
+// Parameters below and RfgSpectralSea.cpp.
+struct SpectralSea {
+    std::vector<double> E, dE, p, S;
+};
+
+// sum_j dE[j] int 4 pi p^2 S_j(p) dp of a spectral sea as the gas reads it (linear between grid points,
+// flat below p[0], zero beyond the last): the number of nucleons it holds, 1 for the gas.  In closed form
+// on each grid interval; a builder normalises with it.  Sizes as SpectralSea asks (else 0).
+double spectral_norm(const SpectralSea& sea);
+
 // The nucleus.  Defaults: carbon as fitted by MiniBooNE (PRD 81 (2010) 092005)
 // with kappa = 1.  M_n, M_p are the kinematic masses of the neutron and proton
 // (for an antineutrino the struck nucleon is the proton).
@@ -111,6 +130,16 @@ struct LocalSea {
 // its own global gas with the species' local Fermi momenta, E_B and kappa
 // the same everywhere, averaged with the nodes' shares; p_F is then unused.
 // The sea is not owned: it must outlive every gas built with it.
+//
+// With `spectral` (exclusive with `sea`) the struck nucleon is drawn from a
+// hole spectral function: of momentum p and removal energy E_j with
+// probability d3p dE S(p, E_j), it enters exactly as the global gas's nucleon
+// with E_B = E_j (on-shell energy sqrt(p^2 + M_i^2), bound four-momentum
+// (sqrt(p^2 + M_i^2) - E_j, p), the free tensor, the outgoing nucleon on
+// shell), and the outgoing nucleon is Pauli-blocked as in the global gas, by
+// the sphere of its species of p_F (and kappa): E >= kappa (E'_F - omega + E_j).
+// E_B is then unused.  S = 3/(4 pi p_F^3) theta(p_F - p) delta(E - E_B) is
+// the global gas; a sum of such terms the sum of the gases.  Not owned either.
 struct Parameters {
     double p_F = 0.220;          // GeV, Fermi momentum (initial and blocking Fermi sea)
     double E_B = 0.034;          // GeV, binding energy of the struck nucleon
@@ -120,6 +149,7 @@ struct Parameters {
     double neutron_share = 0.5;  // N/A
     TransverseEnhancement tem{};
     const LocalSea* sea = nullptr;
+    const SpectralSea* spectral = nullptr;
 };
 
 // The Fermi momentum (GeV) of the neutrons (neutron = true) or the protons of
@@ -218,7 +248,9 @@ public:
     // The gas keeps a pointer to `nucleon`, which must outlive it; changes to
     // the nucleon (m_A, parametrizations) are seen by the next evaluation.
     // Throws std::invalid_argument unless p_F >= smallest_p_F, E_B >= 0,
-    // kappa > 0 and the masses are positive (all finite).
+    // kappa > 0 and the masses are positive (all finite), and for a spectral
+    // sea unless its sizes agree, p ascends from p[0] >= 0, E >= 0, dE > 0,
+    // S >= 0 (all finite) and it holds one nucleon to 1e-6 (spectral_norm).
     FermiGas(const Elastic& nucleon, const Parameters& parameters = Parameters{});
 
     const Parameters& parameters() const { return par; }
@@ -232,14 +264,22 @@ public:
 
     // --- Kinematics of the struck nucleon (GeV) ---------------------------
     // The Fermi momentum of the struck nucleon's species (of a local gas: the
-    // largest of its sea), and of the outgoing nucleon's.
+    // largest of its sea; of a spectral sea: the largest momentum at which
+    // it is not zero), and of the outgoing nucleon's.
     double fermi_momentum(int isign) const;
     double final_fermi_momentum(int isign) const;
     // The omega below which the Pauli bound blocks every struck nucleon (of
-    // a local gas: the smallest over its sea).
+    // a local gas: the smallest over its sea; of a spectral sea: that of its
+    // smallest removal energy).
     double omega_floor(int isign) const;
     // E_hi = sqrt(p_F^2 + M_i^2), the top of the Fermi sea.
     double e_fermi(int isign) const;
+    // The removal energies of the struck nucleons (GeV): [E_B, E_B], of a
+    // spectral sea the smallest and largest E[j] of its levels that hold
+    // nucleons.  The bounds below (e_kinematic, e_pauli, e_low,
+    // contraction_averaged) are those of a nucleon of the smallest; a
+    // spectral sea's omega_band is the union of its levels' bands.
+    Interval removal_energies() const;
     // Smallest on-shell E for which energy conservation allows |cos theta_pq| <= 1.
     double e_kinematic(double Q2, double omega, int isign) const;
     // MiniBooNE's Pauli bound kappa (sqrt(p_F^2 + M_f^2) - omega + E_B).
@@ -252,6 +292,25 @@ public:
     Interval omega_range(double Q2, int isign, double e_nu) const;
     // Q2 where omega_range is not empty (empty below threshold).
     Interval q2_range(int isign, double e_nu) const;
+
+    // --- The levels of a spectral sea --------------------------------------
+    // How many levels of a spectral sea hold nucleons (0 for a global or a
+    // local gas), and the gas of level j alone (0 <= j < spectral_levels()),
+    // with its share of the nucleons: the sea's cross-sections are the sums
+    // of its levels', each a gas of one removal energy whose kinks of the E
+    // limit are cut where an integral would meet them.  It keeps this gas's
+    // pointers (the nucleon, the sea).
+    std::size_t spectral_levels() const;
+    FermiGas spectral_level(std::size_t j) const;
+    // Of a spectral sea: the x in (xs.front(), xs.back()) where, along the
+    // path x -> at(x) = (Q2, omega) (GeV^2, GeV), a level's lower E limit
+    // crosses a grid point at which its S bends, so that the second
+    // derivative of d2sigma/dQ2 domega jumps (a break point of an integral
+    // along the path; the many small jumps of a fine grid look like noise
+    // to an adaptive rule).  Bracketed between the samples xs (ascending),
+    // refined by Brent; sorted.  Empty for a global or a local gas.
+    std::vector<double> bends_along(int isign, const std::function<std::pair<double, double>(double)>& at,
+                                    const std::vector<double>& xs) const;
 
     // <S>_phi (GeV^2): the contraction averaged over the azimuth of the struck
     // nucleon around q, for on-shell energy E, at (e_nu, Q2, omega).
@@ -312,6 +371,14 @@ public:
 private:
     struct Reaction;
     Reaction reaction(int isign) const;
+    // Of a spectral sea: the reaction of its level j alone (removal energy
+    // E_B = E[j], its Pauli floor), a global gas but for its E integral.
+    Reaction level(const Reaction& r, std::size_t j) const;
+    std::size_t levels(const Reaction& r) const;
+    Interval q2_range(const Reaction& r, double e_nu) const;
+    double dsigma_dQ2(const Reaction& r, double Q2, double e_nu) const;
+    Integral sigma(const Reaction& r, double e_nu, double rtol) const;
+    double dsigma_dQ2QE(const Reaction& r, double Q2QE, double e_nu, double E_B_reco, double rtol) const;
     double e_kinematic(const Reaction& r, double Q2, double omega) const;
     double e_pauli(const Reaction& r, double omega) const;
     double kink_gap(const Reaction& r, double Q2, double omega) const;
@@ -323,6 +390,7 @@ private:
     // |q|, E_mu, the lepton products and the frame (RfgResponse.cpp).
     struct Transfer {
         double qv, E_mu, kkp, qk, qkp, kz, kx2, eps, D;
+        double E_B;  // the struck nucleon's removal energy
     };
     Transfer transfer(const Reaction& r, double Q2, double omega, double e_nu) const;
     std::array<double, 5> coefficients(const Reaction& r, const Transfer& t, double E, double Q2, double omega,
@@ -331,6 +399,12 @@ private:
     std::array<double, 5> d2sigma_coefficients(const Reaction& r, double Q2, double omega, double e_nu) const;
     std::vector<double> omega_breaks(const Reaction& r, double Q2, Interval range) const;
     std::vector<double> sea_omega_breaks(const Reaction& r, double Q2, Interval range) const;
+    std::vector<double> spectral_omega_breaks(const Reaction& r, double Q2, Interval range) const;
+    std::vector<double> knot_crossings(const Reaction& r, double Q2, Interval range) const;
+    std::array<double, 5> bent_piece(const Reaction& r, double Q2, double a, double b, double e_nu, int nodes,
+                                     const std::vector<double>& bends) const;
+    std::vector<double> bend_crossings(const Reaction& r, const std::function<double(double)>& e_low,
+                                       const std::vector<double>& xs) const;
     std::vector<double> q2_breaks(const Reaction& r, double e_nu, Interval support) const;
     std::array<double, 5> omega_integral(const Reaction& r, double Q2, double a, double b, double e_nu,
                                          int nodes) const;
@@ -342,11 +416,24 @@ private:
     std::array<double, 5> sea_integral(const Reaction& r, const Transfer& t, double Q2, double omega,
                                        double e_nu) const;
 
+    // The E integral of a spectral sea at one (Q2, omega): each level's in
+    // closed form from sums over its momentum grid (RfgSpectralSea.cpp).
+    struct SpectralSums;
+    static std::shared_ptr<const SpectralSums> spectral_sums_of(const SpectralSea& sea, const Parameters& p, int isign);
+    std::array<double, 5> spectral_integral(const Reaction& r, const Transfer& t, double Q2, double omega,
+                                            double e_nu) const;
+    // The coefficients of <S>_phi per unit W_i as quadratics in x = E - M_i:
+    // [i][n] the factor on x^n.
+    std::array<std::array<double, 3>, 5> coefficients_in_x(const Reaction& r, const Transfer& t, double Q2,
+                                                           double omega, double e_nu) const;
+
     const Elastic* model;
     Parameters par;
     Grid grid;
     // Of a local gas, for the neutrino and the antineutrino reaction.
     std::shared_ptr<const SeaSums> sea_sums[2];
+    // Of a spectral sea, the same.
+    std::shared_ptr<const SpectralSums> spectral_sums[2];
 };
 
 // Flux-averaged dsigma/dQ2_QE in bins, per target nucleon, 1e-38 cm^2/GeV^2:

@@ -50,20 +50,21 @@ public:
 
     Description description() const override {
         const rfg::Parameters& p = config().gas;
-        const bool local = config().local_gas();
-        const std::string gas = local ? "local Fermi gas" : "relativistic Fermi gas";
+        const bool local = config().local_gas(), spectral = config().spectral();
+        const std::string gas = local ? "local Fermi gas" : spectral ? "spectral function" : "relativistic Fermi gas";
+        const std::string in = spectral ? " with a " : " in a ";
         Description d;
         d.name = "the " + gas;
-        d.in_title = d.in_muon_title = " in a " + gas;
+        d.in_title = d.in_muon_title = in + gas;
         d.target = isign() < 0 ? "neutron" : "proton";
         // Carbon, the gas's nucleus unless another is named, goes unnamed.
         const std::string of = named_target() ? std::string(" of ") + target().name : "";
         d.in_title += of;
         d.in_muon_title += of;
-        d.reaction = " in a " + gas + of + ", per " + d.target;
+        d.reaction = in + gas + of + ", per " + d.target;
         d.nucleus = gas + (named_target() ? std::string(" of ") + target().symbol : "");
         if (!local) d.parameters.push_back({"p_F", "p_F", p.p_F, "GeV"});
-        d.parameters.push_back({"E_B", "E_B", p.E_B, "GeV"});
+        if (!spectral) d.parameters.push_back({"E_B", "E_B", p.E_B, "GeV"});
         d.parameters.push_back({"kappa", "κ", p.kappa, ""});
         if (p.tem.on()) {
             d.parameters.push_back({"tem_A", "A_{TE}", p.tem.A, "GeV^{-2}"});
@@ -80,7 +81,15 @@ public:
         std::ostringstream line;
         line.precision(10);
         const char* per = isign() < 0 ? "neutron" : "proton";
-        if (config().local_gas()) {
+        if (config().spectral()) {
+            line << "nuclear model: impulse approximation with the hole spectral function of " << config().sf << " ("
+                 << config().sf_summary
+                 << "; renormalised to one nucleon); a nucleon of removal energy E enters as a Fermi gas's of "
+                    "E_B = E: bound four-momentum (sqrt(p^2 + M^2) - E, p), the free tensor, the outgoing nucleon "
+                    "on shell; Pauli bound E >= kappa (E'_F - omega + E) with the outgoing species' p_F "
+                 << gas_.final_fermi_momentum(isign()) << " GeV, kappa " << p.kappa
+                 << "; lab-frame flux factor 1/E; per target " << per;
+        } else if (config().local_gas()) {
             line << "nuclear model: local Fermi gas of " << t.name << " (Z " << t.Z << ", N " << t.N
                  << "): at each radius the Fermi momenta (3 pi^2 rho_p,n)^(1/3) of " << t.density.source
                  << ", a charge density taken as the nucleons' point density, normalised to Z protons and N "
@@ -100,7 +109,7 @@ public:
                  << "1/E; per target " << per;
         }
         std::vector<std::string> lines{line.str()};
-        if (named_target() && !config().local_gas()) {
+        if (named_target() && !config().local_gas() && !config().spectral()) {
             std::ostringstream words;
             words << "target " << t.name << " (Z " << t.Z << ", N " << t.N << "): p_F and E_B by default from "
                   << t.gas_source;
@@ -152,13 +161,15 @@ public:
         if (with_band) row.error = band([&](const Elastic& n) { return sigma_with(n, e_nu, rtol).value; });
         return row;
     }
-    std::string sigma_rule_name(Method) const override { return config().local_gas() ? "lfg" : "rfg"; }
+    std::string sigma_rule_name(Method) const override {
+        return config().local_gas() ? "lfg" : config().spectral() ? "sf" : "rfg";
+    }
     std::string sigma_rule_legend(Method) const override {
-        return config().local_gas() ? "local Fermi gas" : "Fermi gas";
+        return config().local_gas() ? "local Fermi gas" : config().spectral() ? "spectral function" : "Fermi gas";
     }
     std::vector<std::string> sigma_notes(const std::vector<Method>&, double rtol) const override {
         const bool local = config().local_gas();
-        return {std::string(local ? "lfg" : "rfg") +
+        return {sigma_rule_name(Method::adaptive) +
                     ": GSL QAG (21-point Gauss-Kronrod) in Q2 between the kinks of dsigma/dQ2, 24-point Gauss-Legendre "
                     "in omega per smooth piece, the E integral exact; rtol " +
                     format_number(rtol) +
@@ -259,8 +270,11 @@ rfg::Integral FermiGasModel::dsigma_dcos(double cos_theta, const MuonSource& sou
 
 }  // namespace
 
-// A local gas's sea is its target's, whoever built the configuration.
+// A local gas's sea is its target's, whoever built the configuration; a
+// spectral function is its file's.
 std::unique_ptr<CrossSectionModel> make_fermi_gas_model(const ModelConfig& config) {
+    if (config.spectral() && !config.gas.spectral)
+        throw std::invalid_argument("the spectral function needs its grid file (nothing was read)");
     if (!config.local_gas() || config.gas.sea) return std::make_unique<FermiGasModel>(config);
     const nucleus::Target* target = nucleus::find_target(config.target);
     if (!target) throw std::invalid_argument("'" + config.target + "' is not a target nucleus");

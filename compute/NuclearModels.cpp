@@ -26,6 +26,10 @@ std::vector<NuclearModelRow>& rows() {
          "the local Fermi gas: at each radius of the target nucleus a Fermi gas of its local density, per target "
          "neutron (proton for antineutrinos)",
          make_fermi_gas_model},
+        {{"sf"},
+         "the impulse approximation with a hole spectral function read from a grid file, per target neutron "
+         "(proton for antineutrinos)",
+         make_fermi_gas_model},
     };
     return table;
 }
@@ -53,6 +57,19 @@ std::vector<std::string> nuclear_model_names() {
     return names;
 }
 
+// A spectral sea of one level, carbon's global gas (E_B 0.034 GeV, a sphere
+// of 0.220 GeV): what the spectral function's row is built on to say what it
+// can do, a configuration having no file of its own.
+const rfg::SpectralSea& one_level_sea() {
+    static const rfg::SpectralSea sea = [] {
+        rfg::SpectralSea s{{0.034}, {0.001}, {0.0, 0.220, 0.2201}, {1.0, 1.0, 0.0}};
+        const double norm = rfg::spectral_norm(s);
+        for (double& v : s.S) v /= norm;
+        return s;
+    }();
+    return sea;
+}
+
 std::vector<std::string> nuclear_model_names_with(bool (*has)(const Capabilities&)) {
     std::vector<std::string> names;
     for (const NuclearModelRow& row : rows()) {
@@ -60,6 +77,7 @@ std::vector<std::string> nuclear_model_names_with(bool (*has)(const Capabilities
         // built on the default configuration tells what the row can do.
         ModelConfig config;
         config.nuclear = row.names.at(0);
+        if (config.spectral()) config.gas.spectral = &one_level_sea();
         if (has(row.make(config)->capabilities())) names.insert(names.end(), row.names.begin(), row.names.end());
     }
     return names;

@@ -265,6 +265,14 @@ std::optional<Problem> check(const ModelRequest& s) {
               std::pair{Field::tem_B, s.tem_B.has_value()}})
             if (asked) return Problem{Problem::Kind::gas_only, field, {}};
     }
+    // A spectral function is read from its file, and gives the removal
+    // energies; its file belongs to it.
+    if (c.spectral() && !s.spectral_function)
+        return Problem{Problem::Kind::value, Field::sf, "the spectral function needs its grid file"};
+    if (!c.spectral() && s.sf)
+        return Problem{Problem::Kind::value, Field::sf, "a spectral function's file needs the nuclear model sf"};
+    if (c.spectral() && s.E_B)
+        return Problem{Problem::Kind::value, Field::E_B, "the spectral function gives the removal energies"};
     // The local gas's Fermi momenta are the density's.
     if (c.local_gas() && s.p_F)
         return Problem{Problem::Kind::value, Field::p_F,

@@ -59,6 +59,8 @@ bool given(const ModelRequest& s, Field field) {
             return s.tem.has_value();
         case Field::per:
             return s.per.has_value();
+        case Field::sf:
+            return s.sf.has_value();
         case Field::tem_A:
             return s.tem_A.has_value();
         case Field::tem_B:
@@ -112,6 +114,11 @@ Model resolve(const ModelRequest& s) {
     }
     if (const nucleus::Target* t = nucleus::nucleus_of(c.target); t && c.local_gas())
         c.gas.sea = &nucleus::local_sea(*t);
+    if (s.spectral_function && c.spectral()) {
+        c.gas.spectral = &nucleus::spectral_sea(*s.spectral_function);
+        c.sf = s.sf.value_or(s.spectral_function->source());
+        c.sf_summary = s.spectral_function->summary();
+    }
     c.gas.p_F = s.p_F.value_or(c.gas.p_F);
     c.gas.E_B = s.E_B.value_or(c.gas.E_B);
     c.gas.kappa = s.kappa.value_or(c.gas.kappa);

@@ -20,8 +20,9 @@ std::vector<FieldRow> every_model_rows() {
          "Model preset the fields not given are taken from: {presets}"},
         {Field::nuclear, "nuclear", "", K::name, S::every_model, none, false, nuclear_names,
          "Nuclear correction, or {nuclear=rfg}, the relativistic Fermi gas (Smith-Moniz) per target neutron (proton "
-         "for {antineutrino}), its nucleon the free one of the other fields, or {nuclear=lfg}, the local Fermi gas "
-         "of the {target}'s density"},
+         "for {antineutrino}), its nucleon the free one of the other fields, {nuclear=lfg}, the local Fermi gas "
+         "of the {target}'s density, or {nuclear=sf}, the impulse approximation with the spectral function of "
+         "{sf}"},
         {Field::gep, "gep", "", K::name, S::every_model, none, false, gep_names, "G_E^p parametrization"},
         {Field::gen, "gen", "", K::name, S::every_model, none, false, gen_names, "G_E^n parametrization"},
         {Field::gmp, "gmp", "", K::name, S::every_model, none, false, gmp_names, "G_M^p parametrization"},
@@ -126,6 +127,9 @@ std::vector<FieldRow> gas_and_zexp_rows() {
          "Target nucleus of {nuclear=rfg} and {nuclear=lfg}, or a compound (its nucleus and hydrogen): Z and N, "
          "the defaults of {p_F} and {E_B}, and the density of the local gas (default " +
              std::string(default_target) + ")"},
+        {Field::sf, "sf", "", K::name, S::fermi_gas, none, false, nullptr,
+         "Spectral-function grid file of {nuclear=sf} (the grid format: n_E n_p, E_min p_min, E_max p_max in "
+         "MeV, then per momentum bin its centre and n_E pairs E S, S in MeV^-4), renormalised to one nucleon"},
         {Field::per, "per", "", K::name, S::fermi_gas, none, false, per_names,
          "What the gases' cross-sections are per: a target nucleon (neutron for neutrinos, proton for "
          "{antineutrino}; of a compound its free protons counted), the nucleus, or a molecule of a compound "
@@ -279,6 +283,8 @@ std::string value_text(const Model& m, Field field) {
             return m.target;
         case Field::per:
             return m.per;
+        case Field::sf:
+            return m.sf;
         case Field::tem:
             return m.gas.tem.on() ? "true" : "false";
         default:

@@ -15,6 +15,7 @@ const Vocabulary& nuclear_names() {
         Vocabulary n{Field::nuclear, "nuclear correction", qekit::form_factor_names(qekit::Slot::nuclear)};
         n.names.push_back("rfg");
         n.names.push_back("lfg");
+        n.names.push_back("sf");
         return n;
     }();
     return v;

@@ -125,6 +125,8 @@ CLI::Option* ModelOptions::add_field(CLI::App& app, const fields::FieldRow& row)
                 ->capture_default_str();
         case Field::per:
             return app.add_option(name, per_, help)->check(vocabulary_check(row.vocabulary()))->capture_default_str();
+        case Field::sf:
+            return app.add_option(name, sf_, help);
         case Field::tem:
             return app.add_flag(name, tem_, help);
         case Field::tem_A:
@@ -216,6 +218,9 @@ void ModelOptions::take(fields::ModelRequest& s, fields::Field field) const {
         case Field::per:
             s.per = per_;
             return;
+        case Field::sf:
+            s.sf = sf_;
+            return;
         case Field::tem:
             s.tem = tem_;
             return;
@@ -252,6 +257,16 @@ std::vector<ModelConfig> ModelOptions::models(const std::vector<double>& zexp_de
             request.axial_fit = confront::read_axial_fit(config_.axial);
         } catch (const confront::ReadError& e) {
             throw UsageError{std::string("--axial ") + e.what()};
+        }
+    }
+    // The file is read for the spectral function only (the rules refuse it
+    // with any other nuclear model).
+    if (request.sf && fields::resolve(request).spectral()) {
+        try {
+            request.spectral_function =
+                std::make_shared<nucleus::SpectralFunction>(nucleus::SpectralFunction::read(*request.sf));
+        } catch (const std::runtime_error& e) {
+            throw UsageError{std::string("--sf ") + e.what()};
         }
     }
     if (!request.zexp_a && request.axial == std::optional<std::string>("zexp") && !zexp_default.empty())

@@ -58,6 +58,7 @@ private:
     std::string zexp_a_;
     std::string target_ = fields::default_target;
     std::string per_ = "nucleon";
+    std::string sf_;
     bool tem_ = false;
     double tem_A_ = fields::tem_paper.A, tem_B_ = fields::tem_paper.B;
     std::vector<std::pair<fields::Field, CLI::Option*>> options_;  // in the order of the table

@@ -462,6 +462,7 @@ std::string repr(const ModelConfig& c) {
     // the numbers of its nucleus, each as its keyword.
     if (c.fermi_gas() && (c.target != fields::default_target || c.local_gas())) r += ", target=" + text(c.target);
     if (c.fermi_gas() && c.per != "nucleon") r += ", per=" + text(c.per);
+    if (c.spectral()) r += ", sf=" + text(c.sf);
     for (const compute::NucleusParameter& p : compute::make_cross_section_model(c)->description().parameters)
         r += ", " + std::string(p.field) + "=" + float_text(p.value);
     if (c.general_zexp()) {
@@ -482,7 +483,7 @@ constexpr fields::Field keyword_order[] = {
     fields::Field::axial,     fields::Field::V_ud,    fields::Field::p_F,          fields::Field::E_B,
     fields::Field::kappa,     fields::Field::kmax,    fields::Field::t_cut,        fields::Field::t0,
     fields::Field::sum_rules, fields::Field::zexp_a,  fields::Field::target,       fields::Field::per,
-    fields::Field::tem,       fields::Field::tem_A,   fields::Field::tem_B};
+    fields::Field::sf,        fields::Field::tem,     fields::Field::tem_A,        fields::Field::tem_B};
 
 // What a keyword left at None is: the value every preset gives it, or the
 // preset's when they differ.
@@ -600,8 +601,8 @@ Model model_from_keywords(Text preset, OptionalText nuclear, OptionalText gep, O
                           OptionalText lepton, Flag antineutrino, OptionalNumber g_P, const py::object& axial,
                           OptionalNumber V_ud, OptionalNumber p_F, OptionalNumber E_B, OptionalNumber kappa,
                           OptionalInteger kmax, OptionalNumber t_cut, OptionalNumber t0, OptionalFlag sum_rules,
-                          OptionalNumberList zexp_a, OptionalText target, OptionalText per, OptionalFlag tem,
-                          OptionalNumber tem_A, OptionalNumber tem_B) {
+                          OptionalNumberList zexp_a, OptionalText target, OptionalText per, OptionalText sf,
+                          OptionalFlag tem, OptionalNumber tem_A, OptionalNumber tem_B) {
     // Each keyword of the kind it must be (TypeError), in their
     // order, then the values as qe_tables checks its options
     // (ValueError).  A keyword left at None is the preset's.
@@ -643,6 +644,15 @@ Model model_from_keywords(Text preset, OptionalText nuclear, OptionalText gep, O
     if (!zexp_a.value.is_none()) asked.zexp_a = real_list(zexp_a, "zexp_a");
     asked.target = optional_text(target, "target");
     asked.per = optional_text(per, "per");
+    asked.sf = optional_text(sf, "sf");
+    if (asked.sf && fields::find_preset(asked.preset) && fields::resolve(asked).spectral()) {
+        try {
+            asked.spectral_function =
+                std::make_shared<nucleus::SpectralFunction>(nucleus::SpectralFunction::read(*asked.sf));
+        } catch (const std::runtime_error& e) {
+            throw_value_error(std::string("sf: ") + e.what());
+        }
+    }
     asked.tem = optional_flag(tem, "tem");
     asked.tem_A = optional_real_number(tem_A, "tem_A");
     asked.tem_B = optional_real_number(tem_B, "tem_B");
@@ -670,8 +680,8 @@ void bind_model(py::module_& module) {
              "lepton"_a = py::none(), "antineutrino"_a = false, "g_P"_a = py::none(), "axial"_a = py::none(),
              "V_ud"_a = py::none(), "p_F"_a = py::none(), "E_B"_a = py::none(), "kappa"_a = py::none(),
              "kmax"_a = py::none(), "t_cut"_a = py::none(), "t0"_a = py::none(), "sum_rules"_a = py::none(),
-             "zexp_a"_a = py::none(), "target"_a = py::none(), "per"_a = py::none(), "tem"_a = py::none(),
-             "tem_A"_a = py::none(), "tem_B"_a = py::none())
+             "zexp_a"_a = py::none(), "target"_a = py::none(), "per"_a = py::none(), "sf"_a = py::none(),
+             "tem"_a = py::none(), "tem_A"_a = py::none(), "tem_B"_a = py::none())
         .def("dsigma_dq2", &Model::dsigma_dq2, "Q2"_a, "e_nu"_a, py::kw_only(), "band"_a = false, "threads"_a = 0,
              R"(dsigma/dQ2 in 1e-38 cm^2/GeV^2 at Q2 = -q2 (GeV^2, 0 to 1e4) and neutrino energy e_nu (GeV, 0 or
 1e-6 to 1e6).

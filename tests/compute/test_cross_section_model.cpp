@@ -183,8 +183,11 @@ TEST(NuclearModels, NamesResolveAndUnknownOnesAreRefused) {
     const std::vector<std::string>& vocabulary = nuclear_names().names;
     ASSERT_GE(names.size(), vocabulary.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + vocabulary.size()), vocabulary);
-    EXPECT_EQ(vocabulary, (std::vector<std::string>{"one", "SinghD", "Gatto", "rfg", "lfg"}));
+    EXPECT_EQ(vocabulary, (std::vector<std::string>{"one", "SinghD", "Gatto", "rfg", "lfg", "sf"}));
+    // A spectral function without its file is refused, not taken for a gas.
+    EXPECT_THROW(make_cross_section_model(with("sf", -1)), std::invalid_argument);
     for (const std::string& name : vocabulary) {
+        if (name == "sf") continue;
         const std::unique_ptr<CrossSectionModel> model = make_cross_section_model(with(name, -1));
         const bool gas = name == "rfg" || name == "lfg";
         EXPECT_EQ(model->config().nuclear, name);
@@ -192,16 +195,16 @@ TEST(NuclearModels, NamesResolveAndUnknownOnesAreRefused) {
         EXPECT_EQ(find_nuclear_model(name)->names.front(), gas ? name : "one") << name;
     }
     EXPECT_EQ(nuclear_model_names_with([](const Capabilities& c) { return c.q2qe; }),
-              (std::vector<std::string>{"rfg", "lfg"}));
+              (std::vector<std::string>{"rfg", "lfg", "sf"}));
     EXPECT_EQ(nuclear_model_names_with([](const Capabilities& c) { return c.band; }),
-              (std::vector<std::string>{"one", "SinghD", "Gatto", "rfg", "lfg"}));
+              (std::vector<std::string>{"one", "SinghD", "Gatto", "rfg", "lfg", "sf"}));
     EXPECT_EQ(find_nuclear_model("crpa"), nullptr);
     try {
         make_cross_section_model(with("crpa", -1));
         ADD_FAILURE() << "an unknown nuclear model was built";
     } catch (const std::invalid_argument& e) {
         const std::string message = e.what();
-        EXPECT_EQ(message.rfind("'crpa' is not a nuclear model; valid names: one, SinghD, Gatto, rfg, lfg", 0), 0u)
+        EXPECT_EQ(message.rfind("'crpa' is not a nuclear model; valid names: one, SinghD, Gatto, rfg, lfg, sf", 0), 0u)
             << message;
     }
     EXPECT_THROW(add_nuclear_model({{"Gatto"}, "a second Gatto", nullptr}), std::invalid_argument);

@@ -13,7 +13,7 @@
 namespace fields {
 namespace {
 
-constexpr int field_count = static_cast<int>(Field::per) + 1;
+constexpr int field_count = static_cast<int>(Field::sf) + 1;
 
 std::string keyword_choice(Field field, const std::string& value) {
     return std::string(keyword_of(field)) + "='" + value + "'";
@@ -32,8 +32,9 @@ TEST(Table, EveryFieldHasOneRowOneKeywordAndOneOption) {
         EXPECT_EQ(option.rfind("--", 0), 0u) << row.keyword;
         EXPECT_TRUE(options_seen.insert(option).second) << option;
         EXPECT_FALSE(row.what.empty()) << row.keyword;
-        // A name's vocabulary is the field's own (the preset's are presets()).
-        if (row.kind == Kind::name && field != Field::preset) {
+        // A name's vocabulary is the field's own (the preset's are presets();
+        // a spectral function's is a file's path).
+        if (row.kind == Kind::name && field != Field::preset && field != Field::sf) {
             ASSERT_NE(row.vocabulary, nullptr) << row.keyword;
             EXPECT_EQ(row.vocabulary().field, field);
         }
@@ -66,6 +67,8 @@ TEST(Table, EveryPresetGivesEveryFieldAValueInRange) {
             if (row.kind == Kind::name) {
                 if (row.field == Field::preset) {
                     EXPECT_NE(find_preset(text), nullptr);
+                } else if (row.field == Field::sf) {
+                    EXPECT_EQ(text, "");  // no preset names a spectral function's file
                 } else if (!(row.field == Field::lepton && text.empty())) {  // a massless lepton: m_l 0
                     EXPECT_EQ(check_name(row.vocabulary(), text), "");
                 }

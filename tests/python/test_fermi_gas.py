@@ -157,7 +157,7 @@ GAS = qekit.Model(nuclear="rfg", lepton="mu")
 
 @pytest.mark.parametrize("call, message", [
     (lambda: GAS.sigma(1.0, "trapezoid"), "method='trapezoid' is a free-nucleon rule: nuclear='rfg' integrates adaptively"),
-    (lambda: qekit.Model().dsigma_dq2qe(0.1, 1.0), "dsigma_dq2qe needs nuclear='rfg' or 'lfg'"),
+    (lambda: qekit.Model().dsigma_dq2qe(0.1, 1.0), "dsigma_dq2qe needs nuclear='rfg' or 'lfg' or 'sf'"),
 ])
 def test_bad_gas_calls_name_the_keywords(call, message):
     with pytest.raises(ValueError) as error:

@@ -60,3 +60,36 @@ def test_bad_fields_raise_the_command_line_message(kwargs, options, keywords):
 def test_wrong_kinds_raise_type_errors_naming_the_keyword(kwargs, keyword):
     with pytest.raises(TypeError, match=f"^{keyword}: "):
         qekit.Model(**kwargs)
+
+
+def write_gas_grid(path, p_F=220.0, E_B=34.0, n_p=400, p_max=800.0):
+    """The global gas as a spectral function on the grid format: one energy
+    bin centred on E_B, S constant on the momentum centres below p_F (the
+    reader renormalises it to one nucleon)."""
+    dp = p_max / n_p
+    lines = [f"1 {n_p}", f"{E_B - 1.0} 0", f"{E_B + 1.0} {p_max}"]
+    for i in range(n_p):
+        p = (i + 0.5) * dp
+        lines += [repr(p), f"{E_B!r} {1e-9 if p < p_F else 0.0!r}"]
+    path.write_text("\n".join(lines) + "\n")
+
+
+def test_a_spectral_function_of_the_global_gas_is_the_gas(tmp_path):
+    grid = tmp_path / "gas.grid"
+    write_gas_grid(grid)
+    energies = np.array([0.4, 1.0, 2.5])
+    for antineutrino in (False, True):
+        sf = qekit.Model(nuclear="sf", sf=str(grid), lepton="mu", antineutrino=antineutrino)
+        gas = qekit.Model(nuclear="rfg", lepton="mu", antineutrino=antineutrino)
+        # The Fermi surface smeared over one 2 MeV bin: (dp/p_F)^2 ~ 1e-4 at most.
+        np.testing.assert_allclose(sf.sigma(energies), gas.sigma(energies), rtol=1e-4)
+        assert f"sf='{grid}'" in repr(sf)
+
+
+def test_a_malformed_spectral_function_names_its_line(tmp_path):
+    bad = tmp_path / "bad.grid"
+    bad.write_text("2 2\n0 0\n10 10\n2.5\n2.5 1 7.5 x\n")
+    with pytest.raises(ValueError, match=rf"^sf: {bad}:5: expected S of pair 2 of 2 in block 1"):
+        qekit.Model(nuclear="sf", sf=str(bad))
+    with pytest.raises(ValueError, match="^sf: the spectral function needs its grid file"):
+        qekit.Model(nuclear="sf")

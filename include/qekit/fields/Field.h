@@ -35,7 +35,8 @@ enum class Field {
     tem,
     tem_A,
     tem_B,
-    per
+    per,
+    sf
 };
 
 // The field's keyword: its name in a configuration and in Python ("m_A").

@@ -47,6 +47,9 @@ struct Model {
     // proton for antineutrinos; of a compound, its free protons counted),
     // per nucleus, or per molecule of a compound.
     std::string per = "nucleon";
+    // The spectral function of nuclear "sf": its file as named, and the
+    // grid's one-line summary (its size and the nucleons it sums to).
+    std::string sf, sf_summary;
     // The general z expansion of axial "zexp": its shape and its free
     // coefficients a_1..a_N (N = zexp.free_count()); no covariance.
     qekit::ZExpansionShape zexp = original_preset.zexp;
@@ -57,9 +60,11 @@ struct Model {
     std::vector<double> zexp_cov;
     std::string axial_source;
 
-    // A Fermi gas, global ("rfg") or local ("lfg").
-    bool fermi_gas() const { return nuclear == "rfg" || nuclear == "lfg"; }
+    // A nucleus of the Fermi gas's machinery: the global ("rfg") or local
+    // ("lfg") gas, or a spectral function ("sf").
+    bool fermi_gas() const { return nuclear == "rfg" || nuclear == "lfg" || nuclear == "sf"; }
     bool local_gas() const { return nuclear == "lfg"; }
+    bool spectral() const { return nuclear == "sf"; }
     bool general_zexp() const { return axial == "zexp"; }
 
     Elastic make_elastic() const;

@@ -3,6 +3,7 @@
 // resolution (each field not given from the preset).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "qekit/fields/Field.h"
 #include "qekit/fields/Model.h"
 #include "qekit/fields/Preset.h"
+#include "qekit/model/SpectralFunction.h"
 #include "qekit/model/ZExpansion.h"
 
 namespace fields {
@@ -43,6 +45,10 @@ struct ModelRequest {
     std::optional<double> tem_A, tem_B;
     // What a cross-section of a nucleus is per: "nucleon", "nucleus", "molecule".
     std::optional<std::string> per;
+    // The spectral function of nuclear "sf": the file as named, and its grid
+    // as the face read it (nucleus::SpectralFunction::read).
+    std::optional<std::string> sf;
+    std::shared_ptr<const nucleus::SpectralFunction> spectral_function;
     // The general z expansion (axial "zexp").
     std::optional<int> kmax;
     std::optional<double> t_cut, t0;

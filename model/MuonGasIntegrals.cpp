@@ -34,17 +34,9 @@ bool detail::by_levels(const rfg::FermiGas& gas) { return gas.spectral_levels() 
 
 Integral detail::sum_over_levels(const rfg::FermiGas& gas, double rtol,
                                  const std::function<Integral(const rfg::FermiGas&)>& f) {
-    Integral total;
     std::vector<Integral> parts;
-    for (std::size_t j = 0; j < gas.spectral_levels(); ++j) {
-        parts.push_back(f(gas.spectral_level(j)));
-        total.value += parts.back().value;
-        total.abserr += parts.back().abserr;
-    }
-    for (const Integral& part : parts)
-        if (part.status != 0 && !(std::isfinite(part.abserr) && part.abserr <= rtol * std::fabs(total.value)))
-            total.status = part.status;
-    return total;
+    for (std::size_t j = 0; j < gas.spectral_levels(); ++j) parts.push_back(f(gas.spectral_level(j)));
+    return rfg::detail::sum_of_parts(parts, rtol);
 }
 
 std::vector<Interval> detail::cut_at_bends(const rfg::FermiGas& gas, int isign, double e_nu, bool over_cos,

@@ -276,17 +276,9 @@ std::vector<double> FermiGas::q2_breaks(const Reaction& r, double e_nu, Interval
 Integral FermiGas::sigma(int isign, double e_nu, double rtol) const {
     const Reaction r = reaction(isign);
     if (!r.spectral) return sigma(r, e_nu, rtol);
-    Integral total;
     std::vector<Integral> parts;
-    for (std::size_t j = 0; j < levels(r); ++j) {
-        parts.push_back(sigma(level(r, j), e_nu, rtol));
-        total.value += parts.back().value;
-        total.abserr += parts.back().abserr;
-    }
-    for (const Integral& part : parts)
-        if (part.status != 0 && !(std::isfinite(part.abserr) && part.abserr <= rtol * std::fabs(total.value)))
-            total.status = part.status;
-    return total;
+    for (std::size_t j = 0; j < levels(r); ++j) parts.push_back(sigma(level(r, j), e_nu, rtol));
+    return detail::sum_of_parts(parts, rtol);
 }
 
 Integral FermiGas::sigma(const Reaction& r, double e_nu, double rtol) const {
@@ -302,18 +294,10 @@ Integral FermiGas::sigma(const Reaction& r, double e_nu, double rtol) const {
     // interval at one Q2): a piece ~1e-14 GeV^2 wide, value ~1e-15 of sigma,
     // which GSL cannot bisect further (GSL_ESING) although its error is
     // ~1e-20.
-    Integral total;
     std::vector<Integral> pieces;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-        const Integral piece = adaptive([&](double Q2) { return dsigma_dQ2(r, Q2, e_nu); }, cuts[i], cuts[i + 1], rtol);
-        total.value += piece.value;
-        total.abserr += piece.abserr;
-        pieces.push_back(piece);
-    }
-    for (const Integral& piece : pieces)
-        if (piece.status != 0 && !(std::isfinite(piece.abserr) && piece.abserr <= rtol * std::fabs(total.value)))
-            total.status = piece.status;
-    return total;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i)
+        pieces.push_back(adaptive([&](double Q2) { return dsigma_dQ2(r, Q2, e_nu); }, cuts[i], cuts[i + 1], rtol));
+    return detail::sum_of_parts(pieces, rtol);
 }
 
 }  // namespace rfg

@@ -130,6 +130,11 @@ std::vector<double> sign_changes(const std::vector<std::function<double(double)>
 std::vector<double> sign_changes_at(const std::vector<std::function<double(double)>>& fs,
                                     const std::vector<double>& xs);
 
+// The sum of integrals over the parts of one range, to relative tolerance
+// rtol of the whole: a part that misses its own tolerance is good enough
+// when its error estimate is within rtol of the sum (RfgIntegrals.cpp).
+Integral sum_of_parts(const std::vector<Integral>& parts, double rtol);
+
 // Adaptive Gauss-Kronrod (21 points) integral of f over [a, b].
 Integral adaptive(const std::function<double(double)>& f, double a, double b, double rtol);
 

@@ -69,6 +69,18 @@ std::vector<double> sign_changes_at(const std::vector<std::function<double(doubl
     return roots;
 }
 
+Integral sum_of_parts(const std::vector<Integral>& parts, double rtol) {
+    Integral total;
+    for (const Integral& part : parts) {
+        total.value += part.value;
+        total.abserr += part.abserr;
+    }
+    for (const Integral& part : parts)
+        if (part.status != 0 && !(std::isfinite(part.abserr) && part.abserr <= rtol * std::fabs(total.value)))
+            total.status = part.status;
+    return total;
+}
+
 // Adaptive Gauss-Kronrod (21 points) integral of f over [a, b].
 Integral adaptive(const std::function<double(double)>& f, double a, double b, double rtol) {
     Integral out;

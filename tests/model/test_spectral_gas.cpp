@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "GasPoints.h"
 #include "Qag61.h"
 #include "qekit/model/MuonKinematics.h"
 #include "qekit/model/Rfg.h"
 
 namespace {
 
-constexpr double m_mu = 0.1056583755;  // GeV, PDG 2024
-
-Elastic dipole_nucleon() { return Elastic("one", "dipole", "zero", "dipole", "dipole", 1.05, -1.2723, m_mu, 1.0); }
+using gas_points::dipole_nucleon;
+using gas_points::m_mu;
 
 double integrate(const std::function<double(double)>& f, double a, double b, double rtol) {
     return qekit_test::qag61(f, a, b, rtol, 4000, true);
@@ -158,17 +158,7 @@ double reference_d2sigma(const Elastic& nucleon, const rfg::Parameters& par, con
     return total;
 }
 
-// Points (Q2, omega) over the quasi-elastic region at e_nu = 1 GeV, both
-// sides of the peak and the Pauli-blocked corner at small Q2.
-std::vector<std::pair<double, double>> region_points() {
-    std::vector<std::pair<double, double>> out;
-    for (double Q2 : {0.01, 0.05, 0.2, 0.5, 0.9})
-        for (double f : {0.0, 0.2, 0.45, 0.5, 0.55, 0.8, 1.0}) {
-            const double peak = Q2 / (2.0 * 0.939) + 0.03;
-            out.push_back({Q2, peak * (0.4 + 1.3 * f) + 0.001});
-        }
-    return out;
-}
+using gas_points::region_points;
 
 // Spheres of radius p_F whose grid ends at p_F (the step on a grid point):
 // the sea is sum_j w_j times the global gas of (p_F, E_B = E_j), pointwise to

@@ -94,7 +94,9 @@ public:
         const qekit::ValueError b = bound_->dsigma_dQ2_band(Q2, e_nu);
         qekit::ValueError out{w_bound_ * b.value, w_bound_ * b.error};
         if (free_ && free_->in_q2_range(Q2, e_nu)) {
-            // One F_A for both: their errors add.
+            // One F_A for both: their errors add (sqrt(g^T C g) of the summed
+            // gradient, exactly so as both grow with every coefficient alike;
+            // an upper bound otherwise).
             const qekit::ValueError f = free_->dsigma_dQ2_band(Q2, e_nu);
             out.value += w_free_ * f.value;
             out.error += w_free_ * f.error;
